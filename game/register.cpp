@@ -1,0 +1,11 @@
+#include "game/register.h"
+
+#include "host/scene/registry.h"
+
+namespace lk {
+
+void register_game_classes() {
+  // Classes are added here as each area of the game lands.
+}
+
+}  // namespace lk

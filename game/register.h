@@ -1,0 +1,8 @@
+// The one explicit list of the game's behaviour classes (static self-registration would be
+// dropped by the linker from a static library).
+#pragma once
+
+namespace lk {
+// Registers every behaviour class of the game with the host's registry. Idempotent.
+void register_game_classes();
+}  // namespace lk

@@ -1,0 +1,73 @@
+// Scene loader: builds a scene tree from JSON scene files (format: docs/scene-format.md).
+//
+// load_scene reads the root file, follows its includes, expands templates and repeats, registers
+// the declared pictures (with their pixel size), sounds and fonts, builds the node tree under
+// scene.root() (the root file's root node becomes the scene root itself), reads behaviour fields
+// through the registry and, once the whole tree exists, resolves node references and checks
+// operation bindings. It never calls scene.start(); the caller does, and only when the result is
+// ok: after errors the tree may be partly built.
+//
+// Every problem is collected (the loader does not stop at the first) with its file, node path and
+// field; malformed JSON also carries a line and column. Files are named relative to the game
+// folder, and no scene file can reach a file outside that folder.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace lk {
+
+class Scene;
+
+struct LoadError {
+  std::string file;       // relative to the game folder
+  std::string node_path;  // "/" for the scene root, "rooms/Bg1/door" below it; empty outside the tree
+  std::string field;      // "sprite.color", "behaviours.Door.target", "resources.pictures.bg1", ...
+  std::string message;
+  int line = 0, column = 0;  // 1-based; 0 when unknown
+  // "file:line:column: node "path": field: message", leaving out the parts that are empty.
+  std::string to_string() const;
+};
+
+// The "game" section of the root file.
+struct GameInfo {
+  std::string title;
+  std::string application_id;
+  nlohmann::json settings = nlohmann::json::object();  // free-form, read by the game
+};
+
+struct LoadResult {
+  bool ok = false;
+  std::vector<LoadError> errors;
+  GameInfo game;
+  size_t node_count = 0;  // nodes created, the scene root included
+  std::string error_text() const;  // every error's to_string(), one per line
+};
+
+struct LoadOptions {
+  // The game folder. Empty: the folder of the root file (load_scene) or the current folder
+  // (load_scene_from_string). Resources().base_dir is set to it.
+  std::string game_dir;
+  // Reads a scene file given by its path relative to the game folder; false when it cannot.
+  // Unset: the file is read from disk under game_dir. Tests and fuzzers give in-memory files.
+  std::function<bool(const std::string& path, std::string& text)> read_file;
+  bool read_picture_sizes = true;  // false: pictures keep a 0 x 0 pixel size
+  int max_json_depth = 64;         // nesting of arrays and objects in one file
+  int max_tree_depth = 256;        // node nesting across includes and templates
+  size_t max_nodes = 200000;       // guards against runaway repeats
+  size_t max_file_bytes = 16u << 20;
+  size_t max_errors = 500;         // further errors are counted in one last message
+};
+
+LoadResult load_scene(Scene& scene, const std::string& root_file, const LoadOptions& options = {});
+// The root file given as text; `virtual_path` names it (relative to the game folder) in messages
+// and for its includes.
+LoadResult load_scene_from_string(Scene& scene, std::string_view json, const std::string& virtual_path,
+                                  const LoadOptions& options = {});
+
+}  // namespace lk

@@ -1,0 +1,86 @@
+#include "host/scene/registry.h"
+
+#include "host/log.h"
+
+namespace lk {
+
+const FieldInfo* ClassInfo::field(std::string_view n) const {
+  for (const auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+
+const OpInfo* ClassInfo::op(std::string_view n) const {
+  for (const auto& o : ops)
+    if (o.name == n) return &o;
+  return nullptr;
+}
+
+template <class V>
+static std::string join_names(const V& v) {
+  std::string out;
+  for (const auto& x : v) {
+    if (!out.empty()) out += ", ";
+    out += x.name;
+  }
+  return out.empty() ? "(none)" : out;
+}
+
+std::string ClassInfo::field_names() const { return join_names(fields); }
+std::string ClassInfo::op_names() const { return join_names(ops); }
+
+Registry& Registry::instance() {
+  static Registry r;
+  return r;
+}
+
+ClassInfo& Registry::add(std::string name, std::type_index type) {
+  auto info = std::make_unique<ClassInfo>();
+  info->name = std::move(name);
+  info->type = type;
+  ClassInfo* raw = info.get();
+  classes_.push_back(std::move(info));
+  by_name_[raw->name] = raw;
+  by_type_.emplace(type, raw);
+  return *raw;
+}
+
+const ClassInfo* Registry::find(std::string_view name) const {
+  auto it = by_name_.find(std::string(name));
+  return it == by_name_.end() ? nullptr : it->second;
+}
+
+const ClassInfo* Registry::find(std::type_index type) const {
+  auto it = by_type_.find(type);
+  return it == by_type_.end() ? nullptr : it->second;
+}
+
+std::vector<const ClassInfo*> Registry::all() const {
+  std::vector<const ClassInfo*> out;
+  for (const auto& c : classes_) out.push_back(c.get());
+  return out;
+}
+
+std::string Registry::class_names() const {
+  std::string out;
+  for (const auto& c : classes_) {
+    if (!out.empty()) out += ", ";
+    out += c->name;
+  }
+  return out;
+}
+
+void Registry::reset_class_state() const {
+  for (const auto& c : classes_)
+    for (const auto& r : c->resets) r();
+}
+
+bool Registry::call(Behaviour& b, std::string_view op) const {
+  const ClassInfo* info = b.class_info();
+  const OpInfo* o = info ? info->op(op) : nullptr;
+  if (!o || !o->call) return false;
+  o->call(b);
+  return true;
+}
+
+}  // namespace lk

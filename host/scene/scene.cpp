@@ -1,0 +1,472 @@
+#include "host/scene/scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "host/log.h"
+#include "host/scene/registry.h"
+#include "host/scene/scene_systems.h"
+
+namespace lk {
+
+namespace {
+std::mutex& posted_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+// Corners of a node's collider in world space.
+void collider_corners(const SceneNode& n, Vec2 out[4]) {
+  const BoxCollider& c = *n.collider();
+  const Affine2 m = n.world_transform();
+  const float hx = c.size.x * 0.5f, hy = c.size.y * 0.5f;
+  out[0] = m.apply({c.offset.x - hx, c.offset.y - hy});
+  out[1] = m.apply({c.offset.x + hx, c.offset.y - hy});
+  out[2] = m.apply({c.offset.x + hx, c.offset.y + hy});
+  out[3] = m.apply({c.offset.x - hx, c.offset.y + hy});
+}
+
+bool collider_contains(const SceneNode& n, Vec2 world) {
+  const BoxCollider& c = *n.collider();
+  const Affine2 inv = n.world_transform().inverse();
+  if (inv.determinant() == 0) return false;  // zero scale: nothing to hit
+  const Vec2 p = inv.apply(world) - c.offset;
+  return std::fabs(p.x) <= std::fabs(c.size.x) * 0.5f && std::fabs(p.y) <= std::fabs(c.size.y) * 0.5f;
+}
+
+// Separating-axis test of two convex quads.
+bool quads_overlap(const Vec2 a[4], const Vec2 b[4]) {
+  const Vec2* quads[2] = {a, b};
+  for (const Vec2* q : quads) {
+    for (int i = 0; i < 2; ++i) {
+      const Vec2 e = q[i + 1] - q[i];
+      const Vec2 axis{-e.y, e.x};
+      if (axis.x == 0 && axis.y == 0) continue;
+      float amin = 1e30f, amax = -1e30f, bmin = 1e30f, bmax = -1e30f;
+      for (int k = 0; k < 4; ++k) {
+        const float pa = a[k].x * axis.x + a[k].y * axis.y;
+        const float pb = b[k].x * axis.x + b[k].y * axis.y;
+        amin = std::min(amin, pa);
+        amax = std::max(amax, pa);
+        bmin = std::min(bmin, pb);
+        bmax = std::max(bmax, pb);
+      }
+      if (amax < bmin || bmax < amin) return false;
+    }
+  }
+  return true;
+}
+
+int own_sorting_order(const SceneNode& n, int inherited) {
+  if (n.sprite()) return n.sprite()->sorting_order;
+  if (n.text()) return n.text()->sorting_order;
+  return inherited;
+}
+}  // namespace
+
+// --- viewport -------------------------------------------------------------------------------
+
+float Viewport::scale() const {
+  if (width <= 0 || height <= 0) return 1;
+  const float lw = std::log2(width / reference.x), lh = std::log2(height / reference.y);
+  return std::exp2(lw + (lh - lw) * match);
+}
+
+Vec2 Viewport::screen_to_world(Vec2 s) const {
+  const float k = scale();
+  return {(s.x - width * 0.5f) / k, (height * 0.5f - s.y) / k};
+}
+
+Vec2 Viewport::world_to_screen(Vec2 w) const {
+  const float k = scale();
+  return {w.x * k + width * 0.5f, height * 0.5f - w.y * k};
+}
+
+// --- scene ----------------------------------------------------------------------------------
+
+Scene::Scene(Platform* platform) : root_(std::make_unique<SceneNode>("Canvas")), platform_(platform) {
+  root_->attach_scene(this);
+}
+
+Scene::~Scene() {
+  // Behaviours are destroyed with their nodes; tweens and calls go first so nothing runs late.
+  tweens_.clear();
+  delayed_.clear();
+  root_.reset();
+}
+
+void Scene::start() {
+  if (started_) return;
+  started_ = true;
+  root_->propagate_activity(true);
+}
+
+void Scene::queue_first_frame(Behaviour& b) {
+  if (b.first_frame_queued_ || b.first_frame_done_) return;
+  b.first_frame_queued_ = true;
+  first_frame_queue_.push_back(BehaviourRef<Behaviour>(&b));
+}
+
+void Scene::post(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(posted_mutex());
+  posted_.push_back(std::move(fn));
+}
+
+size_t Scene::behaviour_count() const {
+  size_t n = 0;
+  std::vector<const SceneNode*> stack{root_.get()};
+  while (!stack.empty()) {
+    const SceneNode* s = stack.back();
+    stack.pop_back();
+    n += s->behaviours().size();
+    for (const auto& c : s->children()) stack.push_back(c.get());
+  }
+  return n;
+}
+
+void Scene::number_tree() {
+  uint32_t order = 0;
+  // Iterative pre-order walk: deep trees must not overflow the stack.
+  std::vector<SceneNode*>& stack = scratch_nodes_;
+  stack.clear();
+  stack.push_back(root_.get());
+  while (!stack.empty()) {
+    SceneNode* n = stack.back();
+    stack.pop_back();
+    n->tree_order_ = order++;
+    for (size_t i = n->children_.size(); i-- > 0;) stack.push_back(n->children_[i].get());
+  }
+}
+
+void Scene::frame(float real_dt) {
+  if (!started_) start();
+  {
+    std::vector<std::function<void()>> posted;
+    {
+      std::lock_guard<std::mutex> lock(posted_mutex());
+      posted.swap(posted_);
+    }
+    for (auto& fn : posted) fn();
+  }
+  clock_.advance(real_dt < 0 ? 0 : real_dt);
+  number_tree();
+  dispatch_input();
+  run_first_frames();
+  run_updates();
+  update_animations(*root_, clock_.delta);
+  update_particles(*this, clock_.delta);
+  delayed_.run_due(clock_.time);
+  tweens_.update(clock_.delta);
+  update_triggers();
+  flush_destroyed();
+}
+
+// --- input ----------------------------------------------------------------------------------
+
+SceneNode* Scene::ray_test(Vec2 world) {
+  SceneNode* best = nullptr;
+  int best_order = 0;
+  uint32_t best_tree = 0;
+  struct Item {
+    SceneNode* n;
+    int inherited;
+  };
+  std::vector<Item> stack{{root_.get(), 0}};
+  uint32_t order = 0;
+  while (!stack.empty()) {
+    auto [n, inherited] = stack.back();
+    stack.pop_back();
+    n->tree_order_ = order++;
+    if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
+    const int so = own_sorting_order(*n, inherited);
+    if (n->collider_ && n->collider_->enabled && collider_contains(*n, world)) {
+      if (!best || so > best_order || (so == best_order && n->tree_order_ > best_tree)) {
+        best = n;
+        best_order = so;
+        best_tree = n->tree_order_;
+      }
+    }
+    for (size_t i = n->children_.size(); i-- > 0;) stack.push_back({n->children_[i].get(), so});
+  }
+  return best;
+}
+
+static void for_each_live_behaviour(SceneNode& n, std::vector<Behaviour*>& scratch,
+                                    const std::function<void(Behaviour&)>& fn) {
+  scratch.clear();
+  for (auto& b : n.behaviours()) scratch.push_back(b.get());
+  const Handle h = n.handle();
+  for (Behaviour* b : scratch) {
+    if (!node_slots().get(h)) return;  // the node went away inside a callback
+    if (!b->destroyed()) fn(*b);
+  }
+}
+
+void Scene::dispatch_input() {
+  input_.begin_frame();
+  std::vector<InputEvent> events = input_.take_events();
+  std::vector<Behaviour*> scratch;
+  for (const InputEvent& e : events) {
+    const Vec2 world = viewport_.screen_to_world(e.screen);
+    const bool pointer_event = e.kind == InputEvent::PointerMove || e.kind == InputEvent::PointerDown ||
+                               e.kind == InputEvent::PointerUp;
+    input_.apply(e, pointer_event ? world : input_.pointer_world());
+    const PointerEvent pe{e.screen, world};
+    if (e.kind == InputEvent::PointerDown) {
+      SceneNode* hit = ray_test(world);
+      pressed_ = NodeRef(hit);
+      if (hit) for_each_live_behaviour(*hit, scratch, [&](Behaviour& b) { b.on_press(pe); });
+    } else if (e.kind == InputEvent::PointerUp) {
+      SceneNode* p = pressed_.get();
+      pressed_ = NodeRef();
+      if (p) {
+        if (p->active_in_hierarchy_)
+          for_each_live_behaviour(*p, scratch, [&](Behaviour& b) { b.on_release(pe); });
+        else
+          for_each_live_behaviour(*p, scratch, [&](Behaviour& b) { b.on_cancel(); });
+      }
+    }
+  }
+  // Hover follows the pointer every frame (nodes move under a still pointer too).
+  const PointerEvent now{input_.pointer_screen(), input_.pointer_world()};
+  SceneNode* over = ray_test(input_.pointer_world());
+  SceneNode* was = hovered_.get();
+  if (over != was) {
+    hovered_ = NodeRef(over);
+    if (was && was->active_in_hierarchy_) for_each_live_behaviour(*was, scratch, [&](Behaviour& b) { b.on_leave(now); });
+    if (over) for_each_live_behaviour(*over, scratch, [&](Behaviour& b) { b.on_enter(now); });
+  }
+  // Drag goes to the pressed node every frame while held; a pressed node that stopped being
+  // active gets a cancel instead and the press ends.
+  if (SceneNode* p = pressed_.get()) {
+    if (!p->active_in_hierarchy_) {
+      pressed_ = NodeRef();
+      for_each_live_behaviour(*p, scratch, [&](Behaviour& b) { b.on_cancel(); });
+    } else if (input_.primary_held()) {
+      for_each_live_behaviour(*p, scratch, [&](Behaviour& b) { b.on_drag(now); });
+    }
+  }
+}
+
+// --- lifecycle ------------------------------------------------------------------------------
+
+void Scene::run_first_frames() {
+  // First frames may activate further nodes; their first frames run in this pass as well.
+  for (size_t i = 0; i < first_frame_queue_.size(); ++i) {
+    Behaviour* b = first_frame_queue_[i].get();
+    if (!b) continue;
+    b->first_frame_queued_ = false;
+    if (b->destroyed_ || b->first_frame_done_) continue;
+    if (!b->is_active()) continue;  // deactivated before its first frame: waits for the next activation
+    b->first_frame_done_ = true;
+    b->on_first_frame();
+  }
+  first_frame_queue_.clear();
+}
+
+void Scene::run_updates() {
+  std::vector<Behaviour*>& list = scratch_behaviours_;
+  list.clear();
+  std::vector<SceneNode*>& stack = scratch_nodes_;
+  stack.clear();
+  stack.push_back(root_.get());
+  while (!stack.empty()) {
+    SceneNode* n = stack.back();
+    stack.pop_back();
+    if (!n->active_in_hierarchy_) continue;
+    for (auto& b : n->behaviours_) list.push_back(b.get());
+    for (size_t i = n->children_.size(); i-- > 0;) stack.push_back(n->children_[i].get());
+  }
+  std::vector<Handle> handles;
+  handles.reserve(list.size());
+  for (Behaviour* b : list) handles.push_back(b->handle());
+  for (const Handle& h : handles) {
+    Behaviour* b = behaviour_slots().get(h);
+    if (!b || b->destroyed_ || !b->first_frame_done_ || !b->is_active()) continue;
+    b->on_frame();
+  }
+}
+
+// --- triggers -------------------------------------------------------------------------------
+
+void Scene::collect_colliders(SceneNode& root, std::vector<SceneNode*>& out) {
+  out.clear();
+  std::vector<SceneNode*> stack{&root};
+  while (!stack.empty()) {
+    SceneNode* n = stack.back();
+    stack.pop_back();
+    if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
+    if (n->collider_ && n->collider_->enabled) out.push_back(n);
+    for (auto& c : n->children_) stack.push_back(c.get());
+  }
+}
+
+void Scene::update_triggers() {
+  std::vector<SceneNode*> cols;
+  collect_colliders(*root_, cols);
+  bool any_trigger = false;
+  for (SceneNode* n : cols) any_trigger |= n->collider_->trigger;
+  std::vector<Contact> now;
+  if (any_trigger) {
+    std::vector<std::array<Vec2, 4>> quads(cols.size());
+    for (size_t i = 0; i < cols.size(); ++i) collider_corners(*cols[i], quads[i].data());
+    for (size_t i = 0; i < cols.size(); ++i) {
+      for (size_t j = i + 1; j < cols.size(); ++j) {
+        if (!cols[i]->collider_->trigger && !cols[j]->collider_->trigger) continue;
+        if (!quads_overlap(quads[i].data(), quads[j].data())) continue;
+        Handle a = cols[i]->handle(), b = cols[j]->handle();
+        if (b.index < a.index) std::swap(a, b);
+        now.push_back({a, b});
+      }
+    }
+  }
+  if (now.empty() && contacts_.empty()) return;
+  std::vector<Behaviour*> scratch;
+  auto notify = [&](const Contact& c, bool enter) {
+    SceneNode* a = node_slots().get(c.a);
+    SceneNode* b = node_slots().get(c.b);
+    if (!a || !b) return;
+    for_each_live_behaviour(*a, scratch, [&](Behaviour& x) {
+      if (node_slots().get(c.b)) enter ? x.on_trigger_enter(*b) : x.on_trigger_leave(*b);
+    });
+    if (!node_slots().get(c.a) || !node_slots().get(c.b)) return;
+    for_each_live_behaviour(*b, scratch, [&](Behaviour& x) {
+      if (node_slots().get(c.a)) enter ? x.on_trigger_enter(*a) : x.on_trigger_leave(*a);
+    });
+  };
+  const std::vector<Contact> before = contacts_;
+  contacts_ = now;
+  for (const Contact& c : before)
+    if (std::find(now.begin(), now.end(), c) == now.end()) notify(c, false);
+  for (const Contact& c : now)
+    if (std::find(before.begin(), before.end(), c) == before.end()) notify(c, true);
+}
+
+// --- creation and destruction ---------------------------------------------------------------
+
+void Scene::destroy(SceneNode& n, float delay) {
+  if (&n == root_.get()) return;
+  if (delay > 0) {
+    delayed_destroy_.push_back({clock_.time + delay, NodeRef(&n)});
+    return;
+  }
+  if (n.pending_destroy_) return;
+  n.pending_destroy_ = true;
+  destroy_queue_.push_back(NodeRef(&n));
+}
+
+void Scene::destroy(Behaviour& b) {
+  if (b.destroyed_) return;
+  if (b.activated_) {
+    b.activated_ = false;
+    b.on_deactivate();
+  }
+  if (b.created_) b.on_destroy();
+  b.destroyed_ = true;
+  // The object itself is freed with its node; destroyed behaviours are skipped everywhere.
+}
+
+void Scene::destroy_now(SceneNode& n) {
+  // Deactivated calls first (the subtree stops being active), then destroyed calls.
+  n.active_self_ = false;
+  n.propagate_activity(false);
+  std::vector<SceneNode*> all{&n};
+  for (size_t i = 0; i < all.size(); ++i)
+    for (auto& c : all[i]->children_) all.push_back(c.get());
+  for (SceneNode* s : all)
+    for (auto& b : s->behaviours_)
+      if (!b->destroyed_) {
+        if (b->created_) b->on_destroy();
+        b->destroyed_ = true;
+      }
+  tweens_.kill(n.handle());
+  if (SceneNode* p = n.parent_) {
+    const Handle h = n.handle();
+    auto& sib = p->children_;
+    for (size_t i = 0; i < sib.size(); ++i)
+      if (sib[i]->handle() == h) {
+        std::unique_ptr<SceneNode> dead = std::move(sib[i]);
+        sib.erase(sib.begin() + long(i));
+        break;  // `dead` frees the subtree here
+      }
+  }
+}
+
+void Scene::flush_destroyed() {
+  if (!delayed_destroy_.empty()) {
+    for (size_t i = 0; i < delayed_destroy_.size();) {
+      if (delayed_destroy_[i].at <= clock_.time + kDueEpsilon) {
+        if (SceneNode* n = delayed_destroy_[i].node.get()) destroy(*n);
+        delayed_destroy_.erase(delayed_destroy_.begin() + long(i));
+      } else {
+        ++i;
+      }
+    }
+  }
+  // on_destroy callbacks may destroy more nodes; loop until the queue is empty.
+  while (!destroy_queue_.empty()) {
+    std::vector<NodeRef> q;
+    q.swap(destroy_queue_);
+    for (NodeRef& r : q)
+      if (SceneNode* n = r.get()) destroy_now(*n);
+  }
+}
+
+SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
+  if (!parent) parent = templ.parent_ ? templ.parent_ : root_.get();
+  // Copy the tree first, then behaviours, so references can be re-pointed into the copy.
+  std::vector<std::pair<const SceneNode*, SceneNode*>> map;
+  std::function<std::unique_ptr<SceneNode>(const SceneNode&)> copy = [&](const SceneNode& s) {
+    auto n = std::make_unique<SceneNode>(s.name_);
+    n->tag = s.tag;
+    n->active_self_ = s.active_self_;
+    n->local_position = s.local_position;
+    n->local_scale = s.local_scale;
+    n->local_euler = s.local_euler;
+    if (s.sprite_) n->sprite_ = std::make_unique<Sprite>(*s.sprite_);
+    if (s.mask_) n->mask_ = std::make_unique<SpriteMask>(*s.mask_);
+    if (s.collider_) n->collider_ = std::make_unique<BoxCollider>(*s.collider_);
+    if (s.text_) n->text_ = std::make_unique<Text>(*s.text_);
+    if (s.fill_) n->fill_ = std::make_unique<FillImage>(*s.fill_);
+    if (s.particles_) {
+      n->particles_ = std::make_unique<ParticleEmitter>(*s.particles_);
+      n->particles_->particles.clear();
+      n->particles_->playing = false;
+    }
+    if (s.audio_) n->audio_ = std::make_unique<AudioSource>(*s.audio_);
+    if (s.animation_) n->animation_ = std::make_unique<Animation>(*s.animation_);
+    map.emplace_back(&s, n.get());
+    for (const auto& c : s.children_) {
+      auto cc = copy(*c);
+      cc->parent_ = n.get();
+      n->children_.push_back(std::move(cc));
+    }
+    return n;
+  };
+  std::unique_ptr<SceneNode> top = copy(templ);
+  const NodeRemap remap = [&map](SceneNode* target) -> SceneNode* {
+    for (auto& [from, to] : map)
+      if (from == target) return to;
+    return target;
+  };
+  for (auto& [from, to] : map) {
+    for (const auto& b : from->behaviours_) {
+      if (b->destroyed_) continue;
+      const ClassInfo* info = b->class_info();
+      if (!info || !info->clone) {
+        log_error("cannot copy behaviour " + b->class_name() + " of " + from->path());
+        continue;
+      }
+      std::unique_ptr<Behaviour> nb = info->clone(*b);
+      info->set_class_info(*nb);
+      for (const FieldInfo& f : info->fields)
+        if (f.remap) f.remap(*nb, remap);
+      nb->node_ = to;
+      to->behaviours_.push_back(std::move(nb));
+    }
+  }
+  return parent->adopt(std::move(top));
+}
+
+}  // namespace lk

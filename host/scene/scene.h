@@ -1,0 +1,146 @@
+// Scene: the node tree with its clock, delayed calls, tweens, input, resources and platform.
+//
+// One frame (Scene::frame) runs in this fixed order:
+//   1. input events: pointer press/drag/release/enter/leave dispatch, keys
+//   2. first-frame calls of behaviours activated since (including those activated by step 1)
+//   3. per-frame updates (on_frame), then animations and particles
+//   4. delayed calls that are due (scaled time)
+//   5. tweens (scaled time)
+//   6. trigger contacts (enter/leave)
+//   7. end-of-frame destruction
+// and the backend renders after it. Activation changes inside callbacks take effect at once for
+// the subtree's activated/deactivated calls; destruction waits for step 7.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <array>
+#include <vector>
+
+#include "host/input/input.h"
+#include "host/platform.h"
+#include "host/scene/behaviour.h"
+#include "host/scene/node.h"
+#include "host/scene/resources.h"
+#include "host/time/clock.h"
+#include "host/time/delayed.h"
+#include "host/time/tween.h"
+
+namespace lk {
+
+// Screen and canvas: the canvas is laid out for a reference screen (1280 x 720); the scaler
+// matches the screen's width (weight 0) or height (weight 1), blended logarithmically.
+struct Viewport {
+  int width = 1280, height = 720;  // drawable pixels
+  Vec2 reference{1280, 720};
+  float match = 0;                 // 0 = match width, 1 = match height
+  float scale() const;             // pixels per canvas unit
+  Vec2 screen_to_world(Vec2 screen) const;
+  Vec2 world_to_screen(Vec2 world) const;
+  Vec2 canvas_size() const { return {width / scale(), height / scale()}; }
+};
+
+class Scene {
+ public:
+  explicit Scene(Platform* platform = nullptr);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  SceneNode& root() { return *root_; }
+  // Finds by path from the root; finds inactive nodes.
+  SceneNode* find(std::string_view path) { return root_->find(path); }
+
+  // Starts the scene after it was built or loaded: delivers created/activated to active nodes.
+  void start();
+  bool started() const { return started_; }
+
+  // Runs one frame with `real_dt` seconds of real time (see the order above).
+  void frame(float real_dt);
+
+  // Destroys at the end of the frame (or after `delay` scaled seconds).
+  void destroy(SceneNode& n, float delay = 0);
+  void destroy(Behaviour& b);
+  // Copies a subtree (fresh behaviours; references into the copy point to the copy), placed under
+  // `parent` (default: the template's parent). The copy gets created/activated calls at once if
+  // active; its first frame comes in the next frame.
+  SceneNode& instantiate(const SceneNode& templ, SceneNode* parent = nullptr);
+
+  Clock& clock() { return clock_; }
+  const Clock& clock() const { return clock_; }
+  float time_scale() const { return clock_.time_scale; }
+  void set_time_scale(float s) { clock_.time_scale = s < 0 ? 0 : s; }
+  DelayedCalls& delayed() { return delayed_; }
+  Tweens& tweens() { return tweens_; }
+  Input& input() { return input_; }
+  Resources& resources() { return resources_; }
+  Viewport& viewport() { return viewport_; }
+  Platform* platform() const { return platform_; }
+  void set_platform(Platform* p) { platform_ = p; }
+  PlatformId platform_id() const { return platform_ ? platform_->id() : PlatformId::Other; }
+
+  // Root controller lookup (the game's Global): a behaviour of class T on the root node.
+  template <class T>
+  T* root_behaviour() const {
+    return root_->get<T>();
+  }
+
+  // Ray test: the topmost (drawn last) enabled collider of an active node at a world point.
+  SceneNode* ray_test(Vec2 world);
+  // The node under the pointer that got the press (null when none).
+  SceneNode* pressed_node() const { return pressed_.get(); }
+  SceneNode* hovered_node() const { return hovered_.get(); }
+
+  CursorRequest& cursor() { return cursor_; }
+  // Work queued from other threads or from outside the frame (HTTP completions, SDK callbacks):
+  // run on the main thread at the start of the next frame.
+  void post(std::function<void()> fn);
+
+  // Updates tree_order() of every node (depth first); called by frame() and the draw list.
+  void number_tree();
+  // Called from SceneNode when activity changes, to queue first-frame calls.
+  void queue_first_frame(Behaviour& b);
+  // Counters for tests and benchmarks.
+  size_t behaviour_count() const;
+
+ private:
+  friend class SceneNode;
+  void dispatch_input();
+  void run_first_frames();
+  void run_updates();
+  void update_triggers();
+  void flush_destroyed();
+  void destroy_now(SceneNode& n);
+  void collect_colliders(SceneNode& n, std::vector<SceneNode*>& out);
+
+  std::unique_ptr<SceneNode> root_;
+  Platform* platform_ = nullptr;
+  Clock clock_;
+  DelayedCalls delayed_;
+  Tweens tweens_;
+  Input input_;
+  Resources resources_;
+  Viewport viewport_;
+  CursorRequest cursor_;
+  bool started_ = false;
+
+  std::vector<BehaviourRef<Behaviour>> first_frame_queue_;
+  std::vector<NodeRef> destroy_queue_;
+  struct DelayedDestroy {
+    double at;
+    NodeRef node;
+  };
+  std::vector<DelayedDestroy> delayed_destroy_;
+  std::vector<std::function<void()>> posted_;
+  NodeRef pressed_, hovered_;
+  struct Contact {
+    Handle a, b;
+    bool operator==(const Contact&) const = default;
+  };
+  std::vector<Contact> contacts_;
+  std::vector<SceneNode*> scratch_nodes_;
+  std::vector<Behaviour*> scratch_behaviours_;
+};
+
+}  // namespace lk

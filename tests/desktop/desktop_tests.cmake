@@ -1,0 +1,9 @@
+# Tests of the desktop backend: renderer (under Xvfb or EGL surfaceless), sound, pictures, HTTP.
+file(GLOB_RECURSE DESKTOP_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/desktop/*.cpp)
+if(DESKTOP_TEST_SOURCES)
+  add_executable(latchkey_desktop_tests ${DESKTOP_TEST_SOURCES})
+  target_link_libraries(latchkey_desktop_tests PRIVATE latchkey_desktop latchkey_game latchkey_headless GTest::gtest GTest::gtest_main)
+  target_compile_definitions(latchkey_desktop_tests PRIVATE LATCHKEY_TEST_DIR="${PROJECT_SOURCE_DIR}/tests"
+    LATCHKEY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(latchkey_desktop_tests DISCOVERY_TIMEOUT 60)
+endif()

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "host/backend/headless/headless.h"
+#include "recorder.h"
+
+namespace lk::test {
+namespace {
+
+using V = std::vector<std::string>;
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override { journal().clear(); }
+  HeadlessHost host;
+  Scene& scene() { return host.scene(); }
+  SceneNode& box(const std::string& name, Vec2 pos, Vec2 size, int order = 0, SceneNode* parent = nullptr) {
+    SceneNode& n = (parent ? *parent : scene().root()).add_child(name);
+    n.local_position = {pos.x, pos.y, 0};
+    n.add_collider().size = size;
+    n.add_sprite().sorting_order = order;
+    add_recorder(n, name);
+    return n;
+  }
+  std::vector<std::string> take() {
+    auto j = journal();
+    journal().clear();
+    return j;
+  }
+  static V only(const V& v, const std::string& needle) {
+    V out;
+    for (auto& s : v)
+      if (s.find(needle) != std::string::npos) out.push_back(s);
+    return out;
+  }
+};
+
+TEST_F(InputTest, ReleaseOutsideThePressedColliderStillReachesIt) {
+  SceneNode& a = box("a", {0, 0}, {100, 100});
+  box("b", {300, 0}, {100, 100});
+  host.start();
+  host.step();
+  take();
+  host.pointer_down({0, 0});
+  host.step(3);
+  host.pointer_move({300, 0});
+  host.step();
+  host.pointer_up({300, 0});
+  host.step();
+  const V j = take();
+  EXPECT_EQ(only(j, "press"), V{"a:press"});
+  EXPECT_EQ(only(j, "release"), V{"a:release"}) << "b, under the pointer, gets nothing";
+  EXPECT_GE(a.get<Recorder>()->drags, 4) << "drag every frame while held";
+}
+
+TEST_F(InputTest, ReleaseReachesPressedNodeWhereverThePointerIs) {
+  box("a", {0, 0}, {100, 100});
+  host.start();
+  host.pointer_down({10, 10});
+  host.step();
+  host.pointer_up({600, 300});
+  host.step();
+  EXPECT_EQ(only(take(), "a:re"), V{"a:release"});
+}
+
+TEST_F(InputTest, ReleaseOfADeactivatedOrDestroyedNodeIsACancel) {
+  SceneNode& a = box("a", {0, 0}, {100, 100});
+  box("b", {300, 0}, {100, 100});
+  host.start();
+  host.pointer_down({0, 0});
+  host.step();
+  a.set_active(false);
+  host.step();
+  host.pointer_up({0, 0});
+  host.step();
+  const V j = take();
+  EXPECT_EQ(only(j, "cancel"), V{"a:cancel"});
+  EXPECT_EQ(only(j, "release"), V{});
+
+  host.pointer_down({300, 0});
+  host.step();
+  scene().destroy(*scene().find("b"));
+  host.step();
+  host.pointer_up({300, 0});
+  host.step();  // the pressed node is gone: nothing is delivered, nothing crashes
+  EXPECT_EQ(only(take(), "release"), V{});
+}
+
+TEST_F(InputTest, RayTestPicksTopmostCollider) {
+  SceneNode& low = box("low", {0, 0}, {200, 200}, 1);
+  SceneNode& high = box("high", {0, 0}, {200, 200}, 5);
+  SceneNode& later = box("later", {0, 0}, {200, 200}, 1);  // same order as low, later in the tree
+  host.start();
+  EXPECT_EQ(scene().ray_test({0, 0}), &high);
+  high.set_active(false);
+  EXPECT_EQ(scene().ray_test({0, 0}), &later) << "ties go to the node drawn later";
+  later.collider()->enabled = false;
+  EXPECT_EQ(scene().ray_test({0, 0}), &low);
+  EXPECT_EQ(scene().ray_test({500, 0}), nullptr);
+  // A child without a sprite inherits its parent's sorting order.
+  SceneNode& child = low.add_child("child");
+  child.add_collider().size = {10, 10};
+  EXPECT_EQ(scene().ray_test({0, 0}), &child);
+}
+
+TEST_F(InputTest, RayTestFollowsRotationAndScale) {
+  SceneNode& layer = scene().root().add_child("layer");
+  layer.local_scale = {100, 100, 0};
+  SceneNode& bar = box("bar", {0, 0}, {4, 0.5f}, 0, &layer);
+  bar.local_euler.z = 90;
+  host.start();
+  EXPECT_EQ(scene().ray_test({0, 150}), &bar);
+  EXPECT_EQ(scene().ray_test({150, 0}), nullptr);
+}
+
+TEST_F(InputTest, EnterAndLeaveFollowThePointer) {
+  box("a", {0, 0}, {100, 100});
+  host.start();
+  host.pointer_move({0, 0});
+  host.step();
+  host.pointer_move({400, 0});
+  host.step();
+  EXPECT_EQ(only(take(), "e"), (V{"a:enter", "a:leave"}));
+}
+
+TEST_F(InputTest, TriggersWhileDraggingOneColliderOverTwoOthers) {
+  // Follows the pointer while pressed, like an item dragged from the inventory.
+  struct Follow : Behaviour {
+    void on_drag(const PointerEvent& e) override { node().local_position = {e.world.x, e.world.y, 0}; }
+  };
+  SceneNode& item = box("item", {-300, 0}, {50, 50});
+  item.collider()->trigger = true;
+  item.add<Follow>();
+  box("t1", {0, 0}, {100, 100});
+  box("t2", {300, 0}, {100, 100});
+  host.start();
+  host.step();
+  take();
+  host.drag({-300, 0}, {300, 0}, 60);
+  const V j = take();
+  EXPECT_EQ(only(j, "item:t"), (V{"item:tenter t1", "item:tleave t1", "item:tenter t2"}));
+  EXPECT_EQ(only(j, "t1:t"), (V{"t1:tenter item", "t1:tleave item"}));
+  EXPECT_EQ(only(j, "t2:t"), V{"t2:tenter item"});
+  scene().find("item")->set_active(false);
+  host.step();
+  EXPECT_EQ(only(take(), "tleave"), V{"t2:tleave item"}) << "a contact ends when a collider goes inactive";
+}
+
+TEST_F(InputTest, KeysWentDownThisFrameOnly) {
+  struct KeyWatch : Behaviour {
+    void on_frame() override {
+      if (scene().input().back_went_down()) ++backs;
+      if (scene().input().key_held(Key::Left)) ++left_frames;
+    }
+    int backs = 0, left_frames = 0;
+  };
+  auto& w = scene().root().add<KeyWatch>();
+  host.start();
+  host.key_down(Key::Escape);
+  host.step(3);
+  host.key_up(Key::Escape);
+  host.key_down(Key::Left);
+  host.step(4);
+  EXPECT_EQ(w.backs, 1);
+  EXPECT_EQ(w.left_frames, 4);
+}
+
+TEST_F(InputTest, ViewportMapsScreenToCanvas) {
+  Viewport v;
+  v.width = 2560;
+  v.height = 1440;
+  EXPECT_FLOAT_EQ(v.scale(), 2);
+  const Vec2 w = v.screen_to_world({2560, 0});
+  EXPECT_FLOAT_EQ(w.x, 640);
+  EXPECT_FLOAT_EQ(w.y, 360);
+  v.width = 720;
+  v.height = 1280;
+  v.match = 1;  // match height: a tall phone shows the full reference height
+  EXPECT_FLOAT_EQ(v.canvas_size().y, 720);
+  v.match = 0;
+  EXPECT_FLOAT_EQ(v.canvas_size().x, 1280);
+}
+
+}  // namespace
+}  // namespace lk::test
