@@ -1,0 +1,127 @@
+#include "app/desktop/play.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "app/desktop/commands.h"
+#include "game/register.h"
+#include "host/audio/openal/openal_audio.h"
+#include "host/backend/desktop/desktop_app.h"
+#include "host/backend/desktop/desktop_options.h"
+#include "host/backend/desktop/desktop_platform.h"
+#include "host/log.h"
+#include "host/scene/loader.h"
+#include "host/scene/scene.h"
+
+namespace lk {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSceneFile = "scene.json";
+
+bool has_scene(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_regular_file(dir / kSceneFile, ec);
+}
+
+fs::path executable_dir() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe.parent_path();
+}
+
+// Sounds declared by the scene become channels of the sound service, named as in the scene.
+void load_scene_sounds(Scene& scene, AudioService& audio) {
+  for (const auto& [name, sound] : scene.resources().sounds()) {
+    if (!audio.load(name, scene.resources().resolve(sound.file))) continue;
+    audio.set_volume(name, sound.volume);
+    audio.set_loop(name, sound.loop);
+  }
+}
+
+}  // namespace
+
+std::string default_game_dir() {
+  std::vector<fs::path> roots;
+  if (fs::path exe = executable_dir(); !exe.empty()) {
+    roots.push_back(exe);
+    roots.push_back(exe.parent_path());
+    roots.push_back(exe.parent_path() / "share" / "latchkey");
+  }
+#ifdef LATCHKEY_SOURCE_DIR
+  roots.push_back(LATCHKEY_SOURCE_DIR);
+#endif
+  for (const char* game : {"demo", "sample"})
+    for (const fs::path& root : roots)
+      if (has_scene(root / "games" / game)) return (root / "games" / game).lexically_normal().string();
+  return {};
+}
+
+int run_play(const std::string& program, const std::vector<std::string>& args) {
+  const DesktopArgs parsed = parse_desktop_args(args);
+  if (parsed.help) {
+    std::fputs(desktop_usage(program).c_str(), stdout);
+    const std::string cmds = commands_usage(program);
+    if (!cmds.empty()) std::printf("\ncommands:\n%s", cmds.c_str());
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s: %s\n(see %s --help)\n", program.c_str(), parsed.error.c_str(), program.c_str());
+    return 2;
+  }
+  const DesktopOptions& opt = parsed.options;
+
+  std::string game_dir = opt.game_dir.empty() ? default_game_dir() : opt.game_dir;
+  if (game_dir.empty()) {
+    std::fprintf(stderr, "%s: no game given and the shipped game was not found\n", program.c_str());
+    return 1;
+  }
+  if (!has_scene(game_dir)) {
+    std::fprintf(stderr, "%s: %s has no %s\n", program.c_str(), game_dir.c_str(), kSceneFile);
+    return 1;
+  }
+
+  register_game_classes();
+  DesktopPlatform platform;
+  platform.set_id(opt.platform);
+  if (!opt.data_dir.empty()) platform.set_data_dir_override(opt.data_dir);
+
+  Scene scene(&platform);
+  LoadOptions load;
+  load.game_dir = game_dir;
+  const LoadResult loaded = load_scene(scene, (fs::path(game_dir) / kSceneFile).string(), load);
+  if (!loaded.ok) {
+    std::fprintf(stderr, "%s: the game in %s cannot be loaded:\n%s\n", program.c_str(), game_dir.c_str(),
+                 loaded.error_text().c_str());
+    return 1;
+  }
+  if (!loaded.game.application_id.empty()) platform.set_application_id(loaded.game.application_id);
+
+  DesktopConfig config;
+  config.title = loaded.game.title.empty() ? "Latchkey" : loaded.game.title;
+  config.width = opt.width;
+  config.height = opt.height;
+  config.fullscreen = opt.fullscreen;
+  config.vsync = opt.vsync;
+  config.frames = opt.frames;
+  config.screenshot = opt.screenshot;
+
+  DesktopApp app(platform);
+  if (!app.open(config)) return 1;
+
+  std::unique_ptr<AudioService> audio = make_openal_audio();
+  if (audio) {
+    load_scene_sounds(scene, *audio);
+    platform.set_audio(audio.get());
+    app.add_pump([a = audio.get()](float dt) { a->update(dt); });
+  }
+  log_info(std::string("playing ") + game_dir + " as platform " + platform_name(platform.id()));
+  const int code = app.run(scene);
+  platform.set_audio(nullptr);
+  return code;
+}
+
+}  // namespace lk
