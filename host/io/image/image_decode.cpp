@@ -1,0 +1,157 @@
+#include "host/io/image/image_decode.h"
+
+#include <spng.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "host/io/image/jpeg_decode.h"
+
+namespace lk {
+namespace {
+
+// Ancillary chunks (text, colour profiles) are kept in memory by the decoder; a small bound
+// stops a file of many or compressed chunks from growing that store.
+constexpr size_t kPngChunkCacheBytes = 4u << 20;
+
+DecodeResult fail(ImageStatus status, ImageFormat format, std::string message) {
+  DecodeResult r;
+  r.status = status;
+  r.format = format;
+  r.message = std::move(message);
+  return r;
+}
+
+struct SpngFree {
+  void operator()(spng_ctx* c) const { spng_ctx_free(c); }
+};
+
+DecodeResult png_error(int err, const char* stage) {
+  ImageStatus status = ImageStatus::Malformed;
+  if (err == SPNG_EOF) status = ImageStatus::Truncated;
+  if (err == SPNG_EUSER_WIDTH || err == SPNG_EUSER_HEIGHT) status = ImageStatus::DimensionsTooLarge;
+  return fail(status, ImageFormat::Png, std::string("PNG ") + stage + ": " + spng_strerror(err));
+}
+
+DecodeResult decode_png(const uint8_t* data, size_t size, const ImageLimits& limits) {
+  std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
+  if (!ctx) return fail(ImageStatus::Malformed, ImageFormat::Png, "PNG decoder could not start");
+  spng_set_image_limits(ctx.get(), uint32_t(limits.max_width), uint32_t(limits.max_height));
+  spng_set_chunk_limits(ctx.get(), limits.max_file_bytes, kPngChunkCacheBytes);
+  if (int err = spng_set_png_buffer(ctx.get(), data, size)) return png_error(err, "buffer");
+  spng_ihdr ihdr{};
+  if (int err = spng_get_ihdr(ctx.get(), &ihdr)) return png_error(err, "header");
+  // spng's own limits cover each side; the pixel total is ours.
+  if (ihdr.width > uint32_t(limits.max_width) || ihdr.height > uint32_t(limits.max_height) ||
+      uint64_t(ihdr.width) * ihdr.height > limits.max_pixels)
+    return fail(ImageStatus::DimensionsTooLarge, ImageFormat::Png,
+                "PNG of " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) + " pixels exceeds the limit");
+  size_t bytes = 0;
+  if (int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes)) return png_error(err, "size");
+  if (bytes != size_t(ihdr.width) * ihdr.height * 4) return fail(ImageStatus::Malformed, ImageFormat::Png, "PNG size mismatch");
+  DecodeResult r;
+  r.format = ImageFormat::Png;
+  r.image.rgba.resize(bytes);
+  if (int err = spng_decode_image(ctx.get(), r.image.rgba.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
+    return png_error(err, "data");
+  r.image.width = int(ihdr.width);
+  r.image.height = int(ihdr.height);
+  r.status = ImageStatus::Ok;
+  return r;
+}
+
+}  // namespace
+
+const char* image_status_name(ImageStatus status) {
+  switch (status) {
+    case ImageStatus::Ok: return "ok";
+    case ImageStatus::Empty: return "empty";
+    case ImageStatus::UnknownFormat: return "unknown format";
+    case ImageStatus::FileTooLarge: return "file too large";
+    case ImageStatus::DimensionsTooLarge: return "dimensions too large";
+    case ImageStatus::Malformed: return "malformed";
+    case ImageStatus::Truncated: return "truncated";
+    case ImageStatus::Unsupported: return "unsupported";
+    case ImageStatus::IoError: return "i/o error";
+  }
+  return "?";
+}
+
+ImageFormat detect_image_format(const uint8_t* data, size_t size) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (data == nullptr) return ImageFormat::Unknown;
+  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return ImageFormat::Png;
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageFormat::Jpeg;
+  return ImageFormat::Unknown;
+}
+
+DecodeResult decode_image(const uint8_t* data, size_t size, const ImageLimits& limits) {
+  if (data == nullptr || size == 0) return fail(ImageStatus::Empty, ImageFormat::Unknown, "no bytes");
+  if (size > limits.max_file_bytes)
+    return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, "picture file of " + std::to_string(size) + " bytes exceeds the limit");
+  switch (detect_image_format(data, size)) {
+    case ImageFormat::Png: return decode_png(data, size, limits);
+    case ImageFormat::Jpeg: {
+      DecodeResult r;
+      r.format = ImageFormat::Jpeg;
+      r.status = decode_jpeg(data, size, limits, r.image, r.message);
+      if (!r.ok()) r.image = {};
+      return r;
+    }
+    case ImageFormat::Unknown: break;
+  }
+  return fail(ImageStatus::UnknownFormat, ImageFormat::Unknown, "neither PNG nor JPEG");
+}
+
+DecodeResult decode_image_file(const std::string& path, const ImageLimits& limits) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return fail(ImageStatus::IoError, ImageFormat::Unknown, "cannot open " + path);
+  std::vector<uint8_t> bytes;
+  bool too_large = false;
+  uint8_t buffer[16384];
+  for (;;) {
+    size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    if (n == 0) break;
+    if (bytes.size() + n > limits.max_file_bytes) {
+      too_large = true;
+      break;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  bool read_error = std::ferror(f) != 0;
+  std::fclose(f);
+  if (too_large) return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, path + ": larger than the limit");
+  if (read_error) return fail(ImageStatus::IoError, ImageFormat::Unknown, "cannot read " + path);
+  DecodeResult r = decode_image(bytes.data(), bytes.size(), limits);
+  if (!r.ok()) r.message = path + ": " + r.message;
+  return r;
+}
+
+std::vector<uint8_t> encode_png(const PixelImage& image) {
+  const size_t bytes = size_t(image.width) * size_t(image.height) * 4;
+  if (image.width <= 0 || image.height <= 0 || image.rgba.size() != bytes) return {};
+  std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!ctx) return {};
+  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{};
+  ihdr.width = uint32_t(image.width);
+  ihdr.height = uint32_t(image.height);
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  if (spng_set_ihdr(ctx.get(), &ihdr) != 0) return {};
+  if (spng_encode_image(ctx.get(), image.rgba.data(), bytes, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0) return {};
+  size_t len = 0;
+  int err = 0;
+  void* png = spng_get_png_buffer(ctx.get(), &len, &err);
+  if (png == nullptr || err != 0) {
+    std::free(png);
+    return {};
+  }
+  std::vector<uint8_t> out(static_cast<uint8_t*>(png), static_cast<uint8_t*>(png) + len);
+  std::free(png);
+  return out;
+}
+
+}  // namespace lk
