@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Latchkey needs, if any are missing. Usage: scripts/deps.sh [build|test|web]
+set -euo pipefail
+
+build_pkgs=(build-essential cmake ninja-build pkg-config
+  libsdl2-dev libgles-dev libegl-dev libopenal-dev libcurl4-openssl-dev libspng-dev libjpeg62-turbo-dev
+  nlohmann-json3-dev libstb-dev libvorbis-dev fonts-dejavu-core)
+test_pkgs=(googletest libgtest-dev libbenchmark-dev xvfb xauth python3 clang libclang-rt-14-dev)
+web_pkgs=(emscripten nodejs npm chromium)
+
+want=("${build_pkgs[@]}")
+case "${1:-build}" in
+  test) want+=("${test_pkgs[@]}") ;;
+  web) want+=("${test_pkgs[@]}" "${web_pkgs[@]}") ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
