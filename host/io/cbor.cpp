@@ -1,0 +1,270 @@
+#include "host/io/cbor.h"
+
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+namespace lk {
+
+const char* cbor_error_name(CborError e) {
+  switch (e) {
+    case CborError::None: return "none";
+    case CborError::TooLarge: return "too large";
+    case CborError::Malformed: return "malformed";
+    case CborError::TooDeep: return "too deep";
+    case CborError::ArrayTooLong: return "array too long";
+    case CborError::NotARecord: return "not a record";
+    case CborError::UnknownKey: return "unknown key";
+    case CborError::DuplicateKey: return "duplicate key";
+    case CborError::UnsupportedValue: return "unsupported value";
+    case CborError::MixedArray: return "mixed array";
+    case CborError::IntegerRange: return "integer out of range";
+  }
+  return "?";
+}
+
+void Record::set(std::string_view name, RecordValue value) {
+  for (auto& f : fields)
+    if (f.name == name) {
+      f.value = std::move(value);
+      return;
+    }
+  fields.push_back({std::string(name), std::move(value)});
+}
+
+const RecordValue* Record::find(std::string_view name) const {
+  for (const auto& f : fields)
+    if (f.name == name) return &f.value;
+  return nullptr;
+}
+
+namespace {
+
+template <typename T>
+std::optional<T> get_as(const Record& r, std::string_view name) {
+  const RecordValue* v = r.find(name);
+  if (!v) return std::nullopt;
+  if (const T* t = std::get_if<T>(v)) return *t;
+  return std::nullopt;
+}
+
+bool is_empty_array(const RecordValue& v) {
+  if (auto* b = std::get_if<std::vector<bool>>(&v)) return b->empty();
+  if (auto* i = std::get_if<std::vector<int64_t>>(&v)) return i->empty();
+  if (auto* s = std::get_if<std::vector<std::string>>(&v)) return s->empty();
+  return false;
+}
+
+template <typename T>
+std::optional<std::vector<T>> get_array_as(const Record& r, std::string_view name) {
+  const RecordValue* v = r.find(name);
+  if (!v) return std::nullopt;
+  if (const auto* t = std::get_if<std::vector<T>>(v)) return *t;
+  if (is_empty_array(*v)) return std::vector<T>{};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<bool> Record::get_bool(std::string_view n) const { return get_as<bool>(*this, n); }
+std::optional<int64_t> Record::get_int(std::string_view n) const { return get_as<int64_t>(*this, n); }
+std::optional<std::string> Record::get_text(std::string_view n) const { return get_as<std::string>(*this, n); }
+std::optional<std::vector<bool>> Record::get_bools(std::string_view n) const { return get_array_as<bool>(*this, n); }
+std::optional<std::vector<int64_t>> Record::get_ints(std::string_view n) const {
+  return get_array_as<int64_t>(*this, n);
+}
+std::optional<std::vector<std::string>> Record::get_texts(std::string_view n) const {
+  return get_array_as<std::string>(*this, n);
+}
+
+bool Record::operator==(const Record& other) const {
+  if (type != other.type || fields.size() != other.fields.size()) return false;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const auto& a = fields[i];
+    const auto& b = other.fields[i];
+    if (a.name != b.name) return false;
+    if (a.value == b.value) continue;
+    if (!(is_empty_array(a.value) && is_empty_array(b.value))) return false;
+  }
+  return true;
+}
+
+std::string encode_record(const Record& record) {
+  nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+  for (const auto& f : record.fields)
+    std::visit([&](const auto& v) { fields[f.name] = v; }, f.value);
+  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+  doc["type"] = record.type;
+  doc["fields"] = std::move(fields);
+  std::vector<uint8_t> bytes = nlohmann::ordered_json::to_cbor(doc);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+namespace {
+
+// Builds the record straight from parse events. The document parser of nlohmann throws (or
+// aborts, with exceptions off) on a huge declared array length and recurses without limit, so
+// every container is checked here before its contents are read.
+class RecordSax {
+ public:
+  using json = nlohmann::json;
+  RecordSax(const CborLimits& limits, CborDecodeResult& out) : limits_(limits), out_(out) {}
+
+  bool null() { return fail(CborError::UnsupportedValue, "null value"); }
+  bool boolean(bool v) { return scalar(RecordValue(v), 0); }
+  bool number_integer(json::number_integer_t v) { return scalar(RecordValue(int64_t(v)), 1); }
+  bool number_unsigned(json::number_unsigned_t v) {
+    if (v > json::number_unsigned_t(INT64_MAX)) return fail(CborError::IntegerRange, "integer above int64 range");
+    return scalar(RecordValue(int64_t(v)), 1);
+  }
+  bool number_float(json::number_float_t, const json::string_t&) {
+    return fail(CborError::UnsupportedValue, "floating-point value");
+  }
+  bool string(json::string_t& v) { return scalar(RecordValue(std::move(v)), 2); }
+  bool binary(json::binary_t&) { return fail(CborError::UnsupportedValue, "byte string"); }
+
+  bool start_object(size_t len) {
+    if (!enter(len, "map")) return false;
+    if (stack_.empty()) {
+      stack_.push_back(Ctx::Top);
+      return true;
+    }
+    if (stack_.back() == Ctx::Top && top_key_ == "fields") {
+      stack_.push_back(Ctx::Fields);
+      return true;
+    }
+    if (stack_.back() == Ctx::Top) return fail(CborError::NotARecord, "\"type\" is a map");
+    return fail(CborError::UnsupportedValue, "map as a value in field \"" + field_ + "\"");
+  }
+
+  bool end_object() {
+    Ctx ctx = stack_.back();
+    stack_.pop_back();
+    if (ctx == Ctx::Top && (!seen_type_ || !seen_fields_))
+      return fail(CborError::NotARecord, seen_type_ ? "no \"fields\"" : "no \"type\"");
+    return true;
+  }
+
+  bool start_array(size_t len) {
+    if (!enter(len, "array")) return false;
+    if (stack_.empty()) return fail(CborError::NotARecord, "top level is an array");
+    if (stack_.back() == Ctx::Top) return fail(CborError::NotARecord, "\"" + top_key_ + "\" is an array");
+    if (stack_.back() == Ctx::Array) return fail(CborError::UnsupportedValue, "nested array in field \"" + field_ + "\"");
+    if (!add_field(RecordValue(std::vector<bool>{}))) return false;
+    stack_.push_back(Ctx::Array);
+    array_kind_ = -1;
+    array_count_ = 0;
+    return true;
+  }
+
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+
+  bool key(json::string_t& k) {
+    if (stack_.back() == Ctx::Top) {
+      if (k != "type" && k != "fields") return fail(CborError::UnknownKey, "unknown record key \"" + k + "\"");
+      bool& seen = k == "type" ? seen_type_ : seen_fields_;
+      if (seen) return fail(CborError::DuplicateKey, "record key \"" + k + "\" repeated");
+      seen = true;
+      top_key_ = k;
+      return true;
+    }
+    if (!names_.insert(k).second) return fail(CborError::DuplicateKey, "field \"" + k + "\" repeated");
+    field_ = k;
+    return true;
+  }
+
+  bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    return fail(CborError::Malformed, "byte " + std::to_string(position) + ": " + e.what());
+  }
+
+ private:
+  enum class Ctx { Top, Fields, Array };
+
+  bool fail(CborError e, std::string message) {
+    if (out_.error == CborError::None) {
+      out_.error = e;
+      out_.message = std::move(message);
+    }
+    return false;
+  }
+
+  bool enter(size_t declared, const char* what) {
+    if (int(stack_.size()) + 1 > limits_.max_depth)
+      return fail(CborError::TooDeep, "nesting deeper than " + std::to_string(limits_.max_depth));
+    if (declared != size_t(-1) && declared > limits_.max_array)
+      return fail(CborError::ArrayTooLong, std::string(what) + " of " + std::to_string(declared) + " entries");
+    return true;
+  }
+
+  bool add_field(RecordValue v) {
+    if (out_.record.fields.size() >= limits_.max_array)
+      return fail(CborError::ArrayTooLong, "more than " + std::to_string(limits_.max_array) + " fields");
+    out_.record.fields.push_back({field_, std::move(v)});
+    return true;
+  }
+
+  // kind: 0 bool, 1 integer, 2 text.
+  bool scalar(RecordValue v, int kind) {
+    if (stack_.empty()) return fail(CborError::NotARecord, "top level is not a map");
+    switch (stack_.back()) {
+      case Ctx::Top:
+        if (top_key_ != "type" || kind != 2) return fail(CborError::NotARecord, "\"" + top_key_ + "\" has the wrong type");
+        out_.record.type = std::get<std::string>(std::move(v));
+        return true;
+      case Ctx::Fields:
+        return add_field(std::move(v));
+      case Ctx::Array:
+        break;
+    }
+    if (array_kind_ >= 0 && array_kind_ != kind)
+      return fail(CborError::MixedArray, "mixed element types in field \"" + field_ + "\"");
+    if (++array_count_ > limits_.max_array)
+      return fail(CborError::ArrayTooLong, "field \"" + field_ + "\" has more than " + std::to_string(limits_.max_array) + " entries");
+    RecordValue& target = out_.record.fields.back().value;
+    if (array_kind_ < 0) {
+      if (kind == 1) target = std::vector<int64_t>{};
+      else if (kind == 2) target = std::vector<std::string>{};
+      array_kind_ = kind;
+    }
+    if (kind == 0) std::get<std::vector<bool>>(target).push_back(std::get<bool>(v));
+    else if (kind == 1) std::get<std::vector<int64_t>>(target).push_back(std::get<int64_t>(v));
+    else std::get<std::vector<std::string>>(target).push_back(std::get<std::string>(std::move(v)));
+    return true;
+  }
+
+  const CborLimits& limits_;
+  CborDecodeResult& out_;
+  std::vector<Ctx> stack_;
+  std::string top_key_;
+  std::string field_;
+  std::unordered_set<std::string> names_;
+  bool seen_type_ = false;
+  bool seen_fields_ = false;
+  int array_kind_ = -1;
+  size_t array_count_ = 0;
+};
+
+}  // namespace
+
+CborDecodeResult decode_record(std::string_view bytes, const CborLimits& limits) {
+  CborDecodeResult r;
+  if (bytes.size() > limits.max_bytes) {
+    r.error = CborError::TooLarge;
+    r.message = std::to_string(bytes.size()) + " bytes, limit " + std::to_string(limits.max_bytes);
+    return r;
+  }
+  RecordSax sax(limits, r);
+  const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
+  bool ok = nlohmann::json::sax_parse(first, first + bytes.size(), &sax, nlohmann::json::input_format_t::cbor, true);
+  if (!ok && r.error == CborError::None) {
+    r.error = CborError::Malformed;
+    r.message = "parse stopped";
+  }
+  if (!r.ok()) r.record = Record{};
+  return r;
+}
+
+}  // namespace lk

@@ -1,0 +1,45 @@
+#include "host/io/http.h"
+
+#include "host/io/url.h"
+
+namespace lk {
+
+const char* http_status_name(HttpResponse::Status s) {
+  switch (s) {
+    case HttpResponse::Status::Ok: return "ok";
+    case HttpResponse::Status::HttpError: return "http error";
+    case HttpResponse::Status::NetworkError: return "network error";
+    case HttpResponse::Status::Timeout: return "timeout";
+    case HttpResponse::Status::TooLarge: return "too large";
+    case HttpResponse::Status::Refused: return "refused";
+  }
+  return "?";
+}
+
+bool is_file_url(const std::string& url) {
+  if (url.size() < 7) return false;
+  std::string scheme = url.substr(0, 7);
+  for (char& c : scheme) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return scheme == "file://";
+}
+
+std::optional<std::string> checked_request_url(const HttpRequest& request, std::string* why) {
+  if (is_file_url(request.url)) {
+    if (!request.allow_file) {
+      if (why) *why = "file address not allowed here";
+      return std::nullopt;
+    }
+    std::optional<std::string> file = sanitize_file_url(request.url);
+    if (!file && why) *why = "unusable file address";
+    return file;
+  }
+  std::optional<std::string> url = sanitize_url(request.url);
+  if (!url && why) *why = "not an http/https address";
+  return url;
+}
+
+HttpResponse::Status status_for_code(int code) {
+  return code >= 200 && code < 300 ? HttpResponse::Status::Ok : HttpResponse::Status::HttpError;
+}
+
+}  // namespace lk

@@ -1,0 +1,55 @@
+// HTTP GET for remote catalogues, pictures and configured local files. Requests complete
+// asynchronously; completions are delivered only from pump(), which the backend calls once per
+// frame on the main thread, so a callback may touch game state freely.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace lk {
+
+struct HttpRequest {
+  std::string url;
+  double timeout_s = 15;       // whole transfer, connection included
+  size_t max_bytes = 1 << 20;  // body cap; beyond it the transfer stops with TooLarge
+  bool allow_file = false;     // file:// addresses (configured local catalogues) only when set
+};
+
+struct HttpResponse {
+  enum class Status { Ok, HttpError, NetworkError, Timeout, TooLarge, Refused };
+  Status status = Status::NetworkError;
+  int code = 0;        // HTTP status code when a response arrived (0 for file:// and failures)
+  std::string body;    // kept for Ok and HttpError
+  std::string error;   // for the log
+  bool ok() const { return status == Status::Ok; }
+};
+
+const char* http_status_name(HttpResponse::Status s);
+
+using HttpCallback = std::function<void(const HttpResponse&)>;
+
+class HttpService {
+ public:
+  virtual ~HttpService() = default;
+  // Starts a GET. Returns a request id (never 0). `done` runs exactly once, from a later
+  // pump(), unless the request is cancelled first. An address that is not http/https
+  // (or file:// with allow_file) completes with Refused without any traffic.
+  virtual uint64_t get(HttpRequest request, HttpCallback done) = 0;
+  // Drops a pending request; its callback will not run. Unknown or finished ids are ignored.
+  virtual void cancel(uint64_t id) = 0;
+  // Advances transfers and delivers finished ones. Called once per frame on the main thread.
+  // Callbacks may call get() and cancel().
+  virtual void pump() = 0;
+};
+
+// The address to fetch, canonicalised, or nullopt (with `why`) when the request must be refused.
+std::optional<std::string> checked_request_url(const HttpRequest& request, std::string* why = nullptr);
+bool is_file_url(const std::string& url);
+
+// Maps a finished transfer to a response status: 2xx Ok, anything else HttpError.
+HttpResponse::Status status_for_code(int code);
+
+}  // namespace lk
