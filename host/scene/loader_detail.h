@@ -90,7 +90,7 @@ class ErrorSink {
 };
 
 // Reads the keys of one JSON object into typed targets and reports unknown keys with the valid
-// names. Field names in messages are prefix + "." + key.
+// names. Field names in messages are prefix + "." + key (the key alone for an empty prefix).
 class ObjectReader {
  public:
   ObjectReader(const json& object, ErrorSink& sink, std::string prefix);
@@ -100,7 +100,7 @@ class ObjectReader {
   bool field(const char* key, T& out) {
     const json* v = find(key);
     if (!v) return false;
-    Ctx ctx(sink_, prefix_ + "." + key);
+    Ctx ctx(sink_, dot_ + key);
     return FieldCodec<T>::read(*v, out, ctx);
   }
   // Reads a text key that must be one of `names`; `values[i]` is stored for `names[i]`.
@@ -135,7 +135,7 @@ class ObjectReader {
 
   const json& object_;
   ErrorSink& sink_;
-  std::string prefix_;
+  std::string prefix_, dot_;
   std::vector<std::string> known_;
 };
 
