@@ -19,16 +19,16 @@ double envelope_at(const Envelope& e, double t, double length) {
     d *= k;
     r *= k;
   }
-  const double release_start = length - r;
+  auto attack_decay = [&](double x) {
+    if (x < a) return x / a;
+    if (x < a + d) return 1 - (1 - s) * (x - a) / d;
+    return s;
+  };
   if (t >= length) return 0;
-  if (t >= release_start) {
-    // Release from wherever the attack/decay curve stands at the release point.
-    double level = release_start < a ? (a > 0 ? release_start / a : 1) : release_start < a + d ? 1 - (1 - s) * (release_start - a) / d : s;
-    return r > 0 ? level * (length - t) / r : 0;
-  }
-  if (t < a) return t / a;
-  if (t < a + d) return 1 - (1 - s) * (t - a) / d;
-  return s;
+  const double release_start = length - r;
+  // Release from wherever the attack/decay curve stands, so a short voice does not jump.
+  if (t >= release_start) return r > 0 ? attack_decay(release_start) * (length - t) / r : 0;
+  return attack_decay(t);
 }
 
 double wave_at(Wave w, double phase) {  // phase in [0, 1)
@@ -48,12 +48,15 @@ void render_voice(const Voice& v, int rate, std::vector<float>& mix) {
   const size_t count = size_t(std::llround(double(v.length) * rate));
   const double f0 = std::max(1.0, double(v.freq));
   const double f1 = v.freq_end > 0 ? std::max(1.0, double(v.freq_end)) : f0;
+  // The envelope spans first to last sample, so the last sample is exactly zero.
+  const double env_length = count > 1 ? double(count - 1) / rate : 0;
+  const double step = count > 1 ? std::pow(f1 / f0, 1.0 / double(count - 1)) : 1;
+  double f = f0;
   double phase = 0;
   double filtered = 0;
   uint32_t state = v.seed != 0 ? v.seed : 0x9E3779B9u;
-  for (size_t i = 0; i < count && first + i < mix.size(); ++i) {
+  for (size_t i = 0; i < count && first + i < mix.size(); ++i, f *= step) {
     const double t = double(i) / rate;
-    const double f = f0 * std::pow(f1 / f0, t / v.length);
     double sample;
     if (v.wave == Wave::Noise) {
       state ^= state << 13;
@@ -68,7 +71,7 @@ void render_voice(const Voice& v, int rate, std::vector<float>& mix) {
       phase += f / rate;
       phase -= std::floor(phase);
     }
-    mix[first + i] += float(sample * v.volume * envelope_at(v.env, t, v.length));
+    mix[first + i] += float(sample * v.volume * envelope_at(v.env, t, env_length));
   }
 }
 
