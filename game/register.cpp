@@ -6,6 +6,7 @@ namespace lk {
 
 void register_game_classes() {
   // Classes are added here as each area of the game lands.
+  register_core_classes();
 }
 
 }  // namespace lk

@@ -5,4 +5,6 @@
 namespace lk {
 // Registers every behaviour class of the game with the host's registry. Idempotent.
 void register_game_classes();
+// One registration function per area of the game.
+void register_core_classes();
 }  // namespace lk

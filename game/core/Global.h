@@ -1,0 +1,216 @@
+// Global: the controller on the root canvas, and the owner of the whole shared game state.
+//
+// The state is class-wide (one copy per process) and read and written in place by every
+// behaviour: `Global::hit_arr[7]`, `Global::mouse_enabled = false`. The six flag arrays and the
+// inventory list are held by value; loading and resetting assign into them, so references to
+// them stay valid. Index them through the checked accessors (get_flag/set_flag) whenever the
+// index comes from scene data, a node name or a file: an index outside 0 ... 104 logs one error
+// line and counts as "not set".
+//
+// Other classes reach the instance through a class-wide `Global` reference of their own, found
+// with find_global(node) on the root of their scene tree.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/math.h"
+#include "host/scene/behaviour.h"
+#include "host/scene/fields.h"
+#include "host/scene/node.h"
+#include "host/scene/registry.h"
+
+namespace lk {
+
+class Custom_Script;
+class AudioManager;
+
+constexpr int kFlagCount = 105;
+using FlagArray = std::array<bool, kFlagCount>;
+
+class Global : public Behaviour {
+ public:
+  // ---- nested records -------------------------------------------------------------------
+  // The persisted progress; see SaveGame/LoadGame.
+  struct SaveData {
+    FlagArray hit_arr{}, obj_eff_arr1{}, obj_arr{}, seen_arr{}, code_arr{}, door_arr{};
+    std::vector<int> inv_arr{0, 0, 0, 0};
+    bool resume = false;
+  };
+  // One record of the web ad controller file.
+  struct WebNames {
+    std::string gd_websites, a4g_websites, adinplay_websites, cpm_websites, others_ad;
+  };
+  // One promoted game of the pop-up catalogue.
+  struct Popup_Game {
+    std::string No, Account, Name, Play_Type, Gameurl, IconUrl;
+    std::string Icon;  // picture resource made from the downloaded icon
+  };
+
+  // ---- persistent progress (class-wide) --------------------------------------------------
+  static inline FlagArray hit_arr{};
+  static inline FlagArray obj_arr{};
+  static inline FlagArray obj_eff_arr1{};
+  static inline FlagArray seen_arr{};
+  static inline FlagArray code_arr{};
+  static inline FlagArray door_arr{};
+  static inline std::vector<int> inv_arr{0, 0, 0, 0};
+  static inline bool resume = false;
+
+  // ---- screen state (class-wide, not persisted) ------------------------------------------
+  static inline int current_bg = 1;
+  static inline int left_bg_num = 0;
+  static inline int right_bg_num = 0;
+  static inline int current_zoom = 1;
+  static inline bool zoom = false;
+  static inline bool inner_open = false;
+  static inline int current_inner_num = 0;
+  static inline NodeRef current_inner_box;
+  static inline bool mouse_enabled = true;
+  static inline bool menu_open = false;
+  static inline int tween_val = 0;
+  static inline int remove_iobj = 0;
+  static inline bool i_box_move = true;
+  static inline Vec3 ibox_pos{0, 0, 0};
+  static inline float ss_scale = 1;
+  static inline float screen_fit = 0.01f;
+  static inline bool Bg_Entered = false;
+  // Set by the title's play/resume; the pop-up never brings the title back once play started.
+  static inline bool play_started = false;
+
+  // ---- settings and fixed texts -----------------------------------------------------------
+  static inline bool vfx_sound = true;
+  static inline int Score = 500;
+  static inline std::string game_name = "marrowtide_template_v56";
+
+  // ---- container view lists: inner_arr[k] is the list of container view k (1 ... 10) ------
+  static inline std::array<std::vector<std::string>, 11> inner_arr{};
+
+  // ---- advertising, web and promotion state ------------------------------------------------
+  static inline std::string website_name = "marrowtide.example";
+  static inline std::string web_package = "M7T_marrowtide";
+  static inline bool ad_json = false;
+  static inline bool popup_loaded = false;
+  static inline int popup_current_level = 2;
+  static inline std::string popup_json_url;
+  static inline bool my_ads_approved = false;
+  static inline bool my_Ita_ads_loaded = false;
+  static inline bool my_Bta_ads_loaded = false;
+  static inline bool ad_alert_val = false;  // the web "skip" notice has been shown once
+  static inline std::string myad_json_url;
+  static inline std::vector<std::vector<std::string>> my_bta_ad_arr;
+  static inline std::vector<std::vector<std::string>> my_ita_ad_arr;
+
+  // ---- per-instance fields (scene data) -----------------------------------------------------
+  std::vector<WebNames> web_names;
+  std::string walkthrough;
+  std::string youtube;
+  std::string android;
+  std::string instruction;
+  bool testing = true;
+  NodeRef Canvas;
+  NodeRef MyScreenShot;   // node of the MyScreenShot behaviour
+  NodeRef zoom_container;
+  NodeRef Zoom_Touch;     // node of the Zoom_Touch behaviour
+  NodeRef box_add;        // node of the box_add behaviour
+  NodeRef EMP_Script;     // node of the ad service behaviour
+  NodeRef My_Ads;         // node of the house-ad behaviour
+  NodeRef iBox;
+  NodeRef obj_coll_eff;
+  NodeRef BlueStar_eff;
+  NodeRef Boxes;
+  BehaviourRef<lk::Custom_Script> Custom_Script;
+  NodeRef inst_txt;
+  NodeRef tween_mc;
+  NodeRef testing_mc;
+  std::vector<Popup_Game> Popup_allGames;
+  std::vector<std::string> game_type{"Popular Game", "Latest Game", "Today Game", "Yesterday Game",
+                                     "Popular Game"};
+  NodeRef Move_effect_template;
+
+  static void bind(Binder<Global>& b);
+
+  // ---- lifecycle -------------------------------------------------------------------------
+  void on_first_frame() override;  // the start-up sequence
+  void on_frame() override;        // per-frame duties
+
+  // ---- shared operations -------------------------------------------------------------------
+  // True when hit_arr[val1 ... val1+val2-1] are all set; true for val2 <= 0. An index outside
+  // 0 ... 104 counts as not set (and logs).
+  bool condition_check(int val1, int val2);
+  // Shuffles in place: each position in turn swaps with a uniformly drawn position of the whole
+  // array (deliberately the game's own, biased, permutation).
+  static void Shuffle_int_Array(std::vector<int>& suff_arr);
+  // Hides the child "blur_mc" and opens the input gate (reached as a delayed call).
+  void mouse_enab_fun();
+
+  // Save file (see Global_save.cpp).
+  void SaveGame();
+  void LoadGame();
+  void ResetData();
+  // Path of the save file: data folder + "/" + game_name + ".txt".
+  std::string save_path() const;
+  static bool save_file_exists(const std::string& path);
+
+  // Sound entry points: Play_Sound obeys the audio pause and vfx_sound ("Bg_snd" ignores the
+  // latter); Stop_Sound always forwards.
+  void Play_Sound(std::string snd_name);
+  void Stop_Sound(std::string snd_name);
+
+  // Developer overlay and effects.
+  void test_fun(std::string zoomnum, bool clue, std::string remove, int hint);
+  void testing_disable();
+  void open_eff_fun(SceneNode* node);
+  void obj_col_eff_fun(SceneNode* node);
+  void shake_effect();
+
+  // ---- checked access ----------------------------------------------------------------------
+  static bool flag_index_ok(int i) { return i >= 0 && i < kFlagCount; }
+  // `where` names the node path and field for the log line.
+  static bool get_flag(const FlagArray& arr, int i, std::string_view where);
+  static bool set_flag(FlagArray& arr, int i, std::string_view where, bool value = true);
+  // Child `i` of `parent`, or null with one error line when out of range.
+  static SceneNode* child_at(SceneNode* parent, int i, std::string_view where);
+  // The controller on the root of `n`'s tree (null when absent).
+  static Global* find_global(const SceneNode& n);
+  // A behaviour of class T on a referenced node (null when the node or behaviour is missing).
+  template <class T>
+  static T* on(const NodeRef& r) {
+    return r ? r->get<T>() : nullptr;
+  }
+  // A behaviour by registered class name on a referenced node, for classes of later areas.
+  static Behaviour* named(const NodeRef& r, std::string_view class_name) {
+    return r ? r->get_behaviour(class_name) : nullptr;
+  }
+
+  // Restores every class-wide field to its default (registered as the class reset).
+  static void reset_class_state();
+  // The progress fields only (ResetData and a failed load).
+  static void reset_progress();
+  static SaveData capture_progress();
+  static void apply_progress(const SaveData& d);
+
+  // Whether the start-up load has run; SaveGame refuses to write before it.
+  static inline bool save_loaded = false;
+  // An unreadable save file could not be moved aside: saving stays off for this run.
+  static inline bool save_blocked = false;
+
+ private:
+  void box_change_fun();
+  void quit_key();
+
+  static inline std::string current_version = "Current version 0.0.56";
+  static inline bool save_failing = false;  // inside a streak of failed saves (logs once)
+
+  AudioManager* audio_manager();
+  BehaviourRef<lk::AudioManager> audio_manager_;
+  Vec3 rest_position_{};
+  bool rest_captured_ = false;
+  NodeRef box_node_, inventory_, pop_up_btn_, my_ita_, zoom_close_;
+
+  friend class Title;
+};
+
+}  // namespace lk

@@ -1,0 +1,26 @@
+// Encoding and strict decoding of the save record:
+//   type "SaveData"; fields hit_arr, obj_eff_arr1, obj_arr, seen_arr, code_arr, door_arr
+//   (105 booleans each), inv_arr (integers), resume (boolean), in this order.
+// The file is outside input: decode_save accepts only a complete, well-typed record and cleans
+// the inventory list (see below); anything else is rejected with a reason.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "game/core/Global.h"
+
+namespace lk {
+
+constexpr size_t kMaxSaveBytes = 64 * 1024;
+constexpr size_t kMaxInventory = 4 + 104;
+
+std::string encode_save(const Global::SaveData& d);
+
+// Rejects (false, `why` set): bytes beyond kMaxSaveBytes, malformed CBOR, another type name,
+// a missing, mistyped or unknown field, a flag array not of exactly 105 entries, or an inventory
+// list longer than a few thousand entries. Cleans (with a warning): inventory numbers outside
+// 0 ... max_item, repeated real items, a list longer than kMaxInventory, fewer than two entries.
+bool decode_save(std::string_view bytes, int max_item, Global::SaveData& out, std::string& why);
+
+}  // namespace lk

@@ -1,0 +1,14 @@
+// The web host page as the game sees it: calls of the page's plugin functions by name.
+// Only the web backend provides one; elsewhere Platform::page() is null.
+#pragma once
+
+namespace lk {
+
+class PageBridge {
+ public:
+  virtual ~PageBridge() = default;
+  // Calls the page function `fn` with no arguments (e.g. "SyncFiles").
+  virtual void call(const char* fn) = 0;
+};
+
+}  // namespace lk
