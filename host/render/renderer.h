@@ -29,6 +29,9 @@ class Renderer {
   virtual bool init(Scene& scene) = 0;
   // Draws the scene's current draw list into the current framebuffer.
   virtual void render(Scene& scene, const RenderTarget& target) = 0;
+  // Draws a draw list the caller built from `scene` (the GL renderer's render() builds its own
+  // and calls this). The default draws nothing, for test doubles.
+  virtual void draw(Scene& scene, const DrawList& list, const RenderTarget& target) {}
   // Copies the last rendered frame into a texture the scene can show (cheap; no read-back).
   // Returns the texture id (stable across calls), or 0 when unsupported.
   virtual uint32_t capture_to_texture(int& width, int& height) = 0;

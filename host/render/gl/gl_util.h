@@ -1,0 +1,29 @@
+// Small GL ES 2 / WebGL 1 helpers shared by the renderer, its tests and benchmarks.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host/render/renderer.h"
+
+namespace lk::gl {
+
+// Attribute locations every program of the renderer binds before linking.
+enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
+
+// Compiles and links a program (attributes bound as above); 0 with the log written on failure.
+GLuint make_program(const char* vertex_source, const char* fragment_source, const char* what);
+
+// A texture with linear filtering and clamped edges (any size in GL ES 2 without mipmaps).
+GLuint make_texture();
+// Uploads straight-alpha RGBA8 pixels as premultiplied RGBA (the renderer blends premultiplied).
+void upload_rgba_premultiplied(GLuint texture, const PixelImage& image);
+// Uploads alpha coverage as premultiplied white (luminance = alpha = coverage).
+void upload_coverage(GLuint texture, int width, int height, const uint8_t* alpha);
+
+// Reads the bound framebuffer into `out` (rows top to bottom).
+bool read_framebuffer(int width, int height, PixelImage& out);
+
+}  // namespace lk::gl
