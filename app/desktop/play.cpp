@@ -6,11 +6,13 @@
 #include <system_error>
 
 #include "app/desktop/commands.h"
+#include "app/desktop/sample_behaviours.h"
 #include "game/register.h"
 #include "host/audio/openal/openal_audio.h"
 #include "host/backend/desktop/desktop_app.h"
 #include "host/backend/desktop/desktop_options.h"
 #include "host/backend/desktop/desktop_platform.h"
+#include "host/io/curl/curl_http.h"
 #include "host/log.h"
 #include "host/scene/loader.h"
 #include "host/scene/scene.h"
@@ -85,6 +87,7 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   }
 
   register_game_classes();
+  register_sample_classes();
   DesktopPlatform platform;
   platform.set_id(opt.platform);
   if (!opt.data_dir.empty()) platform.set_data_dir_override(opt.data_dir);
@@ -118,9 +121,17 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
     platform.set_audio(audio.get());
     app.add_pump([a = audio.get()](float dt) { a->update(dt); });
   }
+  std::unique_ptr<HttpService> http = make_curl_http();
+  if (http) {
+    platform.set_http(http.get());
+    app.add_pump([h = http.get()](float) { h->pump(); });
+  } else {
+    log_warning("no HTTP service: remote catalogues stay empty");
+  }
   log_info(std::string("playing ") + game_dir + " as platform " + platform_name(platform.id()));
   const int code = app.run(scene);
   platform.set_audio(nullptr);
+  platform.set_http(nullptr);
   return code;
 }
 

@@ -1,0 +1,113 @@
+// Runs the built `latchkey` program in a real window (under Xvfb when there is no display) and
+// checks the PNG it writes with --frames/--screenshot.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "host/io/image/image_decode.h"
+
+namespace lk {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path program() {
+  if (const char* p = std::getenv("LATCHKEY_PROGRAM"); p && *p) return p;
+#ifdef LATCHKEY_PROGRAM_PATH
+  return LATCHKEY_PROGRAM_PATH;
+#else
+  std::error_code ec;
+  return (fs::read_symlink("/proc/self/exe", ec).parent_path() / ".." / "app" / "latchkey").lexically_normal();
+#endif
+}
+
+// The command prefix that gives the program a display, or "" when none can be had.
+bool display_prefix(std::string& prefix) {
+  if (const char* d = std::getenv("DISPLAY"); d && *d) {
+    prefix.clear();
+    return true;
+  }
+  if (fs::exists("/usr/bin/xvfb-run")) {
+    prefix = "/usr/bin/xvfb-run -a -s '-screen 0 1920x1080x24' ";
+    return true;
+  }
+  return false;
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_prefix(prefix_)) GTEST_SKIP() << "no display and no xvfb-run";
+    ASSERT_TRUE(fs::exists(program())) << program() << " is not built";
+    dir_ = fs::temp_directory_path() / ("lk_program_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  int run(const std::string& args) {
+    const std::string cmd = prefix_ + quoted(program().string()) + " --data-dir " + quoted((dir_ / "data").string()) +
+                            " " + args + " > " + quoted((dir_ / "out.log").string()) + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string log() const {
+    std::string s;
+    if (FILE* f = std::fopen((dir_ / "out.log").c_str(), "rb")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+      std::fclose(f);
+    }
+    return s;
+  }
+  std::string prefix_;
+  fs::path dir_;
+};
+
+TEST_F(ProgramTest, ScreenshotHasTheWindowSizeAndShowsTheScene) {
+  struct SizeCase {
+    int w, h;
+  };
+  for (const SizeCase c : {SizeCase{1280, 720}, SizeCase{720, 1280}}) {
+    const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+    const fs::path png = dir_ / ("shot_" + size + ".png");
+    ASSERT_EQ(run("--no-vsync --frames 5 --size " + size + " --screenshot " + quoted(png.string())), 0) << log();
+    const DecodeResult d = decode_image_file(png.string());
+    ASSERT_TRUE(d.ok()) << size << ": " << d.message << "\n" << log();
+    EXPECT_EQ(d.image.width, c.w) << size;
+    EXPECT_EQ(d.image.height, c.h) << size;
+    // A drawn scene has many colours; a blank or failed frame has one or two.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < d.image.rgba.size() && colours.size() < 64; i += 4 * 97)
+      colours.insert(uint32_t(d.image.rgba[i]) << 16 | uint32_t(d.image.rgba[i + 1]) << 8 | d.image.rgba[i + 2]);
+    EXPECT_GE(colours.size(), 8u) << size << ": the frame looks blank";
+  }
+}
+
+TEST_F(ProgramTest, BadArgumentsAndMissingGamesFailWithoutAWindow) {
+  EXPECT_EQ(run("--size 0x0"), 2);
+  EXPECT_NE(log().find("--size"), std::string::npos) << log();
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_NE(log().find("--screenshot"), std::string::npos) << log();
+  EXPECT_EQ(run(quoted((dir_ / "no-such-game").string()) + " --frames 1"), 1);
+  EXPECT_NE(log().find("scene.json"), std::string::npos) << log();
+  // A screenshot that cannot be written is a failure, not a silent success.
+  EXPECT_EQ(run("--frames 1 --screenshot " + quoted((dir_ / "missing" / "x.png").string())), 1) << log();
+}
+
+}  // namespace
+}  // namespace lk
