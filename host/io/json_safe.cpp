@@ -102,14 +102,18 @@ const nlohmann::json& get_object(const nlohmann::json& obj, std::string_view key
 
 const nlohmann::json* member_at_path(const nlohmann::json& root, std::string_view path) {
   const nlohmann::json* cur = &root;
-  while (!path.empty()) {
+  if (path.empty()) return cur;
+  bool more = true;
+  while (more) {
     size_t slash = path.find('/');
     std::string_view step = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    more = slash != std::string_view::npos;
+    path = more ? path.substr(slash + 1) : std::string_view{};
+    if (step.empty()) return nullptr;
     if (cur->is_object()) {
       cur = find_member(*cur, step);
     } else if (cur->is_array()) {
-      if (step.empty() || step.size() > 9) return nullptr;
+      if (step.size() > 9) return nullptr;
       size_t index = 0;
       for (char c : step) {
         if (c < '0' || c > '9') return nullptr;

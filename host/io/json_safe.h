@@ -33,7 +33,8 @@ const nlohmann::json& get_array(const nlohmann::json& obj, std::string_view key)
 // The object at `key`, or a shared empty object.
 const nlohmann::json& get_object(const nlohmann::json& obj, std::string_view key);
 // Member at a slash-separated path ("feed/entry/0/title"): object keys by name, array elements
-// by decimal index. nullptr when any step is missing or of the wrong kind. Empty path = `root`.
+// by decimal index. nullptr when any step is missing, empty ("a//b", "a/") or of the wrong kind.
+// An empty path is `root` itself.
 const nlohmann::json* member_at_path(const nlohmann::json& root, std::string_view path);
 
 }  // namespace lk

@@ -1,0 +1,165 @@
+#include "host/io/cbor.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace lk {
+namespace {
+
+using nlohmann::ordered_json;
+
+Record sample_record() {
+  Record r;
+  r.type = "SaveData";
+  std::vector<bool> flags(105, false);
+  flags[7] = true;
+  flags[104] = true;
+  r.set("hit_arr", flags);
+  r.set("inv_arr", std::vector<int64_t>{0, 0, 0, 0, 7, -2, INT64_MAX, INT64_MIN});
+  r.set("resume", true);
+  r.set("count", int64_t(-12345678901));
+  r.set("name", std::string("caf\xc3\xa9"));
+  r.set("names", std::vector<std::string>{"a", "", "b"});
+  r.set("empty", std::vector<int64_t>{});
+  return r;
+}
+
+std::string cbor(const ordered_json& j) {
+  std::vector<uint8_t> b = ordered_json::to_cbor(j);
+  return std::string(b.begin(), b.end());
+}
+
+std::string bytes(std::initializer_list<int> list) {
+  std::string s;
+  for (int b : list) s += char(b);
+  return s;
+}
+
+TEST(Cbor, RoundTripKeepsTypesValuesAndOrder) {
+  Record in = sample_record();
+  std::string encoded = encode_record(in);
+  CborDecodeResult out = decode_record(encoded);
+  ASSERT_TRUE(out.ok()) << cbor_error_name(out.error) << ": " << out.message;
+  EXPECT_EQ(out.record, in);
+  ASSERT_EQ(out.record.fields.size(), in.fields.size());
+  for (size_t i = 0; i < in.fields.size(); ++i) EXPECT_EQ(out.record.fields[i].name, in.fields[i].name);
+  EXPECT_EQ(out.record.get_bools("hit_arr")->at(7), true);
+  EXPECT_EQ(out.record.get_ints("inv_arr")->at(6), INT64_MAX);
+  EXPECT_EQ(out.record.get_int("count"), -12345678901);
+  EXPECT_EQ(out.record.get_bool("resume"), true);
+  // An empty array reads as any array type; a wrong type or a missing field reads as nothing.
+  EXPECT_EQ(out.record.get_bools("empty"), std::vector<bool>{});
+  EXPECT_EQ(out.record.get_texts("empty"), std::vector<std::string>{});
+  EXPECT_FALSE(out.record.get_bools("inv_arr"));
+  EXPECT_FALSE(out.record.get_int("resume"));
+  EXPECT_FALSE(out.record.get_bool("missing"));
+}
+
+TEST(Cbor, EncodingIsSelfDescribing) {
+  Record r;
+  r.type = "SaveData";
+  r.set("resume", false);
+  r.set("inv_arr", std::vector<int64_t>{0, 0, 0, 0});
+  ordered_json j = ordered_json::from_cbor(encode_record(r), true, false);
+  ASSERT_FALSE(j.is_discarded());
+  EXPECT_EQ(j.dump(), R"({"type":"SaveData","fields":{"resume":false,"inv_arr":[0,0,0,0]}})");
+}
+
+TEST(Cbor, SetReplacesInPlace) {
+  Record r;
+  r.set("a", int64_t(1));
+  r.set("b", int64_t(2));
+  r.set("a", true);
+  ASSERT_EQ(r.fields.size(), 2u);
+  EXPECT_EQ(r.fields[0].name, "a");
+  EXPECT_EQ(r.get_bool("a"), true);
+}
+
+TEST(Cbor, CorruptInputsAreRejectedWithTheRightError) {
+  const std::string good = encode_record(sample_record());
+  struct Case {
+    const char* what;
+    std::string input;
+    CborError error;
+  };
+  std::string flipped_type = good;
+  flipped_type[0] = char(0x9f);  // map header becomes an indefinite array
+  std::vector<Case> cases = {
+      {"empty", "", CborError::Malformed},
+      {"truncated", good.substr(0, good.size() - 3), CborError::Malformed},
+      {"trailing byte", good + std::string(1, '\0'), CborError::Malformed},
+      {"reserved byte", bytes({0xa1, 0x64, 't', 'y', 'p', 'e', 0x1c}), CborError::Malformed},
+      {"tag", cbor(ordered_json{{"type", "T"}, {"fields", ordered_json::object()}}).insert(0, bytes({0xc1})),
+       CborError::Malformed},
+      {"top-level scalar", bytes({0x01}), CborError::NotARecord},
+      {"top-level array", bytes({0x80}), CborError::NotARecord},
+      {"header flipped", flipped_type, CborError::NotARecord},
+      {"no type", cbor({{"fields", ordered_json::object()}}), CborError::NotARecord},
+      {"no fields", cbor({{"type", "T"}}), CborError::NotARecord},
+      {"type not text", cbor({{"type", 1}, {"fields", ordered_json::object()}}), CborError::NotARecord},
+      {"fields not a map", cbor({{"type", "T"}, {"fields", ordered_json::array({1})}}), CborError::NotARecord},
+      {"unknown key", cbor({{"type", "T"}, {"fields", ordered_json::object()}, {"x", 1}}), CborError::UnknownKey},
+      // {"type":"T","type":"T","fields":{}} spelled out: the encoder cannot repeat a key.
+      {"repeated key", bytes({0xa3, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f',
+                              'i', 'e', 'l', 'd', 's', 0xa0}),
+       CborError::DuplicateKey},
+      {"repeated field", bytes({0xa2, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa2,
+                                0x61, 'a', 0x01, 0x61, 'a', 0x02}),
+       CborError::DuplicateKey},
+      {"null value", cbor({{"type", "T"}, {"fields", {{"a", nullptr}}}}), CborError::UnsupportedValue},
+      {"float value", cbor({{"type", "T"}, {"fields", {{"a", 1.5}}}}), CborError::UnsupportedValue},
+      {"byte string", cbor({{"type", "T"}, {"fields", {{"a", ordered_json::binary({1, 2})}}}}),
+       CborError::UnsupportedValue},
+      {"map value", cbor({{"type", "T"}, {"fields", {{"a", {{"b", 1}}}}}}), CborError::UnsupportedValue},
+      {"nested array", cbor({{"type", "T"}, {"fields", {{"a", {{1, 2}}}}}}), CborError::UnsupportedValue},
+      {"mixed array", cbor({{"type", "T"}, {"fields", {{"a", {1, true}}}}}), CborError::MixedArray},
+      {"float in array", cbor({{"type", "T"}, {"fields", {{"a", {1, 2.5}}}}}), CborError::UnsupportedValue},
+      {"unsigned above int64", cbor({{"type", "T"}, {"fields", {{"a", uint64_t(1) << 63}}}}), CborError::IntegerRange},
+  };
+  for (const auto& c : cases) {
+    CborDecodeResult r = decode_record(c.input);
+    EXPECT_EQ(r.error, c.error) << c.what << ": got " << cbor_error_name(r.error) << " (" << r.message << ")";
+    EXPECT_FALSE(r.message.empty()) << c.what;
+    EXPECT_TRUE(r.record.fields.empty() && r.record.type.empty()) << c.what;
+  }
+}
+
+TEST(Cbor, LimitsStopHostileSizesBeforeAllocation) {
+  // {"type":"T","fields":{"a": array of 2^62 declared entries}} followed by nothing: the
+  // declared length alone must be refused (a document parser would try to reserve it).
+  std::string huge_array = bytes({0xa2, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa1,
+                                  0x61, 'a', 0x9b, 0x40, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(decode_record(huge_array).error, CborError::ArrayTooLong);
+
+  CborLimits small;
+  small.max_array = 10;
+  auto with_array = [](size_t n) {
+    return cbor({{"type", "T"}, {"fields", {{"a", std::vector<int>(n, 1)}}}});
+  };
+  EXPECT_TRUE(decode_record(with_array(10), small).ok());
+  EXPECT_EQ(decode_record(with_array(11), small).error, CborError::ArrayTooLong);
+  // Indefinite-length arrays declare nothing; their entries are counted as they arrive.
+  std::string indefinite = bytes({0xa2, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa1,
+                                  0x61, 'a', 0x9f});
+  indefinite += std::string(11, '\x01') + "\xff";
+  EXPECT_EQ(decode_record(indefinite, small).error, CborError::ArrayTooLong);
+
+  CborLimits shallow;
+  shallow.max_depth = 2;
+  EXPECT_EQ(decode_record(with_array(1), shallow).error, CborError::TooDeep);
+  EXPECT_TRUE(decode_record(cbor({{"type", "T"}, {"fields", {{"a", 1}}}}), shallow).ok());
+
+  // A long run of nested array headers must stop at the depth limit, not recurse to the end.
+  std::string deep = bytes({0xa2, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa1, 0x61,
+                            'a'}) + std::string(500000, char(0x81));
+  CborDecodeResult d = decode_record(deep);
+  EXPECT_FALSE(d.ok());
+
+  CborLimits tiny;
+  tiny.max_bytes = 16;
+  EXPECT_EQ(decode_record(encode_record(sample_record()), tiny).error, CborError::TooLarge);
+}
+
+}  // namespace
+}  // namespace lk
