@@ -327,11 +327,12 @@ void Scene::update_triggers() {
     SceneNode* a = node_slots().get(c.a);
     SceneNode* b = node_slots().get(c.b);
     if (!a || !b) return;
-    for_each_live_behaviour(*a, scratch, [&](Behaviour& x) {
+    // Only active nodes hear about contacts; one that went inactive just loses its contacts.
+    if (a->active_in_hierarchy_) for_each_live_behaviour(*a, scratch, [&](Behaviour& x) {
       if (node_slots().get(c.b)) enter ? x.on_trigger_enter(*b) : x.on_trigger_leave(*b);
     });
     if (!node_slots().get(c.a) || !node_slots().get(c.b)) return;
-    for_each_live_behaviour(*b, scratch, [&](Behaviour& x) {
+    if (b->active_in_hierarchy_) for_each_live_behaviour(*b, scratch, [&](Behaviour& x) {
       if (node_slots().get(c.a)) enter ? x.on_trigger_enter(*a) : x.on_trigger_leave(*a);
     });
   };

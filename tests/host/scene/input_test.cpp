@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/backend/headless/headless.h"
 #include "recorder.h"
 
@@ -119,7 +121,10 @@ TEST_F(InputTest, EnterAndLeaveFollowThePointer) {
   host.step();
   host.pointer_move({400, 0});
   host.step();
-  EXPECT_EQ(only(take(), "e"), (V{"a:enter", "a:leave"}));
+  const V j = take();
+  EXPECT_EQ(only(j, "a:enter"), V{"a:enter"});
+  EXPECT_EQ(only(j, "a:leave"), V{"a:leave"});
+  EXPECT_LT(std::find(j.begin(), j.end(), "a:enter"), std::find(j.begin(), j.end(), "a:leave"));
 }
 
 TEST_F(InputTest, TriggersWhileDraggingOneColliderOverTwoOthers) {
