@@ -83,7 +83,7 @@ bool DesktopApp::open(const DesktopConfig& config) {
     return false;
   }
   if (SDL_GL_SetSwapInterval(config.vsync ? 1 : 0) != 0)
-    log_warning(std::string("cannot set the swap interval: ") + SDL_GetError());
+    log_info(std::string("the swap interval cannot be set (") + SDL_GetError() + "); frames are not paced");
 
   renderer_ = make_gles2_renderer();
   if (!renderer_) {

@@ -17,6 +17,14 @@ bool system_open_url(const std::string& url) {
   return true;
 }
 
+// Outside text in a log line: control characters would forge or split lines.
+std::string printable(std::string_view s, size_t max = 200) {
+  std::string out;
+  for (unsigned char c : s.substr(0, max)) out += (c < 0x20 || c == 0x7f) ? '?' : char(c);
+  if (s.size() > max) out += "...";
+  return out;
+}
+
 }  // namespace
 
 DesktopPlatform::DesktopPlatform() : opener_(system_open_url) {}
@@ -24,7 +32,7 @@ DesktopPlatform::DesktopPlatform() : opener_(system_open_url) {}
 bool DesktopPlatform::set_application_id(const std::string& id) {
   auto clean = sanitize_app_id(id);
   if (!clean) {
-    log_warning("application id refused: " + id.substr(0, 200));
+    log_warning("application id refused: " + printable(id));
     return false;
   }
   app_id_ = *clean;
@@ -40,8 +48,7 @@ std::string DesktopPlatform::data_dir() const {
 bool DesktopPlatform::open_url(std::string_view url) {
   const auto clean = sanitize_url(url);
   if (!clean) {
-    log_warning("open_url: refused an address that is not a plain http or https address: " +
-                std::string(url.substr(0, 200)));
+    log_warning("open_url: refused an address that is not a plain http or https address: " + printable(url));
     return false;
   }
   if (!opener_) return false;

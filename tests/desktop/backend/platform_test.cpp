@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/backend/desktop/desktop_platform.h"
+#include "host/log.h"
 
 namespace lk {
 namespace {
@@ -49,6 +50,16 @@ TEST(DesktopPlatform, OpenUrlPassesOnlyPlainWebAddresses) {
       EXPECT_TRUE(opened.empty()) << c.in << " reached the opener as " << (opened.empty() ? "" : opened[0]);
     }
   }
+}
+
+TEST(DesktopPlatform, RefusedAddressCannotForgeLogLines) {
+  DesktopPlatform p;
+  p.set_url_opener([](const std::string&) { return true; });
+  clear_log();
+  EXPECT_FALSE(p.open_url("javascript:x\n[error] forged line"));
+  ASSERT_FALSE(log_lines().empty());
+  for (const LogLine& l : log_lines()) EXPECT_EQ(l.text.find('\n'), std::string::npos) << l.text;
+  EXPECT_TRUE(log_contains("javascript:x?[error] forged line", LogLevel::Warning));
 }
 
 TEST(DesktopPlatform, OpenerFailureIsReportedAsFailure) {
