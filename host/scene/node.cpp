@@ -6,6 +6,7 @@
 #include "host/scene/behaviour.h"
 #include "host/scene/registry.h"
 #include "host/scene/scene.h"
+#include "host/time/animation.h"
 
 namespace lk {
 
@@ -42,6 +43,8 @@ void SceneNode::propagate_activity(bool parent_active) {
   if (now == active_in_hierarchy_) return;
   active_in_hierarchy_ = now;
   if (now) {
+    if (animation_ && animation_->play_on_activate) on_node_activated_animation(*this);
+    if (particles_ && particles_->play_on_activate) particles_->play();
     deliver_created_activated();
   } else {
     for (size_t i = 0; i < behaviours_.size(); ++i) {

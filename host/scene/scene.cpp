@@ -6,7 +6,8 @@
 
 #include "host/log.h"
 #include "host/scene/registry.h"
-#include "host/scene/scene_systems.h"
+#include "host/render/particles.h"
+#include "host/time/animation.h"
 
 namespace lk {
 

@@ -128,6 +128,11 @@ void HeadlessHost::drag(std::string_view from_path, std::string_view to_path, in
   drag(point_of(node(from_path)), point_of(node(to_path)), frames);
 }
 
+const DrawList& HeadlessHost::draw_list() {
+  build_draw_list(*scene_, draw_list_);
+  return draw_list_;
+}
+
 void HeadlessHost::tap_key(Key k) {
   key_down(k);
   step();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/platform.h"
+#include "host/render/draw_list.h"
 #include "host/scene/scene.h"
 
 namespace lk {
@@ -96,6 +97,9 @@ class HeadlessHost {
   void drag(Vec2 from, Vec2 to, int frames = 10);
   void drag(std::string_view from_path, std::string_view to_path, int frames = 10);
 
+  // What the last frame shows (built on request from the current tree, as a renderer would).
+  const DrawList& draw_list();
+
   // --- keys
   void key_down(Key k) { scene_->input().key_down(k); }
   void key_up(Key k) { scene_->input().key_up(k); }
@@ -107,6 +111,7 @@ class HeadlessHost {
   float step_ = 1.f / 60.f;
   Vec2 last_pointer_;
   std::vector<std::function<void()>> hooks_;
+  DrawList draw_list_;
 };
 
 }  // namespace lk
