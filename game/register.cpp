@@ -7,6 +7,7 @@ namespace lk {
 void register_game_classes() {
   // Classes are added here as each area of the game lands.
   register_core_classes();
+  register_rooms_classes();
 }
 
 }  // namespace lk

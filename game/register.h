@@ -7,4 +7,5 @@ namespace lk {
 void register_game_classes();
 // One registration function per area of the game.
 void register_core_classes();
+void register_rooms_classes();
 }  // namespace lk
