@@ -61,13 +61,14 @@ void step_emitter(ParticleEmitter& e, Vec2 origin, float base_degrees, float dt)
                     e.particles.end());
   if (!e.playing) return;
 
-  // The burst queued by play() goes out first; the rate adds to the same accumulator.
-  int n = int(e.emit_accumulator);
+  // Emission covers the part of this step inside the emission time; the burst queued by play()
+  // shares the accumulator. The small bias keeps 60 × (10 / 60) from flooring to 9.
+  if (e.rate > 0) e.emit_accumulator += e.rate * std::clamp(e.duration - e.emit_time, 0.f, dt);
+  e.emit_time += dt;
+  const int n = int(e.emit_accumulator + 1e-4f);
   e.emit_accumulator -= float(n);
   emit(e, origin, base_degrees, n);
-  e.emit_time += dt;
-  if (e.rate > 0) e.emit_accumulator += e.rate * dt;
-  if (e.emit_time >= e.duration) {
+  if (e.emit_time >= e.duration - 1e-6f) {
     if (e.loop) {
       e.emit_time = 0;
       e.emit_accumulator += float(e.burst_count);

@@ -4,7 +4,8 @@
 // (start_size -> end_size over their life) and die at the end of their life; then new particles
 // are emitted at the emitter's local position, in the emitter's parent space:
 // - play() queues burst_count particles, emitted in the next step;
-// - while playing, `rate` particles per second are emitted (fractions carry over);
+// - while playing, `rate` particles per second are emitted (fractions carry over) during the
+//   first `duration` seconds;
 // - after `duration` seconds a playing emitter stops, or restarts (with another burst) when `loop`.
 // Direction: direction_degrees (plus the emitter node's z rotation) ± spread / 2; speed and
 // lifetime vary by ± their jitter as a fraction of the base value. All randomness comes from the
