@@ -49,6 +49,7 @@ void OpenAlAudio::release(Voice& v) {
 }
 
 void OpenAlAudio::check_errors(const char* what) {
+  if (context_ == nullptr) return;
   ALenum err = alGetError();
   // The channel state does not depend on the device, so a device error costs sound, not logic;
   // one report is enough.

@@ -30,7 +30,7 @@ struct SpngFree {
 
 DecodeResult png_error(int err, const char* stage) {
   ImageStatus status = ImageStatus::Malformed;
-  if (err == SPNG_EOF) status = ImageStatus::Truncated;
+  if (err == SPNG_IO_EOF || err == SPNG_EOF) status = ImageStatus::Truncated;
   if (err == SPNG_EUSER_WIDTH || err == SPNG_EUSER_HEIGHT) status = ImageStatus::DimensionsTooLarge;
   return fail(status, ImageFormat::Png, std::string("PNG ") + stage + ": " + spng_strerror(err));
 }
@@ -56,6 +56,9 @@ DecodeResult decode_png(const uint8_t* data, size_t size, const ImageLimits& lim
   r.image.rgba.resize(bytes);
   if (int err = spng_decode_image(ctx.get(), r.image.rgba.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
     return png_error(err, "data");
+  // Reads the chunks after the image data up to the end marker, so a file cut after its last
+  // image bytes is still refused as truncated.
+  if (int err = spng_decode_chunks(ctx.get())) return png_error(err, "trailer");
   r.image.width = int(ihdr.width);
   r.image.height = int(ihdr.height);
   r.status = ImageStatus::Ok;

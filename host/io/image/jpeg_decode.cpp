@@ -30,6 +30,9 @@ struct ScanLimit {
 [[noreturn]] void on_error(j_common_ptr cinfo) {
   auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
   (*cinfo->err->format_message)(cinfo, e->message);
+  // Running out of bytes first shows as a warning, then as whatever the decoder expected next.
+  if (e->truncated) e->status = ImageStatus::Truncated;
+  if (cinfo->err->msg_code == JERR_IMAGE_TOO_BIG) e->status = ImageStatus::DimensionsTooLarge;
   std::longjmp(e->jump, 1);
 }
 
