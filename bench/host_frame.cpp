@@ -18,7 +18,7 @@ struct Spinner : lk::Behaviour {
 void build_busy(lk::Scene& s) {
   lk::SceneNode& layer = s.root().add_child("layer");
   layer.local_scale = {100, 100, 1};
-  int made = 1;
+  int made = 1, behaviours = 0, tweens = 0;
   for (int room = 0; room < 20 && made < 2000; ++room) {
     lk::SceneNode& r = layer.add_child("Bg" + std::to_string(room));
     ++made;
@@ -27,8 +27,12 @@ void build_busy(lk::Scene& s) {
       n.local_position = {float(i % 10) - 5, float(i / 10) - 5, 0};
       n.add_sprite().sorting_order = i % 7;
       if (i % 3 == 0) n.add_collider().size = {1, 1};
-      if (made % 20 < 3) n.add<Spinner>();
-      if (made % 10 == 0) {
+      if (behaviours < 300 && i % 6 == 0) {
+        n.add<Spinner>();
+        ++behaviours;
+      }
+      if (tweens < 200 && i % 9 == 1) {
+        ++tweens;
         s.tweens().move_y(n, n.local_position.y + 1, 0.7f).loops(-1, lk::LoopType::Yoyo);
       }
     }
