@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <set>
+#include <functional>
 
 #include "game/core/Global.h"
 #include "game/core/save_record.h"
@@ -54,30 +54,54 @@ void Global::SaveGame() {
   sync_page(scene());
 }
 
+namespace {
+enum class Loaded { Main, Backup, NotFound, Unreadable };
+
+// Reads the save; a file that is there but not accepted is set aside (".bad") and the backup
+// is tried. The recovered record is put back under its own name only when the broken file is
+// out of the way, so the write never turns the broken file into the backup.
+Loaded read_save(const std::string& path, const std::function<bool(const std::string&)>& accept,
+                 std::string& error, std::string& aside_to) {
+  ReadResult main = read_file(path, kMaxSaveBytes);
+  if (main.status == ReadStatus::NotFound) return Loaded::NotFound;
+  if (main.ok() && accept(main.bytes)) return Loaded::Main;
+  error = main.ok() ? "content not accepted" : main.error;
+  FileOpResult aside = set_aside(path);
+  if (aside.ok) aside_to = aside.new_path;
+  else error += "; " + aside.error;
+  ReadResult bak = read_file(backup_path(path), kMaxSaveBytes);
+  if (bak.ok() && accept(bak.bytes)) {
+    if (aside.ok) write_file_atomic(path, bak.bytes);
+    return Loaded::Backup;
+  }
+  return Loaded::Unreadable;
+}
+}  // namespace
+
 void Global::LoadGame() {
   const std::string path = save_path();
   const int max_item = iBox && iBox->child_count() > 0 ? int(iBox->child_count()) - 1 : kFlagCount - 1;
   SaveData loaded;
-  std::string why;
-  LoadResult r = load_with_recovery(
-      path, [&](const std::string& bytes) { return decode_save(bytes, max_item, loaded, why); }, kMaxSaveBytes);
-  switch (r.status) {
-    case LoadStatus::NotFound:
+  std::string why, error, aside_to;
+  const Loaded r = read_save(
+      path, [&](const std::string& bytes) { return decode_save(bytes, max_item, loaded, why); }, error, aside_to);
+  switch (r) {
+    case Loaded::NotFound:
       log_info("There is no save data!");
       return;
-    case LoadStatus::Loaded:
+    case Loaded::Main:
       apply_progress(loaded);
       return;
-    case LoadStatus::LoadedBackup:
-      log_error("LoadGame: " + r.error + " (" + why + "); set aside as " + r.set_aside_to +
+    case Loaded::Backup:
+      log_error("LoadGame: " + path + ": " + error + " (" + why + "); set aside as " + aside_to +
                 ", progress restored from the backup");
       apply_progress(loaded);
       return;
-    case LoadStatus::Unreadable:
+    case Loaded::Unreadable:
       break;
   }
-  log_error("LoadGame: save file unreadable: " + r.error + (why.empty() ? "" : " (" + why + ")") +
-            (r.set_aside_to.empty() ? "" : "; set aside as " + r.set_aside_to) + "; starting a new game");
+  log_error("LoadGame: save file unreadable: " + path + ": " + error + (why.empty() ? "" : " (" + why + ")") +
+            (aside_to.empty() ? "" : "; set aside as " + aside_to) + "; starting a new game");
   reset_progress();
   if (save_file_exists(path)) {
     // The broken file could not be moved aside: never write over it in this run.
