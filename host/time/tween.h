@@ -68,6 +68,7 @@ class TweenRef {
   bool active() const;
   void complete() { kill(true); }
   Handle handle() const { return h_; }
+  Tweens* owner() const { return owner_; }
   explicit operator bool() const { return active(); }
 
  private:
@@ -118,16 +119,19 @@ class Tweens {
   int kill(Handle node, bool complete = false);
   bool is_tweening(const SceneNode& n) const;
 
-  // Advances every tween by dt scaled seconds.
+  // Advances every tween by dt scaled seconds. dt <= 0 (time scale 0) changes nothing.
   void update(float dt);
-  size_t running() const;
+  size_t running() const;  // live top-level tweens and sequences
   void clear();
+  // Seeds the shake generator; each shake takes the next value, so a replay shakes the same way.
+  void set_seed(uint32_t seed);
 
   struct Impl;
 
  private:
   friend class TweenRef;
   friend class SequenceRef;
+  friend struct TweenAccess;
   std::unique_ptr<Impl> impl_;
 };
 
