@@ -153,8 +153,9 @@ int DesktopApp::run(Scene& scene) {
     for (auto& pump : pumps_) pump(step);
     cursor_.update(scene.cursor(), scene.resources());
 
-    renderer_->render(scene, {drawable_w_, drawable_h_});
-    capture_->after_render();
+    const RenderTarget target{drawable_w_, drawable_h_};
+    renderer_->render(scene, target);
+    capture_->after_render(target);
     const bool last_frame = config_.frames > 0 && frame >= config_.frames;
     if (last_frame && !config_.screenshot.empty()) {
       PixelImage image;

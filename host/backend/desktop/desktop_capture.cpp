@@ -5,9 +5,14 @@
 
 namespace lk {
 
-bool DesktopScreenCapture::read_frame(PixelImage& out) { return renderer_.read_pixels(out); }
+bool DesktopScreenCapture::read_frame(PixelImage& out) {
+  if (target_.width <= 0 || target_.height <= 0) return false;  // nothing was rendered yet
+  renderer_.render(scene_, target_);
+  return renderer_.read_pixels(out);
+}
 
-void DesktopScreenCapture::after_render() {
+void DesktopScreenCapture::after_render(const RenderTarget& target) {
+  target_ = target;
   if (!requested_) return;
   requested_ = false;
   int w = 0, h = 0;

@@ -54,9 +54,9 @@ class FixedCapture : public ScreenCapture {
 class CountingRenderer : public Renderer {
  public:
   uint32_t next_texture = 42;
-  int captures = 0;
+  int captures = 0, renders = 0;
   bool init(Scene&) override { return true; }
-  void render(Scene&, const RenderTarget&) override {}
+  void render(Scene&, const RenderTarget&) override { ++renders; }
   uint32_t capture_to_texture(int& w, int& h) override {
     ++captures;
     w = 320;
@@ -199,19 +199,23 @@ TEST(DesktopScreenCapture, CaptureFollowsTheRenderAndListenersRunInTheNextFrame)
   int heard = 0;
   cap.add_capture_end_listener([&] { ++heard; });
 
-  cap.after_render();  // nothing asked: no copy
+  PixelImage img;
+  EXPECT_FALSE(cap.read_frame(img)) << "no frame was rendered yet";
+
+  const RenderTarget target{320, 180};
+  cap.after_render(target);  // nothing asked: no copy
   EXPECT_EQ(renderer.captures, 0);
 
   cap.request_capture();
   cap.request_capture();  // two requests before a render make one capture
-  cap.after_render();
+  cap.after_render(target);
   EXPECT_EQ(renderer.captures, 1);
   EXPECT_EQ(cap.texture().id, 42u);
   EXPECT_EQ(cap.texture().height, 180);
   EXPECT_EQ(heard, 0) << "listeners are game code and must run inside a scene frame";
   scene.frame(1.f / 60);
   EXPECT_EQ(heard, 1);
-  cap.after_render();
+  cap.after_render(target);
   scene.frame(1.f / 60);
   EXPECT_EQ(heard, 1);
 
@@ -219,13 +223,16 @@ TEST(DesktopScreenCapture, CaptureFollowsTheRenderAndListenersRunInTheNextFrame)
   // keeps the previous texture.
   renderer.next_texture = 0;
   cap.request_capture();
-  cap.after_render();
+  cap.after_render(target);
   scene.frame(1.f / 60);
   EXPECT_EQ(heard, 2);
   EXPECT_EQ(cap.texture().id, 42u);
 
-  PixelImage img;
+  // Read from inside a frame, the swapped back buffer is undefined: the scene is drawn again
+  // before the read.
+  const int renders = renderer.renders;
   ASSERT_TRUE(cap.read_frame(img));
+  EXPECT_EQ(renderer.renders, renders + 1);
   EXPECT_EQ(img.width, 4);
 }
 
