@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "core_fixture.h"
+
+namespace lk::test {
+namespace {
+
+class TitleScreen : public CoreFixture {
+ protected:
+  // A first run that leaves a game in progress behind (object 7 picked up).
+  void leave_game_in_progress() {
+    boot();
+    Global::obj_arr[7] = true;
+    Global::inv_arr.push_back(7);
+    Global::resume = true;
+    global->SaveGame();
+    reboot();
+  }
+};
+
+TEST_F(TitleScreen, StartUpShowsTheTitleOverHiddenPlayLayers) {
+  boot();
+  EXPECT_EQ(Global::ibox_pos, (Vec3{3, -2, 0}));
+  EXPECT_FALSE(shown("Box"));
+  EXPECT_FALSE(shown("inventory"));
+  EXPECT_FALSE(shown("black"));
+  EXPECT_TRUE(shown("Title"));
+  EXPECT_TRUE(shown("Title/Test_Btn")) << "testing is on by default";
+  EXPECT_EQ(n("inst_txt").text()->text, "Find the way out.");
+  EXPECT_EQ(n("Title/version").text()->text, "Current version 0.0.56");
+  EXPECT_EQ(EMP_Script::calls, std::vector<std::string>{"load_ads"});
+  EXPECT_EQ(swipe::pos_set_calls, 1);
+  EXPECT_TRUE(shown("Game_Popup"));
+  EXPECT_FLOAT_EQ(n("Game_Popup").local_position.y, 800);
+  EXPECT_EQ(host.scene().cursor().picture, "cursor_normal");
+  EXPECT_EQ(host.scene().cursor().hot_spot, (Vec2{2, 3}));
+  EXPECT_FALSE(shown("Title/ProgressBar")) << "loading bar only on Android";
+  EXPECT_TRUE(n("inventory/Web_logo").active_self());
+  EXPECT_FLOAT_EQ(host.scene().viewport().match, 0);
+}
+
+TEST_F(TitleScreen, NoGameInProgressHidesResumeAndShowsInstructionsAtOnce) {
+  boot();
+  EXPECT_FALSE(shown("Title/Play_Page/Resume"));
+  host.tap("Title/Play_Page/Help");
+  EXPECT_TRUE(shown("Title/inst"));
+  EXPECT_FALSE(shown("Title/Play_Page"));
+  EXPECT_FALSE(n("Title/Play_Page/Alert").active_self());
+}
+
+TEST_F(TitleScreen, GameInProgressOffersResumeAndWarnsBeforeInstructions) {
+  leave_game_in_progress();
+  EXPECT_TRUE(shown("Title/Play_Page/Resume"));
+  host.tap("Title/Play_Page/Help");
+  EXPECT_TRUE(shown("Title/Play_Page/Alert")) << "first the notice";
+  EXPECT_FALSE(shown("Title/inst"));
+  host.tap("Title/Play_Page/AlertOk");
+  EXPECT_FALSE(shown("Title/Play_Page/Alert"));
+  host.tap("Title/Play_Page/Help");
+  EXPECT_TRUE(shown("Title/inst"));
+  EXPECT_FALSE(shown("Title/Play_Page"));
+}
+
+TEST_F(TitleScreen, NewGameClearsTheProgressResumeKeepsIt) {
+  for (bool new_game : {true, false}) {
+    SCOPED_TRACE(new_game ? "play_fun" : "resume_fun");
+    leave_game_in_progress();
+    const std::string path = save_path();
+    host.tap(new_game ? "Title/Play_Page/Play" : "Title/Play_Page/Continue");
+    EXPECT_FALSE(shown("Title"));
+    for (const char* p : {"Menu", "Bg1", "black", "inventory", "inventory/Boxes"}) EXPECT_TRUE(shown(p)) << p;
+    EXPECT_TRUE(audio.is_playing("Bg_snd"));
+    EXPECT_TRUE(Global::play_started);
+    EXPECT_EQ(Global::obj_arr[7], !new_game);
+    EXPECT_EQ(Global::inv_arr.size(), new_game ? 4u : 5u);
+    EXPECT_EQ(Global::resume, !new_game);
+    EXPECT_EQ(Global::save_file_exists(path), !new_game) << "a new game deletes the file";
+    EXPECT_EQ(Global::current_bg, 1);
+  }
+}
+
+TEST_F(TitleScreen, EveryRunDrawsANewScoreInRange) {
+  std::set<int> scores;
+  for (int run = 0; run < 6; ++run) {
+    reboot();
+    EXPECT_GE(Global::Score, 5000);
+    EXPECT_LE(Global::Score, 14999);
+    scores.insert(Global::Score);
+  }
+  EXPECT_GT(scores.size(), 1u);
+}
+
+class AndroidTitle : public CoreFixture {
+ protected:
+  AndroidTitle() : CoreFixture(PlatformId::Android) {}
+};
+
+TEST_F(AndroidTitle, LoadingBarShownStoreButtonsHiddenHeightMatched) {
+  boot();
+  EXPECT_TRUE(shown("Title/ProgressBar"));
+  EXPECT_FALSE(n("inventory/Web_logo").active_self());
+  EXPECT_FALSE(n("inventory/Android_link").active_self());
+  EXPECT_FLOAT_EQ(host.scene().viewport().match, 1);
+}
+
+}  // namespace
+}  // namespace lk::test
