@@ -1,0 +1,326 @@
+// Pixel probes on a real GL ES 2 context (Mesa llvmpipe through surfaceless EGL, or a hidden SDL
+// window under xvfb-run). The canvas is 128 x 72 pixels at one pixel per canvas unit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "host/io/image/image_decode.h"
+#include "host/render/font.h"
+#include "host/render/gl/gles2_renderer.h"
+#include "host/render/gl/offscreen_gl.h"
+#include "host/scene/scene.h"
+
+namespace lk {
+namespace {
+
+constexpr int kW = 128, kH = 72;
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+class GlRender : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    context_ = new OffscreenGl;
+    if (!context_->create(kW, kH, why_)) {
+      delete context_;
+      context_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete context_;
+    context_ = nullptr;
+  }
+  void SetUp() override {
+    if (!context_) GTEST_SKIP() << "no GL ES 2 context (" << why_ << "); run under xvfb-run or with Mesa EGL";
+    renderer = std::make_unique<Gles2Renderer>();
+    ASSERT_TRUE(renderer->init(scene));
+    scene.viewport().width = kW;
+    scene.viewport().height = kH;
+    scene.viewport().reference = {float(kW), float(kH)};
+  }
+  void TearDown() override { renderer.reset(); }
+
+  PixelImage frame() {
+    renderer->render(scene, {kW, kH});
+    PixelImage img;
+    EXPECT_TRUE(renderer->read_pixels(img));
+    return img;
+  }
+  // The pixel under canvas point (x, y) (origin centre, y up).
+  static Rgba at(const PixelImage& img, float x, float y) {
+    const int px = int(kW / 2 + x), py = int(kH / 2 - y);
+    const uint8_t* p = &img.rgba[(size_t(py) * kW + px) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+  SceneNode& rect(const std::string& name, Vec2 pos, Vec2 size, Color c, int order = 0, SceneNode* parent = nullptr) {
+    SceneNode& n = (parent ? *parent : scene.root()).add_child(name);
+    n.local_position = {pos.x, pos.y, 0};
+    Sprite& s = n.add_sprite();
+    s.shape.kind = ShapeKind::Rect;
+    s.size = size;
+    s.color = c;
+    s.sorting_order = order;
+    return n;
+  }
+  uint32_t solid_texture(int w, int h, Rgba top, Rgba bottom) {
+    PixelImage img{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Rgba c = y < h / 2 ? top : bottom;
+        uint8_t* p = &img.rgba[(size_t(y) * w + x) * 4];
+        p[0] = uint8_t(c.r), p[1] = uint8_t(c.g), p[2] = uint8_t(c.b), p[3] = uint8_t(c.a);
+      }
+    return renderer->upload_texture(img);
+  }
+
+  static OffscreenGl* context_;
+  static std::string why_;
+  Scene scene;
+  std::unique_ptr<Gles2Renderer> renderer;
+};
+
+OffscreenGl* GlRender::context_ = nullptr;
+std::string GlRender::why_;
+
+::testing::AssertionResult rgb_near(Rgba p, int r, int g, int b, int tol) {
+  if (std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << p.r << ", " << p.g << ", " << p.b << ") is not (" << r << ", "
+                                       << g << ", " << b << ") within " << tol;
+}
+#define EXPECT_RGB(px, R, G, B, tol) EXPECT_TRUE(rgb_near(px, R, G, B, tol))
+
+TEST_F(GlRender, PositionScaleAndRotation) {
+  rect("moved", {30, 10}, {20, 10}, {1, 1, 1, 1});
+  SceneNode& turned = rect("turned", {-30, 0}, {40, 6}, {0, 1, 0, 1});
+  turned.local_euler.z = 90;
+  SceneNode& parent = scene.root().add_child("parent");
+  parent.local_position = {0, -20, 0};
+  parent.local_scale = {3, 3, 1};
+  rect("scaled", {0, 0}, {4, 4}, {1, 0, 0, 1}, 0, &parent);
+  const PixelImage img = frame();
+  EXPECT_RGB(at(img, 30, 10), 255, 255, 255, 1);
+  EXPECT_RGB(at(img, 30 + 12, 10), 0, 0, 0, 1);
+  EXPECT_RGB(at(img, 30, 10 + 7), 0, 0, 0, 1);
+  EXPECT_RGB(at(img, -30, 15), 0, 255, 0, 1) << "a 90° turn stands the bar upright";
+  EXPECT_RGB(at(img, -30 + 10, 0), 0, 0, 0, 1);
+  EXPECT_RGB(at(img, 5, -20), 255, 0, 0, 1) << "4 units scaled by 3 reach 6 from the centre";
+  EXPECT_RGB(at(img, 8, -20), 0, 0, 0, 1);
+}
+
+TEST_F(GlRender, AlphaBlendsOverWhatIsBelow) {
+  rect("blue", {0, 0}, {60, 40}, {0, 0, 1, 1}, 0);
+  rect("red", {10, 0}, {20, 20}, {1, 0, 0, 0.5f}, 1);
+  const PixelImage img = frame();
+  EXPECT_RGB(at(img, 10, 0), 128, 0, 127, 2);
+  EXPECT_RGB(at(img, -20, 0), 0, 0, 255, 1);
+  EXPECT_EQ(at(img, 50, 30).a, 255) << "the frame is opaque";
+}
+
+TEST_F(GlRender, SortingOrderBeatsTreeOrderAndTiesGoToTheLater) {
+  rect("red_first_but_above", {-20, 0}, {20, 20}, {1, 0, 0, 1}, 2);
+  rect("blue_below", {-20, 0}, {20, 20}, {0, 0, 1, 1}, 1);
+  rect("green_tie_1", {20, 0}, {20, 20}, {0, 1, 0, 1}, 5);
+  rect("white_tie_2", {20, 0}, {20, 20}, {1, 1, 1, 1}, 5);
+  const PixelImage img = frame();
+  EXPECT_RGB(at(img, -20, 0), 255, 0, 0, 1);
+  EXPECT_RGB(at(img, 20, 0), 255, 255, 255, 1);
+}
+
+TEST_F(GlRender, MaskClipsOnlyItsRange) {
+  SceneNode& tile = scene.root().add_child("tile");
+  tile.local_position = {-30, 0, 0};
+  SpriteMask& m = tile.add_mask();
+  m.size = {20, 20};
+  m.back_order = 4;
+  m.front_order = 5;
+  rect("clipped", {0, 0}, {50, 50}, {1, 1, 1, 1}, 5, &tile);
+  rect("unclipped", {50, 0}, {30, 50}, {0, 1, 0, 1}, 6, &tile);
+  SceneNode& other = scene.root().add_child("other");
+  other.local_position = {40, 0, 0};
+  SpriteMask& m2 = other.add_mask();
+  m2.size = {10, 10};
+  m2.back_order = 0;
+  m2.front_order = 1;
+  rect("clipped2", {0, 0}, {30, 30}, {1, 0, 0, 1}, 1, &other);
+  const PixelImage img = frame();
+  EXPECT_RGB(at(img, -30, 0), 255, 255, 255, 1);
+  EXPECT_RGB(at(img, -30 + 8, 8), 255, 255, 255, 1);
+  EXPECT_RGB(at(img, -30 + 12, 0), 0, 0, 0, 1) << "outside the mask";
+  EXPECT_RGB(at(img, -30, 20), 0, 0, 0, 1);
+  EXPECT_RGB(at(img, 20, 20), 0, 255, 0, 1) << "order 6 is above the front order: not clipped";
+  EXPECT_RGB(at(img, 40, 0), 255, 0, 0, 1) << "a second mask set gets its own stencil value";
+  EXPECT_RGB(at(img, 40 + 8, 0), 0, 0, 0, 1);
+  EXPECT_GE(renderer->stats().stencil_writes, 2);
+}
+
+TEST_F(GlRender, RadialFillShowsItsSector) {
+  SceneNode& n = scene.root().add_child("circle");
+  Sprite& s = n.add_sprite();
+  s.texture = solid_texture(4, 4, {255, 255, 255, 255}, {255, 255, 255, 255});
+  s.size = {40, 40};
+  FillImage& f = n.add_fill();
+  f.method = FillMethod::Radial360;
+  f.origin = 2;  // top
+  f.clockwise = true;
+  f.fill_amount = 0.25f;
+  PixelImage img = frame();
+  EXPECT_RGB(at(img, 10, 10), 255, 255, 255, 1);
+  EXPECT_RGB(at(img, -10, 10), 0, 0, 0, 1);
+  EXPECT_RGB(at(img, 10, -10), 0, 0, 0, 1);
+  f.fill_amount = 0.75f;
+  img = frame();
+  EXPECT_RGB(at(img, 10, -10), 255, 255, 255, 1);
+  EXPECT_RGB(at(img, -10, -10), 255, 255, 255, 1);
+  EXPECT_RGB(at(img, -10, 10), 0, 0, 0, 1);
+}
+
+TEST_F(GlRender, PicturesKeepTheirRowOrderAndFlip) {
+  SceneNode& n = scene.root().add_child("pic");
+  Sprite& s = n.add_sprite();
+  s.texture = solid_texture(2, 2, {255, 0, 0, 255}, {0, 255, 0, 255});
+  s.size = {40, 40};
+  n.local_position = {-30, 0, 0};
+  SceneNode& f = scene.root().add_child("flipped");
+  Sprite& fs = f.add_sprite();
+  fs = s;
+  fs.flip_y = true;
+  f.local_position = {30, 0, 0};
+  const PixelImage img = frame();
+  EXPECT_RGB(at(img, -30, 15), 255, 0, 0, 1) << "the first row is the top";
+  EXPECT_RGB(at(img, -30, -15), 0, 255, 0, 1);
+  EXPECT_RGB(at(img, 30, 15), 0, 255, 0, 1);
+}
+
+TEST_F(GlRender, PicturesLoadFromTheGameFolder) {
+  const std::string dir = ::testing::TempDir() + "lk_render_pics";
+  std::filesystem::create_directories(dir);
+  PixelImage px{4, 4, std::vector<uint8_t>(64)};
+  for (size_t i = 0; i < 16; ++i) px.rgba[i * 4 + 2] = px.rgba[i * 4 + 3] = 255;  // blue
+  const std::vector<uint8_t> png = encode_png(px);
+  ASSERT_FALSE(png.empty());
+  std::FILE* f = std::fopen((dir + "/blue.png").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(png.data(), 1, png.size(), f);
+  std::fclose(f);
+  scene.resources().base_dir = dir;
+  scene.resources().add_picture({"blue", "blue.png", 4, 4});
+  scene.resources().add_picture({"missing", "missing.png", 4, 4});
+  SceneNode& n = scene.root().add_child("n");
+  n.add_sprite().picture = "blue";
+  n.sprite()->size = {20, 20};
+  SceneNode& m = scene.root().add_child("m");
+  m.local_position = {40, 0, 0};
+  m.add_sprite().picture = "missing";
+  m.sprite()->size = {20, 20};
+  const PixelImage img = frame();
+  EXPECT_RGB(at(img, 0, 0), 0, 0, 255, 1);
+  EXPECT_RGB(at(img, 40, 0), 0, 0, 0, 1) << "a picture that cannot load is not drawn";
+  EXPECT_NE(scene.resources().picture("blue")->texture, 0u);
+}
+
+TEST_F(GlRender, TextDrawsGlyphsFromTheAtlas) {
+  if (!renderer->fonts().font(&scene.resources(), "")) GTEST_SKIP() << "no default font " << kSystemDefaultFont;
+  SceneNode& n = scene.root().add_child("label");
+  Text& t = n.add_text();
+  t.text = "H";
+  t.font_size = 40;
+  t.color = {1, 1, 0, 1};
+  // The lit box of the glyph: an H is about the cap height (0.73 em) high, centred on the origin,
+  // with ink and empty counters in its middle column.
+  struct Box {
+    int x0 = 999, x1 = -999, y0 = 999, y1 = -999, mid_lit = 0, mid_dark = 0;
+  };
+  auto measure = [&](const PixelImage& img) {
+    Box b;
+    for (int y = -35; y < 35; ++y)
+      for (int x = -63; x < 63; ++x)
+        if (at(img, float(x), float(y)).r > 128) {
+          b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+        }
+    const int mid = (b.x0 + b.x1) / 2;
+    for (int y = b.y0; y <= b.y1; ++y) (at(img, float(mid), float(y)).r > 128 ? b.mid_lit : b.mid_dark)++;
+    return b;
+  };
+  Box b = measure(frame());
+  EXPECT_NEAR(b.y1 - b.y0 + 1, 0.73 * 40, 2);
+  EXPECT_NEAR(b.x1 - b.x0 + 1, 0.6 * 40, 4);
+  EXPECT_NEAR(b.x0 + b.x1, 0, 3) << "centred";
+  EXPECT_NEAR(b.y0 + b.y1, 0, 6) << "the line sits on the middle of the node";
+  EXPECT_GE(b.mid_lit, 2) << "the cross bar";
+  EXPECT_GE(b.mid_dark, 20) << "the counters above and below it";
+  t.align = TextAlign::Left;  // from the origin rightwards
+  b = measure(frame());
+  EXPECT_GE(b.x0, 0);
+  EXPECT_LE(b.x0, 5);
+}
+
+TEST_F(GlRender, CapturedFrameShowsTheFrame) {
+  rect("a", {-30, 10}, {30, 20}, {1, 0, 0, 1});
+  rect("b", {30, -10}, {20, 30}, {0, 0.5f, 1, 1}, 1);
+  const PixelImage before = frame();
+  int w = 0, h = 0;
+  const uint32_t tex = renderer->capture_to_texture(w, h);
+  ASSERT_NE(tex, 0u);
+  EXPECT_EQ(w, kW);
+  EXPECT_EQ(h, kH);
+  int w2 = 0, h2 = 0;
+  EXPECT_EQ(renderer->capture_to_texture(w2, h2), tex) << "the capture texture is stable";
+
+  Scene shown;
+  shown.viewport() = scene.viewport();
+  SceneNode& n = shown.root().add_child("shot");
+  n.add_sprite().texture = tex;
+  n.sprite()->size = {float(kW), float(kH)};
+  renderer->render(shown, {kW, kH});
+  PixelImage after;
+  ASSERT_TRUE(renderer->read_pixels(after));
+  int worst = 0;
+  for (size_t i = 0; i < before.rgba.size(); ++i) worst = std::max(worst, std::abs(before.rgba[i] - after.rgba[i]));
+  EXPECT_LE(worst, 2) << "the capture drawn full-screen reproduces the frame, upright";
+}
+
+TEST_F(GlRender, OneTextureBatchesIntoOneDrawCall) {
+  const uint32_t tex = solid_texture(2, 2, {255, 255, 255, 255}, {255, 255, 255, 255});
+  for (int i = 0; i < 500; ++i) {
+    SceneNode& n = scene.root().add_child("s");
+    n.add_sprite().texture = tex;
+    n.sprite()->sorting_order = i % 3;
+    n.local_position = {float(i % 50) - 25, float(i / 50) - 5, 0};
+  }
+  frame();
+  EXPECT_EQ(renderer->stats().draw_calls, 1);
+  EXPECT_EQ(renderer->stats().vertices, 2000);
+}
+
+TEST_F(GlRender, ParticlesAndShapesDraw) {
+  SceneNode& e = scene.root().add_child("fx");
+  e.local_position = {-30, 0, 0};
+  ParticleEmitter& pe = e.add_particles();
+  pe.start_color = {1, 1, 1, 1};
+  pe.end_color = {1, 1, 1, 1};
+  Particle p;
+  p.pos = {-30, 0};  // in the parent's space
+  p.size = 16;
+  p.life = 10;
+  pe.particles.push_back(p);
+  SceneNode& ring = scene.root().add_child("ring");
+  ring.local_position = {30, 0, 0};
+  Sprite& s = ring.add_sprite();
+  s.shape.kind = ShapeKind::Ellipse;
+  s.shape.line_width = 3;
+  s.size = {30, 30};
+  s.color = {0, 1, 0, 1};
+  const PixelImage img = frame();
+  EXPECT_GT(at(img, -30, 0).r, 200) << "the dot's bright centre";
+  EXPECT_LT(at(img, -30 + 7.5f, 0).r, 60) << "its soft edge";
+  EXPECT_RGB(at(img, 30 + 13.5f, 0), 0, 255, 0, 2) << "on the outline";
+  EXPECT_RGB(at(img, 30, 0), 0, 0, 0, 1) << "the outline leaves the middle empty";
+}
+
+}  // namespace
+}  // namespace lk
