@@ -16,6 +16,8 @@ namespace lk {
 
 using namespace loader_detail;
 
+inline namespace scene_files {
+
 std::string LoadError::to_string() const {
   std::string s = file;
   if (line > 0) s += ":" + std::to_string(line) + ":" + std::to_string(column);
@@ -30,6 +32,8 @@ std::string LoadResult::error_text() const {
   for (const auto& e : errors) s += e.to_string() + "\n";
   return s;
 }
+
+}  // namespace scene_files
 
 namespace loader_detail {
 
@@ -267,44 +271,47 @@ void Loader::build_child(const json& raw, const Env& env, SceneNode& parent, con
 
 void Loader::build_children(const json& list, const Env& env, SceneNode& node, const std::string& file,
                             const std::string& path, int depth) {
+  if (!list.is_array())
+    return error({file, path}, "children", std::string("expected a list of nodes, got ") + list.type_name());
+  for (const auto& entry : list) build_entry(entry, env, node, file, path, depth, 0);
+}
+
+// A child entry is a node or a repeat, whose "node" may itself be a repeat (a grid of rows and
+// columns); all of them become siblings.
+void Loader::build_entry(const json& entry, const Env& env, SceneNode& node, const std::string& file,
+                         const std::string& path, int depth, int nesting) {
+  if (!entry.is_object() || !entry.contains("repeat")) return build_child(entry, env, node, file, path, depth + 1);
   const Place place{file, path};
-  if (!list.is_array()) return error(place, "children", std::string("expected a list of nodes, got ") + list.type_name());
-  for (const auto& entry : list) {
-    if (!entry.is_object() || !entry.contains("repeat")) {
-      build_child(entry, env, node, file, path, depth + 1);
-      continue;
-    }
-    json spec_json;
-    RepeatSpec spec;
-    if (!expand(entry["repeat"], env, spec_json, state_) ||
-        !parse_repeat(spec_json, spec, state_.error, (long long)opt_.max_nodes)) {
-      error(place, "children.repeat", state_.error);
-      state_.error.clear();
-      continue;
-    }
-    const json* body = nullptr;
-    bool bad = false;
-    for (const auto& [key, v] : entry.items()) {
-      if (key == "node") body = &v;
-      else if (key == "value") bad = true, error(place, "children.repeat", "a repeat of children takes \"node\" (\"value\" is for lists of values)");
-      else if (key != "repeat") bad = true, error(place, "children." + key, "unknown key next to \"repeat\" (valid: repeat, node)");
-    }
-    if (bad) continue;
-    if (!body) {
-      error(place, "children.repeat", "a repeat of children needs \"node\"");
-      continue;
-    }
-    Env inner = env;
-    const size_t base = inner.size();
-    for (long long k = 0; k < spec.count && !stopped_; ++k) {
-      inner.resize(base);
-      spec.bind(size_t(k), inner);
-      build_child(*body, inner, node, file, path, depth + 1);
-    }
+  if (nesting > 16) return error(place, "children.repeat", "repeats nest too deeply");
+  json spec_json;
+  RepeatSpec spec;
+  if (!expand(entry["repeat"], env, spec_json, state_) ||
+      !parse_repeat(spec_json, spec, state_.error, (long long)opt_.max_nodes)) {
+    error(place, "children.repeat", state_.error);
+    state_.error.clear();
+    return;
+  }
+  const json* body = nullptr;
+  bool bad = false;
+  for (const auto& [key, v] : entry.items()) {
+    if (key == "node") body = &v;
+    else if (key == "value") bad = true, error(place, "children.repeat", "a repeat of children takes \"node\" (\"value\" is for lists of values)");
+    else if (key != "repeat") bad = true, error(place, "children." + key, "unknown key next to \"repeat\" (valid: repeat, node)");
+  }
+  if (bad) return;
+  if (!body) return error(place, "children.repeat", "a repeat of children needs \"node\"");
+  Env inner = env;
+  const size_t base = inner.size();
+  for (long long k = 0; k < spec.count && !stopped_; ++k) {
+    inner.resize(base);
+    spec.bind(size_t(k), inner);
+    build_entry(*body, inner, node, file, path, depth, nesting + 1);
   }
 }
 
 }  // namespace loader_detail
+
+inline namespace scene_files {
 
 LoadResult load_scene(Scene& scene, const std::string& root_file, const LoadOptions& options) {
   LoadOptions opt = options;
@@ -326,4 +333,5 @@ LoadResult load_scene_from_string(Scene& scene, std::string_view json, const std
   return loader.run(virtual_path, &json);
 }
 
+}  // namespace scene_files
 }  // namespace lk

@@ -24,6 +24,11 @@ namespace lk {
 
 class Scene;
 
+// The inline namespace gives these types their own link names, so that other lk::Load* types
+// (the save store has a LoadResult too) cannot silently clash with them; a file that includes
+// both headers must then say which one it means.
+inline namespace scene_files {
+
 struct LoadError {
   std::string file;       // relative to the game folder
   std::string node_path;  // "/" for the scene root, "rooms/Bg1/door" below it; empty outside the tree
@@ -70,4 +75,5 @@ LoadResult load_scene(Scene& scene, const std::string& root_file, const LoadOpti
 LoadResult load_scene_from_string(Scene& scene, std::string_view json, const std::string& virtual_path,
                                   const LoadOptions& options = {});
 
+}  // namespace scene_files
 }  // namespace lk

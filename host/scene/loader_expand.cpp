@@ -97,14 +97,17 @@ class Expr {
     skip();
     if (pos_ >= s_.size()) return fail("a number or a name is missing");
     const char c = s_[pos_];
-    if (c == '(') {
+    // Braces group like parentheses, so "={i*1.21}" reads as written.
+    if (c == '(' || c == '{') {
+      const char closer = c == '(' ? ')' : '}';
       ++pos_;
       if (!expr(out)) return false;
       skip();
-      if (pos_ >= s_.size() || s_[pos_] != ')') return fail("\")\" is missing");
-      ++pos_;
-      return true;
+      if (pos_ < s_.size() && s_[pos_] == closer) return ++pos_, true;
+      if (pos_ >= s_.size() || s_[pos_] == ')' || s_[pos_] == '}') return fail(std::string("\"") + closer + "\" is missing");
+      return fail("unexpected \"" + std::string(1, s_[pos_]) + "\"");
     }
+    if (c == ')' || c == '}') return fail("a number or a name is missing before \"" + std::string(1, c) + "\"");
     if ((c >= '0' && c <= '9') || c == '.') return number(out);
     if (is_ident_start(c)) {
       const size_t start = pos_;
@@ -168,13 +171,8 @@ bool eval_expression(std::string_view text, const Env& env, double& out, std::st
 bool substitute(const std::string& text, const Env& env, json& out, std::string& error) {
   if (!text.empty() && text[0] == '=') {
     if (text.size() >= 2 && text[1] == '=') return out = text.substr(1), true;
-    std::string formula = text.substr(1);
-    for (char& c : formula) {
-      if (c == '{') c = '(';
-      else if (c == '}') c = ')';
-    }
     double value;
-    if (!eval_expression(formula, env, value, error)) return false;
+    if (!eval_expression(std::string_view(text).substr(1), env, value, error)) return false;
     out = number_json(value);
     return true;
   }
@@ -259,6 +257,43 @@ bool parse_repeat(const json& spec, RepeatSpec& out, std::string& error, long lo
   return true;
 }
 
+namespace {
+
+// Appends one list element to `out`: a plain value, or a repeat whose "value" may itself be a
+// repeat (all of them become elements of the same list).
+bool expand_element(const json& el, const Env& env, json& out, ExpandState& state, int nesting) {
+  if (!el.is_object() || !el.contains("repeat")) {
+    json x;
+    if (!expand(el, env, x, state)) return false;
+    out.push_back(std::move(x));
+    return true;
+  }
+  if (nesting > 16) return state.error = "repeats nest too deeply", false;
+  json spec_json;
+  if (!expand(el["repeat"], env, spec_json, state)) return false;
+  RepeatSpec spec;
+  if (!parse_repeat(spec_json, spec, state.error, static_cast<long long>(state.budget))) return false;
+  const json* body = nullptr;
+  for (const auto& [key, v] : el.items()) {
+    if (key == "value") body = &v;
+    else if (key == "node") return state.error = "a repeat in a list of values takes \"value\" (\"node\" is for children)", false;
+    else if (key != "repeat") return state.error = "unknown key \"" + key + "\" next to \"repeat\" (valid: repeat, value)", false;
+  }
+  if (!body) return state.error = "a repeat in a list needs \"value\"", false;
+  if (static_cast<size_t>(spec.count) > state.budget) return state.error = "repeats produce too many values", false;
+  state.budget -= static_cast<size_t>(spec.count);
+  Env inner = env;
+  const size_t base = inner.size();
+  for (long long k = 0; k < spec.count; ++k) {
+    inner.resize(base);
+    spec.bind(static_cast<size_t>(k), inner);
+    if (!expand_element(*body, inner, out, state, nesting + 1)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool expand(const json& in, const Env& env, json& out, ExpandState& state) {
   if (in.is_string()) {
     if (env.empty()) return out = in, true;
@@ -275,36 +310,8 @@ bool expand(const json& in, const Env& env, json& out, ExpandState& state) {
   }
   if (!in.is_array()) return out = in, true;
   out = json::array();
-  for (const auto& el : in) {
-    if (!el.is_object() || !el.contains("repeat")) {
-      json x;
-      if (!expand(el, env, x, state)) return false;
-      out.push_back(std::move(x));
-      continue;
-    }
-    json spec_json;
-    if (!expand(el["repeat"], env, spec_json, state)) return false;
-    RepeatSpec spec;
-    if (!parse_repeat(spec_json, spec, state.error, static_cast<long long>(state.budget))) return false;
-    const json* body = nullptr;
-    for (const auto& [key, v] : el.items()) {
-      if (key == "value") body = &v;
-      else if (key == "node") return state.error = "a repeat in a list of values takes \"value\" (\"node\" is for children)", false;
-      else if (key != "repeat") return state.error = "unknown key \"" + key + "\" next to \"repeat\" (valid: repeat, value)", false;
-    }
-    if (!body) return state.error = "a repeat in a list needs \"value\"", false;
-    if (static_cast<size_t>(spec.count) > state.budget) return state.error = "repeats produce too many values", false;
-    state.budget -= static_cast<size_t>(spec.count);
-    Env inner = env;
-    const size_t base = inner.size();
-    for (long long k = 0; k < spec.count; ++k) {
-      inner.resize(base);
-      spec.bind(static_cast<size_t>(k), inner);
-      json x;
-      if (!expand(*body, inner, x, state)) return false;
-      out.push_back(std::move(x));
-    }
-  }
+  for (const auto& el : in)
+    if (!expand_element(el, env, out, state, 0)) return false;
   return true;
 }
 

@@ -102,6 +102,8 @@ class Loader {
                    const std::string& parent_path, int depth);
   void build_children(const json& list, const Env& env, SceneNode& node, const std::string& file,
                       const std::string& path, int depth);
+  void build_entry(const json& entry, const Env& env, SceneNode& node, const std::string& file,
+                   const std::string& path, int depth, int nesting);
 
   // loader_nodes.cpp
   void read_game(const json& v, const std::string& file, GameInfo& game);

@@ -30,6 +30,8 @@ std::vector<std::string> keys_of(const Map& m) {
   return out;
 }
 
+const json kEmpty = json::object();
+
 bool file_path(ObjectReader& r, const json& def, std::string& out) {
   std::string raw;
   bool given = false;
@@ -114,7 +116,7 @@ void Loader::read_resources(const json& v, const std::string& file) {
     if (!pics->is_object()) top.error("pictures", "expected an object of named pictures");
     else
       for (const auto& [name, def] : pics->items()) {
-        ObjectReader r(def.is_string() ? json::object() : def, sink, "resources.pictures." + name);
+        ObjectReader r(def.is_string() ? kEmpty : def, sink, "resources.pictures." + name);
         PictureInfo p;
         p.name = name;
         const bool ok = file_path(r, def, p.file);
@@ -136,7 +138,7 @@ void Loader::read_resources(const json& v, const std::string& file) {
     if (!sounds->is_object()) top.error("sounds", "expected an object of named sounds");
     else
       for (const auto& [name, def] : sounds->items()) {
-        ObjectReader r(def.is_string() ? json::object() : def, sink, "resources.sounds." + name);
+        ObjectReader r(def.is_string() ? kEmpty : def, sink, "resources.sounds." + name);
         SoundInfo s;
         s.name = name;
         const bool ok = file_path(r, def, s.file);
@@ -156,7 +158,7 @@ void Loader::read_resources(const json& v, const std::string& file) {
     if (!fonts->is_object()) top.error("fonts", "expected an object of named fonts");
     else
       for (const auto& [name, def] : fonts->items()) {
-        ObjectReader r(def.is_string() ? json::object() : def, sink, "resources.fonts." + name);
+        ObjectReader r(def.is_string() ? kEmpty : def, sink, "resources.fonts." + name);
         FontInfo f;
         f.name = name;
         const bool ok = file_path(r, def, f.file);
@@ -175,11 +177,22 @@ void Loader::read_resources(const json& v, const std::string& file) {
 void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::string& parent_path, int depth,
                        bool is_root) {
   Place place{r.file, parent_path};
+  std::string name = r.default_name;
+  if (auto it = r.node.find("name"); it != r.node.end()) {
+    json x;
+    if (!expand(*it, env, x, state_)) error(place, "name", state_.error), state_.error.clear();
+    else if (!x.is_string()) error(place, "name", std::string("expected text, got ") + x.type_name());
+    else name = x.get<std::string>();
+  }
+  if (name.find('/') != std::string::npos) error(place, "name", "a node name cannot contain \"/\"");
+  place.node_path = is_root ? "/" : (parent_path.empty() || parent_path == "/" ? name : parent_path + "/" + name);
+  node.set_name(name);
+
   // Everything but the children is expanded here; children are expanded one by one as they are
   // built, so that the templates they use see the repeat variables too.
   json e = json::object();
   for (const auto& [key, raw] : r.node.items()) {
-    if (key == "children") continue;
+    if (key == "children" || key == "name") continue;
     json x;
     if (!expand(raw, env, x, state_)) {
       error(place, key, state_.error);
@@ -188,14 +201,6 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
     }
     e[key] = std::move(x);
   }
-  PlaceSink early(*this, place);
-  ObjectReader keys(e, early, "");
-  std::string name = r.default_name;
-  keys.field("name", name);
-  if (name.find('/') != std::string::npos) keys.error("name", "a node name cannot contain \"/\"");
-  place.node_path = is_root ? "/" : (parent_path.empty() || parent_path == "/" ? name : parent_path + "/" + name);
-  node.set_name(name);
-
   PlaceSink sink(*this, place);
   ObjectReader k(e, sink, "");
   k.find("name");
