@@ -8,6 +8,19 @@
 //   auto s = scene.tweens().sequence();
 //   s.append(scene.tweens().scale(node, {0.9f, 0.9f, 1}, 0.1f)).append_interval(0.2f)
 //    .join(scene.tweens().fade(node, 0, 0.2f));
+//
+// Timing: a tween advances from the first update after it is made (one made inside a tween
+// callback starts with the next update). Its start value is read when its delay is over. One long
+// step lands where many short ones would, crossing loops and sequence steps in order. A zero
+// duration writes the end value on the first step. Steps of dt <= 0 change nothing.
+// Completion: on_complete runs when the tween ends, or when it is completed (kill(true)); not when
+// it is killed or its node is destroyed. Completing an endless tween finishes its current loop.
+// Sequences: give a tween its settings before adding it; a running sequence takes no new steps,
+// and a tween it refuses keeps running on its own. Nested endless loops count once. Callbacks
+// fire once per loop pass (a back-and-forth turn does not repeat one standing on the turning
+// point); completing a sequence skips its callbacks. A sequence is killed with its last tween
+// step (killed by node, or its node destroyed). Sequence ease defaults to Linear; Incremental
+// loops of a sequence restart.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +51,8 @@ enum class Ease : uint8_t {
   InBounce, OutBounce, InOutBounce,
 };
 
-// Eased value of t in [0, 1]; ease(0) = 0 and ease(1) = 1 exactly for every curve.
+// Eased value of t in [0, 1]; ease(0) = 0 and ease(1) = 1 exactly for every curve. t outside
+// [0, 1] (or NaN) is clamped. Ease::Default is resolved to the game-wide default when evaluated.
 float ease_value(Ease e, float t);
 void set_default_ease(Ease e);  // starts as OutQuad
 Ease default_ease();
@@ -47,7 +61,9 @@ bool ease_from_name(const char* name, Ease& out);
 
 enum class LoopType : uint8_t { Restart, Yoyo, Incremental };
 
-// How a z (or y) rotation tween travels: the literal difference, or the shortest way round.
+// How a z (or y) rotation tween travels from the node's raw local angle: Literal interpolates the
+// raw angles (350 -> 10 turns back through 180); Shortest takes the short way round (350 -> 10
+// passes 0) and ends by writing the literal target.
 enum class RotateMode : uint8_t { Literal, Shortest };
 
 class Tweens;
@@ -62,7 +78,8 @@ class TweenRef {
   // count < 0 loops forever; a yoyo loop of count 2 goes there and back once.
   TweenRef& loops(int count, LoopType type = LoopType::Restart);
   TweenRef& relative(bool on = true);  // the end value is an offset from the start value
-  TweenRef& from(float start);         // scalar tweens: explicit start value
+  // Explicit start value, written when the tween starts (move and scale: every tweened axis).
+  TweenRef& from(float start);
   TweenRef& on_complete(Behaviour* owner, std::function<void()> fn);
   void kill(bool complete = false);
   bool active() const;
@@ -105,9 +122,13 @@ class Tweens {
   TweenRef scale(SceneNode& n, float uniform, float duration);
   TweenRef rotate_z(SceneNode& n, float to_degrees, float duration, RotateMode mode = RotateMode::Literal);
   TweenRef rotate_y(SceneNode& n, float to_degrees, float duration, RotateMode mode = RotateMode::Literal);
-  TweenRef fade(SceneNode& n, float alpha, float duration);  // sprite alpha (and text alpha)
+  // Sprite alpha and text alpha (whichever the node has); starts from the sprite's alpha.
+  TweenRef fade(SceneNode& n, float alpha, float duration);
   TweenRef fill(SceneNode& n, float amount, float duration);  // fill image amount
-  // Position shake around the start position; ends exactly at the start position.
+  // Position shake around the start position; ends exactly at the start position. About
+  // vibrato × duration turning points (at least 2), each turned 180° ± randomness from the last,
+  // shrinking towards the end when fading out; the tween's ease shapes each leg. Snapping rounds
+  // to whole units. Seeded (set_seed), so a replay shakes the same way.
   TweenRef shake_position(SceneNode& n, float duration, Vec3 strength, int vibrato = 10, float randomness = 90,
                           bool snapping = false, bool fade_out = true);
   // A tween of an arbitrary float through a setter (owner-bound: dies with the behaviour).

@@ -185,7 +185,7 @@ void Tweens::Impl::write_loop(TweenData& t, double k, float u) {
   switch (t.loop_type) {
     case LoopType::Restart: write(t, mix(t.start, t.end, ease_value(t.ease, u))); break;
     case LoopType::Yoyo: {
-      const bool back = std::fmod(k, 2.0) != 0;
+      const bool back = (int64_t(k) & 1) != 0;
       write(t, mix(t.start, t.end, ease_value(t.ease, back ? 1 - u : u)));
       break;
     }
