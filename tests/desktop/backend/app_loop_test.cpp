@@ -1,0 +1,75 @@
+// The desktop loop in-process, in a real window (needs a display; the test suite runs under
+// Xvfb in CI): frames run with the drawable size as viewport, a capture requested by game code
+// comes back inside a later frame with a texture of the frame's size, and Platform::quit()
+// ends the loop cleanly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "host/backend/desktop/desktop_app.h"
+#include "host/backend/desktop/desktop_platform.h"
+#include "host/scene/scene.h"
+#include "host/services/screen_capture.h"
+
+namespace lk {
+namespace {
+
+class CaptureThenQuit : public Behaviour {
+ public:
+  int frames = 0, heard = 0, heard_in_frame = -1;
+  int viewport_w = 0, viewport_h = 0;
+  CaptureTexture texture;
+
+  void on_frame() override {
+    ++frames;
+    viewport_w = scene().viewport().width;
+    viewport_h = scene().viewport().height;
+    ScreenCapture* cap = scene().platform()->screenshots();
+    if (frames == 2 && cap) {
+      listener_ = cap->add_capture_end_listener([this, cap] {
+        ++heard;
+        heard_in_frame = frames;
+        texture = cap->texture();
+        cap->remove_capture_end_listener(listener_);
+      });
+      cap->request_capture();
+    }
+    if (heard && frames >= heard_in_frame + 1) scene().platform()->quit();
+    if (frames > 300) scene().platform()->quit();  // a loop that never hears back must still end
+  }
+
+ private:
+  ScreenCapture::ListenerId listener_ = 0;
+};
+
+TEST(DesktopAppLoop, CaptureComesBackInALaterFrameAndQuitEndsTheLoop) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  DesktopPlatform platform;
+  DesktopApp app(platform);
+  DesktopConfig config;
+  config.width = 320;
+  config.height = 200;
+  config.vsync = false;
+  ASSERT_TRUE(app.open(config));
+
+  Scene scene(&platform);
+  SceneNode& box = scene.root().add_child("box");
+  Sprite& s = box.add_sprite();
+  s.shape.kind = ShapeKind::Rect;
+  s.size = {100, 100};
+  auto& probe = box.add<CaptureThenQuit>();
+
+  EXPECT_EQ(app.run(scene), 0);
+  EXPECT_EQ(probe.heard, 1);
+  EXPECT_EQ(probe.heard_in_frame, 2) << "the capture asked for in frame 2 is heard before frame 3's updates";
+  EXPECT_LT(probe.frames, 300);
+  EXPECT_GT(probe.viewport_w, 0);
+  EXPECT_NE(probe.texture.id, 0u);
+  EXPECT_EQ(probe.texture.width, probe.viewport_w);
+  EXPECT_EQ(probe.texture.height, probe.viewport_h);
+  EXPECT_EQ(platform.screenshots(), nullptr) << "the capture service does not outlive the loop";
+}
+
+}  // namespace
+}  // namespace lk
