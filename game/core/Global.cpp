@@ -169,6 +169,8 @@ void Global::on_first_frame() {
 }
 
 void Global::on_frame() {
+  // Per-frame updates run before tweens, so during a press animation of "zoom_close" the tween's
+  // value is what is drawn; the forced scale holds again from the frame after it ends.
   if (zoom || inner_open) {
     if (pop_up_btn_) pop_up_btn_->set_active(false);
     if (zoom_close_) {
