@@ -1,13 +1,16 @@
 // The desktop loop in-process, in a real window (needs a display; the test suite runs under
 // Xvfb in CI): frames run with the drawable size as viewport, a capture requested by game code
 // comes back inside a later frame with a texture of the frame's size, and Platform::quit()
-// ends the loop cleanly.
+// ends the loop cleanly. The cursor follows the scene's request.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "host/backend/desktop/desktop_app.h"
+#include "host/backend/desktop/desktop_cursor.h"
 #include "host/backend/desktop/desktop_platform.h"
+#include "host/scene/resources.h"
 #include "host/scene/scene.h"
 #include "host/services/screen_capture.h"
 
@@ -69,6 +72,46 @@ TEST(DesktopAppLoop, CaptureComesBackInALaterFrameAndQuitEndsTheLoop) {
   EXPECT_EQ(probe.texture.width, probe.viewport_w);
   EXPECT_EQ(probe.texture.height, probe.viewport_h);
   EXPECT_EQ(platform.screenshots(), nullptr) << "the capture service does not outlive the loop";
+}
+
+}  // namespace
+}  // namespace lk
+
+namespace lk {
+namespace {
+
+TEST(DesktopCursorTest, PictureCursorsAndFallbackToTheSystemArrow) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  const std::string dir = ::testing::TempDir();
+  PixelImage arrow;
+  arrow.width = arrow.height = 16;
+  arrow.rgba.assign(16 * 16 * 4, 255);
+  ASSERT_TRUE(write_png_file(dir + "/cursor.png", arrow));
+  Resources res;
+  res.base_dir = dir;
+  PictureInfo pic;
+  pic.name = "hand";
+  pic.file = "cursor.png";
+  res.add_picture(pic);
+
+  {
+    DesktopCursor cursor;
+    cursor.update({"hand", {40, -3}}, res);  // hot spot outside the picture is clamped, not refused
+    SDL_Cursor* made = SDL_GetCursor();
+    EXPECT_NE(made, SDL_GetDefaultCursor());
+    cursor.update({"hand", {40, -3}}, res);  // same request: nothing rebuilt
+    EXPECT_EQ(SDL_GetCursor(), made);
+    cursor.update({}, res);
+    EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+    cursor.update({"no_such_picture", {}}, res);
+    EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+    cursor.update({"hand", {0, 0}}, res);
+    EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+  }
+  EXPECT_EQ(make_color_cursor(PixelImage{}, {0, 0}), nullptr);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
