@@ -186,20 +186,21 @@ std::string Loader::chain_text(const std::string& last) const {
 }
 
 bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const Place& at) {
-  out.node = raw;
+  out.node = &raw;
   for (int step = 0;; ++step) {
-    if (!out.node.is_object()) {
-      error(at, "", std::string("a node is an object, not ") + out.node.type_name());
+    const json& cur = *out.node;
+    if (!cur.is_object()) {
+      error(at, "", std::string("a node is an object, not ") + cur.type_name());
       return false;
     }
-    const auto use = out.node.find("use");
-    const auto inc = out.node.find("include");
-    if (use == out.node.end() && inc == out.node.end()) return true;
-    if (use != out.node.end() && inc != out.node.end()) {
+    const auto use = cur.find("use");
+    const auto inc = cur.find("include");
+    if (use == cur.end() && inc == cur.end()) return true;
+    if (use != cur.end() && inc != cur.end()) {
       error(at, "use", "a node takes either \"use\" or \"include\", not both");
       return false;
     }
-    const bool is_use = use != out.node.end();
+    const bool is_use = use != cur.end();
     const char* key = is_use ? "use" : "include";
     json ref;
     if (!expand(is_use ? *use : *inc, env, ref, state_) || !ref.is_string()) {
@@ -208,7 +209,9 @@ bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const
       return false;
     }
     const std::string name = ref.get<std::string>();
-    json over = std::move(out.node);
+    // The entry's own keys override what the template or file gives; the raw entry is copied, an
+    // earlier merge result is reused.
+    json over = out.node == &out.owned ? std::move(out.owned) : cur;
     over.erase(key);
     if (is_use) {
       auto t = templates_.find(name);
@@ -223,7 +226,7 @@ bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const
         if (e == entry) return error(at, "use", "template cycle: " + chain_text(entry)), false;
       stack_.push_back(entry);
       ++out.pushed;
-      out.node = t->second.body;
+      out.owned = t->second.body;
       out.file = t->second.file;
     } else {
       std::string path, why;
@@ -240,11 +243,12 @@ bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const
       if (!node) return false;
       stack_.push_back(path);
       ++out.pushed;
-      out.node = *node;
+      out.owned = *node;
       out.file = path;
     }
     if (out.default_name.empty()) out.default_name = is_use ? name : file_stem(name);
-    deep_merge(out.node, over);
+    out.node = &out.owned;
+    deep_merge(out.owned, over);
     if (step > 64) return error(at, key, "templates and includes nest too deeply"), false;
   }
 }

@@ -37,8 +37,11 @@ void ObjectReader::finish() {
   if (!object_.is_object()) return;
   for (const auto& [key, v] : object_.items()) {
     bool ok = false;
-    for (const auto& k : known_) ok = ok || k == key;
-    if (!ok) sink_.report(dot_ + key, "unknown key" + suggestion(key, known_) + "; valid: " + name_list(known_));
+    for (const char* k : known_) ok = ok || key == k;
+    if (!ok) {
+      const std::vector<std::string> valid(known_.begin(), known_.end());
+      sink_.report(dot_ + key, "unknown key" + suggestion(key, valid) + "; valid: " + name_list(valid));
+    }
   }
 }
 

@@ -136,7 +136,7 @@ class ObjectReader {
   const json& object_;
   ErrorSink& sink_;
   std::string prefix_, dot_;
-  std::vector<std::string> known_;
+  std::vector<const char*> known_;
 };
 
 struct SpriteRead {

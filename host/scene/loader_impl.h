@@ -58,7 +58,8 @@ class Loader {
   };
   // A node entry after "use" and "include" are applied.
   struct Resolved {
-    json node;
+    const json* node = nullptr;  // the raw entry, or `owned` once a template or file was merged
+    json owned;
     std::string file;          // the file whose folder its includes are relative to
     std::string default_name;  // the template's name or the included file's stem
     int pushed = 0;            // entries it added to stack_

@@ -32,6 +32,18 @@ std::vector<std::string> keys_of(const Map& m) {
 
 const json kEmpty = json::object();
 
+// True when a list below `v` holds a repeat (the node's own children left out).
+bool has_repeat(const json& v, bool top) {
+  if (v.is_object()) {
+    for (const auto& [key, x] : v.items())
+      if (!(top && key == "children") && has_repeat(x, false)) return true;
+  } else if (v.is_array()) {
+    for (const auto& x : v)
+      if ((x.is_object() && x.contains("repeat")) || has_repeat(x, false)) return true;
+  }
+  return false;
+}
+
 bool file_path(ObjectReader& r, const json& def, std::string& out) {
   std::string raw;
   bool given = false;
@@ -178,7 +190,7 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
                        bool is_root) {
   Place place{r.file, parent_path};
   std::string name = r.default_name;
-  if (auto it = r.node.find("name"); it != r.node.end()) {
+  if (auto it = r.node->find("name"); it != r.node->end()) {
     json x;
     if (!expand(*it, env, x, state_)) error(place, "name", state_.error), state_.error.clear();
     else if (!x.is_string()) error(place, "name", std::string("expected text, got ") + x.type_name());
@@ -189,18 +201,25 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
   node.set_name(name);
 
   // Everything but the children is expanded here; children are expanded one by one as they are
-  // built, so that the templates they use see the repeat variables too.
-  json e = json::object();
-  for (const auto& [key, raw] : r.node.items()) {
-    if (key == "children" || key == "name") continue;
-    json x;
-    if (!expand(raw, env, x, state_)) {
-      error(place, key, state_.error);
-      state_.error.clear();
-      continue;
+  // built, so that the templates they use see the repeat variables too. Outside repeats most
+  // nodes need no expansion and are read in place.
+  json expanded;
+  const json* keys = r.node;
+  if (!env.empty() || has_repeat(*r.node, true)) {
+    expanded = json::object();
+    for (const auto& [key, raw] : r.node->items()) {
+      if (key == "children" || key == "name") continue;
+      json x;
+      if (!expand(raw, env, x, state_)) {
+        error(place, key, state_.error);
+        state_.error.clear();
+        continue;
+      }
+      expanded[key] = std::move(x);
     }
-    e[key] = std::move(x);
+    keys = &expanded;
   }
+  const json& e = *keys;
   PlaceSink sink(*this, place);
   ObjectReader k(e, sink, "");
   k.find("name");
@@ -231,18 +250,18 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
   if (const json* v = k.find("text")) {
     Text& t = node.add_text();
     read_text(*v, t, sink);
-    if (!t.font.empty()) names_.push_back({place, "text.font", ResourceKind::Font, t.font});
+    if (!t.font.empty()) names_.push_back({place, "text.font", ResourceKind::Font, t.font, nullptr, {}});
   }
   if (const json* v = k.find("fill")) read_fill(*v, node.add_fill(), sink);
   if (const json* v = k.find("particles")) {
     ParticleEmitter& p = node.add_particles();
     read_particles(*v, p, sink);
-    if (!p.picture.empty()) names_.push_back({place, "particles.picture", ResourceKind::Picture, p.picture});
+    if (!p.picture.empty()) names_.push_back({place, "particles.picture", ResourceKind::Picture, p.picture, nullptr, {}});
   }
   if (const json* v = k.find("audio")) {
     AudioSource& a = node.add_audio();
     read_audio(*v, a, sink);
-    if (!a.clip.empty()) names_.push_back({place, "audio.clip", ResourceKind::Sound, a.clip});
+    if (!a.clip.empty()) names_.push_back({place, "audio.clip", ResourceKind::Sound, a.clip, nullptr, {}});
   }
   if (const json* v = k.find("animation")) {
     Animation& a = node.add_animation();
@@ -256,7 +275,7 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
   if (const json* v = k.find("behaviours")) read_behaviours(*v, node, place);
   k.finish();
 
-  if (auto it = r.node.find("children"); it != r.node.end())
+  if (auto it = r.node->find("children"); it != r.node->end())
     build_children(*it, env, node, r.file, place.node_path, depth);
   if (has_active) node.set_active(active);
 }
