@@ -31,7 +31,9 @@ TEST_F(Controller, ViewCloseButtonAndPopupButtonFollowTheScreenState) {
     host.step();
     EXPECT_EQ(n("zoom_container/zoom_close").active_self(), c.close_shown);
     EXPECT_EQ(n("inventory/pop_up_btn").active_self(), c.popup_shown);
-    if (c.close_shown) EXPECT_EQ(n("zoom_container/zoom_close").local_scale, (Vec3{100, 100, 1}));
+    if (c.close_shown) {
+      EXPECT_EQ(n("zoom_container/zoom_close").local_scale, (Vec3{100, 100, 1}));
+    }
   }
 }
 
