@@ -1,7 +1,8 @@
 // Cost of an atomic save (temporary file, fsync, backup link, rename, folder fsync) for a
 // save-sized record, against a plain fopen/fwrite/fclose of the same bytes in the same run.
 // Also prints the median, 99th percentile and worst of 1000 single saves, since a save must
-// never stall a frame.
+// never stall a frame, and the same for SaveWriter::save (what a frame pays when the write runs
+// on the background thread).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "host/io/cbor.h"
 #include "host/io/save_store.h"
+#include "host/io/save_writer.h"
 
 namespace {
 
@@ -68,8 +70,9 @@ struct Spread {
   double median_us, p99_us, worst_us;
 };
 
-template <typename F>
-Spread measure(F&& write_once) {
+// `between` runs untimed after each write (other frame work).
+template <typename F, typename G>
+Spread measure(F&& write_once, G&& between) {
   std::vector<double> us;
   us.reserve(1000);
   for (int i = 0; i < 1000; ++i) {
@@ -77,6 +80,7 @@ Spread measure(F&& write_once) {
     write_once();
     auto t1 = std::chrono::steady_clock::now();
     us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    between();
   }
   std::sort(us.begin(), us.end());
   return {us[us.size() / 2], us[us.size() * 99 / 100], us.back()};
@@ -96,12 +100,22 @@ int main(int argc, char** argv) {
 
   const std::string save = g_dir + "/save.txt";
   const std::string plain = g_dir + "/plain.txt";
-  Spread baseline = measure([&] { plain_fwrite(plain, record_bytes()); });
-  Spread atomic = measure([&] { lk::write_file_atomic(save, record_bytes()); });
+  auto nothing = [] {};
+  Spread baseline = measure([&] { plain_fwrite(plain, record_bytes()); }, nothing);
+  Spread atomic = measure([&] { lk::write_file_atomic(save, record_bytes()); }, nothing);
+  Spread queued{};
+  {
+    lk::SaveWriter writer(save);
+    // 1 ms of other work per frame, so the writer is not only coalescing.
+    queued = measure([&] { writer.save(record_bytes()); }, [] { ::usleep(1000); });
+    writer.flush();
+  }
   std::printf("\nrecord: %zu bytes, 1000 writes each, in %s\n", record_bytes().size(), g_dir.c_str());
   std::printf("%-22s %10s %10s %10s\n", "", "median us", "p99 us", "worst us");
   std::printf("%-22s %10.1f %10.1f %10.1f\n", "plain fwrite", baseline.median_us, baseline.p99_us, baseline.worst_us);
   std::printf("%-22s %10.1f %10.1f %10.1f\n", "write_file_atomic", atomic.median_us, atomic.p99_us, atomic.worst_us);
+  std::printf("%-22s %10.1f %10.1f %10.1f\n", "SaveWriter::save", queued.median_us, queued.p99_us,
+              queued.worst_us);
   std::printf("%-22s %10.1f %10.1f %10.1f\n", "ratio (atomic/plain)", atomic.median_us / baseline.median_us,
               atomic.p99_us / baseline.p99_us, atomic.worst_us / baseline.worst_us);
   std::filesystem::remove_all(g_dir);
