@@ -349,6 +349,24 @@ TEST_F(TweenFixture, CallbacksMayAddAndKillTweensWhileTweensRun) {
   EXPECT_EQ(tw.running(), 0u);
 }
 
+TEST_F(TweenFixture, ASequenceCallbackMayKillItsOwnSequence) {
+  SequenceRef s = tw.sequence();
+  bool after = false;
+  s.append(tw.move_x(n, 1, 0.1f))
+      .append_callback(nullptr, [&] { EXPECT_EQ(tw.kill(n, true), 2); })  // completes the x step after it
+      .append(tw.move_x(n, 4, 0.1f))
+      .append_callback(nullptr, [&] { after = true; });
+  SequenceRef t = tw.sequence();
+  t.append(tw.move_y(other, 1, 0.1f)).append_callback(nullptr, [&] { t.kill(); }).append(tw.move_y(other, 5, 0.1f));
+  tw.update(1);
+  EXPECT_EQ(n.local_position.x, 4);
+  EXPECT_EQ(other.local_position.y, 1);  // killed before its second step
+  EXPECT_FALSE(after);
+  EXPECT_FALSE(s.active());
+  EXPECT_FALSE(t.active());
+  EXPECT_EQ(tw.running(), 0u);
+}
+
 TEST_F(TweenFixture, StaleHandlesControlNothing) {
   TweenRef old = tw.move_x(n, 1, 0.1f);
   tw.update(1);
