@@ -67,7 +67,8 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   if (parsed.help) {
     std::fputs(desktop_usage(program).c_str(), stdout);
     const std::string cmds = commands_usage(program);
-    if (!cmds.empty()) std::printf("\ncommands:\n%s", cmds.c_str());
+    if (!cmds.empty())
+      std::printf("\ncommands (a game folder with one of these names is given as ./NAME):\n%s", cmds.c_str());
     return 0;
   }
   if (!parsed.error.empty()) {

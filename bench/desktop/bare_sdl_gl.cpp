@@ -1,6 +1,6 @@
 // Baseline for the start-up benchmark: the least a program can do to show a frame with the same
 // stack as `latchkey` (SDL2 window, GL ES 2 context, one clear, one swap per frame).
-//   bench_bare_sdl_gl [--frames N] [--size WxH]
+//   bench_desktop_bare_sdl_gl [--frames N] [--size WxH]
 #include <SDL.h>
 #include <GLES2/gl2.h>
 

@@ -4,7 +4,7 @@
 // is started for the run and stopped afterwards.
 //
 // Program paths: LATCHKEY_PROGRAM and LATCHKEY_BARE_PROGRAM in the environment, else the build's
-// paths compiled in, else beside this program (../app/latchkey, ./bench_bare_sdl_gl).
+// paths compiled in, else beside this program (../app/latchkey, ./bench_desktop_bare_sdl_gl).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -114,7 +114,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
   static Display display;
   const fs::path dir = self_dir();
   const std::string latchkey = program_path("LATCHKEY_PROGRAM", LATCHKEY_PROGRAM_PATH, dir / ".." / "app" / "latchkey");
-  const std::string bare = program_path("LATCHKEY_BARE_PROGRAM", LATCHKEY_BARE_PATH, dir / "bench_bare_sdl_gl");
+  const std::string bare = program_path("LATCHKEY_BARE_PROGRAM", LATCHKEY_BARE_PATH, dir / "bench_desktop_bare_sdl_gl");
   const std::string data = (fs::temp_directory_path() / ("lk_bench_startup_" + std::to_string(getpid()))).string();
   double t_game = 0, t_bare = 0, mem_game = 0, mem_bare = 0;
   int n = 0;

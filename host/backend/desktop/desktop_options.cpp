@@ -95,9 +95,9 @@ DesktopArgs parse_desktop_args(const std::vector<std::string>& args) {
 
 std::string desktop_usage(const std::string& program) {
   return "usage: " + program + " [GAME_DIR] [options]\n"
-         "       " + program + " COMMAND ...   (see the commands below)\n"
          "\n"
          "Plays the game in GAME_DIR (a folder with scene.json); without it, the shipped game.\n"
+
          "\n"
          "options:\n"
          "  --data-dir DIR         keep saves and downloads in DIR instead of the per-user data folder\n"
