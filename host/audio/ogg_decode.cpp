@@ -2,6 +2,7 @@
 // system libvorbis, and one decoder for every build keeps the results identical).
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "host/audio/clip.h"
 
@@ -26,10 +27,59 @@
 namespace lk {
 namespace {
 
-// stb_vorbis allocates its setup tables from this arena and fails cleanly when it runs out,
-// so a hostile header cannot make it reserve large amounts of memory. Ordinary mono and stereo
-// files need well under half of it.
-constexpr int kDecoderArenaBytes = 1 << 20;
+// stb_vorbis allocates its setup tables (and the comments) from an arena and fails cleanly when
+// it runs out, so a hostile header cannot make it reserve large amounts of memory. Ordinary mono
+// and stereo files need well under the base amount; comments need at most twice the file.
+constexpr size_t kDecoderArenaBytes = 1u << 20;
+
+uint32_t read_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// The comment header is read by stb_vorbis without checking its lengths against the packet
+// (a length of 0xFFFFFFFF makes it write far outside its buffer), so the packet is checked here
+// first. It is the second packet of the stream and starts on the second page, right after the
+// fixed 58-byte first page; it may continue over further pages.
+bool comment_header_is_sound(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> packet;
+  size_t page = 58;
+  for (bool first = true, done = false; !done; first = false) {
+    if (page + 27 > size || std::memcmp(data + page, "OggS", 4) != 0 || data[page + 4] != 0) return false;
+    const bool continued = (data[page + 5] & 1) != 0;
+    if (continued == first) return false;  // starts on a fresh page, goes on in continuations
+    const size_t segments = data[page + 26];
+    const size_t table = page + 27;
+    if (table + segments > size) return false;
+    size_t body = table + segments;
+    for (size_t i = 0; i < segments && !done; ++i) {
+      const size_t len = data[table + i];
+      if (body + len > size) return false;
+      packet.insert(packet.end(), data + body, data + body + len);
+      body += len;
+      done = len < 255;  // a lacing value under 255 ends the packet
+    }
+    if (segments == 0) return false;
+    page = body;
+  }
+  const size_t n = packet.size();
+  const uint8_t* p = packet.data();
+  if (n < 7 + 4 || p[0] != 3 || std::memcmp(p + 1, "vorbis", 6) != 0) return false;
+  size_t at = 7;
+  const uint32_t vendor = read_u32(p + at);
+  at += 4;
+  if (vendor > n - at) return false;
+  at += vendor;
+  if (n - at < 4) return false;
+  const uint32_t count = read_u32(p + at);
+  at += 4;
+  if (count > (n - at) / 4) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (n - at < 4) return false;
+    const uint32_t len = read_u32(p + at);
+    at += 4;
+    if (len > n - at) return false;
+    at += len;
+  }
+  return at < n && (p[at] & 1) != 0;  // framing bit
+}
 
 ClipResult fail(ClipStatus status, std::string message) {
   ClipResult r;
@@ -48,10 +98,13 @@ ClipResult decode_ogg(const uint8_t* data, size_t size, const ClipLimits& limits
   if (data == nullptr || size == 0) return fail(ClipStatus::Empty, "no bytes");
   if (size > limits.max_file_bytes) return fail(ClipStatus::TooLarge, "Ogg file larger than the limit");
   if (size < 4 || std::memcmp(data, "OggS", 4) != 0) return fail(ClipStatus::UnknownFormat, "not an Ogg file");
-  if (size > size_t(0x7fffffff)) return fail(ClipStatus::TooLarge, "Ogg file larger than the limit");
+  if (size > (size_t(1) << 28)) return fail(ClipStatus::TooLarge, "Ogg file larger than the limit");
 
-  std::unique_ptr<char[]> arena(new char[kDecoderArenaBytes]);
-  stb_vorbis_alloc alloc{arena.get(), kDecoderArenaBytes};
+  if (size < 58 || !comment_header_is_sound(data, size))
+    return fail(ClipStatus::Malformed, "Ogg Vorbis headers are damaged or incomplete");
+  const size_t arena_bytes = kDecoderArenaBytes + 2 * size;
+  std::unique_ptr<char[]> arena(new char[arena_bytes]);
+  stb_vorbis_alloc alloc{arena.get(), int(arena_bytes)};
   int error = 0;
   std::unique_ptr<stb_vorbis, VorbisCloser> v(stb_vorbis_open_memory(data, int(size), &error, &alloc));
   if (!v) {

@@ -282,6 +282,22 @@ TEST(OggDecode, RefusesDamageAndOverlongStreamsWithoutCrashing) {
       EXPECT_FALSE(r.message.empty()) << "damage at " << at;
     }
   }
+  // Lengths in the comment header that point past the packet (these once made the decoder
+  // write outside its buffer).
+  const size_t comment = 58 + 27 + bytes[58 + 26];
+  ASSERT_EQ(bytes[comment], 3);
+  struct Field {
+    const char* name;
+    size_t offset;
+  };
+  const uint32_t vendor = uint32_t(bytes[comment + 7]) | uint32_t(bytes[comment + 8]) << 8;
+  for (Field f : {Field{"vendor length", comment + 7}, Field{"comment count", comment + 11 + vendor}}) {
+    for (uint32_t value : {0xFFFFFFFFu, 0x7FFFFFFFu, 4096u}) {
+      auto bad = bytes;
+      for (int i = 0; i < 4; ++i) bad[f.offset + size_t(i)] = uint8_t(value >> (8 * i));
+      EXPECT_EQ(decode_ogg(bad.data(), bad.size()).status, ClipStatus::Malformed) << f.name << " " << value;
+    }
+  }
   const uint8_t not_ogg[] = {'O', 'g', 'g', 'Z', 0, 0};
   EXPECT_EQ(decode_ogg(not_ogg, sizeof not_ogg).status, ClipStatus::UnknownFormat);
   EXPECT_EQ(decode_clip(not_ogg, sizeof not_ogg).status, ClipStatus::UnknownFormat);
