@@ -181,5 +181,45 @@ TEST_F(NavigationTest, AndroidShowsTheBannerAtTheFirstRoomOnly) {
   EXPECT_EQ(RoomAds::count("ShowBannerAds"), 1);
 }
 
+TEST_F(NavigationTest, LinkButtonsOpenTheirAddressesThroughThePlatform) {
+  extra = [this] {
+    SceneNode& inv = *host.scene().find("inventory");
+    const std::pair<const char*, float> buttons[] = {{"Web_logo", -200}, {"Walkthrough", 0}, {"Android_link", 200}};
+    for (auto [name, x] : buttons) {
+      SceneNode* b = inv.find_child(name);
+      if (!b) b = &inv.add_child(name);
+      b->local_position = {x, 300, 0};
+      b->add_collider().size = {80, 80};
+      b->add<Click_fun>();
+    }
+    global->android = "javascript:alert(1)";  // not an address a button may open
+  };
+  struct Case {
+    PlatformId platform;
+    const char* button;
+    std::vector<std::string> opened;
+    int rewarded;
+  };
+  const Case cases[] = {
+      {PlatformId::Other, "Web_logo", {"https://marrowtide.example/"}, 0},
+      {PlatformId::Other, "Android_link", {}, 0},
+      {PlatformId::Other, "Walkthrough", {}, 0},
+      {PlatformId::WebPage, "Walkthrough", {"https://walkthrough.example/game"}, 0},
+      {PlatformId::Android, "Walkthrough", {}, 1},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    host.platform().platform_id = c.platform;
+    host.platform().opened_urls.clear();
+    first ? boot_rooms() : reboot_rooms();
+    first = false;
+    play();
+    n("inventory").set_active(true);
+    go((std::string("inventory/") + c.button).c_str());
+    EXPECT_EQ(host.platform().opened_urls, c.opened) << platform_name(c.platform) << " " << c.button;
+    EXPECT_EQ(RoomAds::count("ShowRewardedAds"), c.rewarded) << platform_name(c.platform) << " " << c.button;
+  }
+}
+
 }  // namespace
 }  // namespace lk::test

@@ -7,6 +7,13 @@
 namespace lk::test {
 namespace {
 
+// Counts the activations of the node it sits on (a puzzle's view).
+class ActivationCounter : public Behaviour {
+ public:
+  int activations = 0;
+  void on_activate() override { ++activations; }
+};
+
 class ViewsTest : public RoomsFixture {
  protected:
   explicit ViewsTest(PlatformId id = PlatformId::Other) : RoomsFixture(id) {
@@ -188,12 +195,14 @@ TEST_F(ViewsTest, ClosingAContainerViewReturnsToTheViewBeneathOrToTheRoom) {
     n("zoom_container/ibg").set_active(true);
     n("zoom_container/zoom5").set_active(false);
   };
+  ActivationCounter& puzzle = n("zoom_container/zoom5").add<ActivationCounter>();
   open("Bg1/spot5");
   open_container();
   settle();
   host.tap("zoom_container/zoom_close");
   host.step();
   EXPECT_TRUE(zc("zoom5")) << "back to the view";
+  EXPECT_EQ(puzzle.activations, 2) << "the view's puzzle is activated again when the view shows again";
   EXPECT_FALSE(zc("inner1") || zc("ibg"));
   EXPECT_FALSE(Global::inner_open);
   EXPECT_TRUE(item_pic.active_self());
