@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kUserAgent = "Latchkey/0.1";
 constexpr long kMaxRedirects = 5;
 constexpr double kConnectTimeoutCap = 10;
+constexpr double kMaxTimeout = 3600;
 // A transfer that moves less than this many bytes per second for kLowSpeedTime seconds is
 // dropped, so a server that trickles a byte now and then cannot hold a request forever.
 constexpr long kLowSpeedLimit = 16;
@@ -145,8 +146,10 @@ class CurlHttp : public HttpService {
 
   static void configure(Transfer& t, const HttpRequest& request) {
     CURL* e = t.easy;
-    long timeout_ms = long(std::max(0.001, request.timeout_s) * 1000);
-    long connect_ms = long(std::min(request.timeout_s, kConnectTimeoutCap) * 1000);
+    // Clamped before the conversion: a NaN or huge timeout must not overflow the cast.
+    double timeout_s = request.timeout_s > 0.001 ? std::min(request.timeout_s, kMaxTimeout) : 0.001;
+    long timeout_ms = long(timeout_s * 1000);
+    long connect_ms = long(std::min(timeout_s, kConnectTimeoutCap) * 1000);
     curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, request.allow_file && is_file_url(t.url) ? "file" : "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -155,7 +158,7 @@ class CurlHttp : public HttpService {
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, timeout_ms));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, connect_ms));
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::min(kLowSpeedTimeCap, long(request.timeout_s))));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::min(kLowSpeedTimeCap, long(timeout_s))));
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.max_bytes));
     curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
