@@ -251,9 +251,9 @@ int remove_stale_temp_files(const std::string& path) {
   return removed;
 }
 
-LoadResult load_with_recovery(const std::string& path, const std::function<bool(const std::string&)>& accept,
+RecoveredLoad load_with_recovery(const std::string& path, const std::function<bool(const std::string&)>& accept,
                               size_t max_bytes) {
-  LoadResult r;
+  RecoveredLoad r;
   ReadResult main = read_file(path, max_bytes);
   if (main.status == ReadStatus::NotFound) return r;
   if (main.ok() && accept(main.bytes)) {

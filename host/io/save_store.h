@@ -79,13 +79,13 @@ int remove_stale_temp_files(const std::string& path);
 //     e.g. after a reset);
 //   - otherwise `path` is set aside (".bad") and path.bak is tried -> LoadedBackup or Unreadable.
 enum class LoadStatus { Loaded, LoadedBackup, NotFound, Unreadable };
-struct LoadResult {
+struct RecoveredLoad {
   LoadStatus status = LoadStatus::NotFound;
   std::string bytes;
   std::string error;       // what was wrong with `path` (and the backup), for the log
   std::string set_aside_to;
 };
-LoadResult load_with_recovery(const std::string& path, const std::function<bool(const std::string&)>& accept,
+RecoveredLoad load_with_recovery(const std::string& path, const std::function<bool(const std::string&)>& accept,
                               size_t max_bytes = kDefaultReadCap);
 
 }  // namespace lk

@@ -224,14 +224,14 @@ TEST_F(SaveStore, LoadWithRecovery) {
   EXPECT_EQ(load_with_recovery(path_, accept).status, LoadStatus::NotFound);
 
   ASSERT_TRUE(write_file_atomic(path_, "REC:1").ok());
-  LoadResult first = load_with_recovery(path_, accept);
+  RecoveredLoad first = load_with_recovery(path_, accept);
   EXPECT_EQ(first.status, LoadStatus::Loaded);
   EXPECT_EQ(first.bytes, "REC:1");
 
   // A damaged file is set aside; the backup is loaded and put back under the file's name.
   ASSERT_TRUE(write_file_atomic(path_, "REC:2").ok());
   put(path_, "garbage");
-  LoadResult recovered = load_with_recovery(path_, accept);
+  RecoveredLoad recovered = load_with_recovery(path_, accept);
   EXPECT_EQ(recovered.status, LoadStatus::LoadedBackup);
   EXPECT_EQ(recovered.bytes, "REC:1");
   EXPECT_EQ(recovered.set_aside_to, path_ + ".bad");
@@ -245,7 +245,7 @@ TEST_F(SaveStore, LoadWithRecovery) {
 
   put(path_, "garbage");
   put(backup_path(path_), "also garbage");
-  LoadResult lost = load_with_recovery(path_, accept);
+  RecoveredLoad lost = load_with_recovery(path_, accept);
   EXPECT_EQ(lost.status, LoadStatus::Unreadable);
   EXPECT_NE(lost.error.find("backup"), std::string::npos) << lost.error;
   EXPECT_FALSE(fs::exists(path_));
