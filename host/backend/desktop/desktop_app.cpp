@@ -1,6 +1,7 @@
 #include "host/backend/desktop/desktop_app.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "host/backend/desktop/desktop_capture.h"
 #include "host/backend/desktop/desktop_platform.h"
@@ -10,6 +11,9 @@
 
 namespace lk {
 namespace {
+
+// Taken during static initialisation, i.e. close to the start of the process.
+const std::chrono::steady_clock::time_point process_start = std::chrono::steady_clock::now();
 
 void set_context_attributes(bool gles) {
   SDL_GL_ResetAttributes();
@@ -170,6 +174,10 @@ int DesktopApp::run(Scene& scene) {
       }
     }
     SDL_GL_SwapWindow(window_);
+    if (frame == 1) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - process_start);
+      log_info("first frame presented " + std::to_string(ms.count()) + " ms after start");
+    }
     if (last_frame || platform_.quit_requested()) break;
 
     const Uint64 now = SDL_GetPerformanceCounter();
