@@ -221,5 +221,26 @@ TEST_F(NavigationTest, LinkButtonsOpenTheirAddressesThroughThePlatform) {
   }
 }
 
+TEST_F(NavigationTest, GuardsAndTheGateReopenTwoTenthsOfASecondAfterTheRelease) {
+  boot_rooms();
+  play();
+  struct Case {
+    const char* path;
+    const int* guard;
+  };
+  for (const Case c : {Case{"inventory/right_arw", &Bgmove::bgmove_enable},
+                       Case{"inventory/ipanel_down", &Click_fun::clk_enable}}) {
+    host.press(c.path);
+    host.release();  // runs the release frame
+    host.step_seconds(0.18f);
+    EXPECT_NE(*c.guard, 0) << c.path;
+    EXPECT_FALSE(Global::mouse_enabled) << c.path;
+    host.step(2);
+    EXPECT_EQ(*c.guard, 0) << c.path;
+    EXPECT_TRUE(Global::mouse_enabled) << c.path;
+    settle();
+  }
+}
+
 }  // namespace
 }  // namespace lk::test
