@@ -1,24 +1,34 @@
 #include "host/io/cbor.h"
 
-#include <unordered_set>
-
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 namespace lk {
 
 const char* cbor_error_name(CborError e) {
   switch (e) {
-    case CborError::None: return "none";
-    case CborError::TooLarge: return "too large";
-    case CborError::Malformed: return "malformed";
-    case CborError::TooDeep: return "too deep";
-    case CborError::ArrayTooLong: return "array too long";
-    case CborError::NotARecord: return "not a record";
-    case CborError::UnknownKey: return "unknown key";
-    case CborError::DuplicateKey: return "duplicate key";
-    case CborError::UnsupportedValue: return "unsupported value";
-    case CborError::MixedArray: return "mixed array";
-    case CborError::IntegerRange: return "integer out of range";
+    case CborError::None:
+      return "none";
+    case CborError::TooLarge:
+      return "too large";
+    case CborError::Malformed:
+      return "malformed";
+    case CborError::TooDeep:
+      return "too deep";
+    case CborError::ArrayTooLong:
+      return "array too long";
+    case CborError::NotARecord:
+      return "not a record";
+    case CborError::UnknownKey:
+      return "unknown key";
+    case CborError::DuplicateKey:
+      return "duplicate key";
+    case CborError::UnsupportedValue:
+      return "unsupported value";
+    case CborError::MixedArray:
+      return "mixed array";
+    case CborError::IntegerRange:
+      return "integer out of range";
   }
   return "?";
 }
@@ -91,8 +101,7 @@ bool Record::operator==(const Record& other) const {
 
 std::string encode_record(const Record& record) {
   nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-  for (const auto& f : record.fields)
-    std::visit([&](const auto& v) { fields[f.name] = v; }, f.value);
+  for (const auto& f : record.fields) std::visit([&](const auto& v) { fields[f.name] = v; }, f.value);
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
   doc["type"] = record.type;
   doc["fields"] = std::move(fields);
@@ -149,7 +158,8 @@ class RecordSax {
     if (!enter(len, "array")) return false;
     if (stack_.empty()) return fail(CborError::NotARecord, "top level is an array");
     if (stack_.back() == Ctx::Top) return fail(CborError::NotARecord, "\"" + top_key_ + "\" is an array");
-    if (stack_.back() == Ctx::Array) return fail(CborError::UnsupportedValue, "nested array in field \"" + field_ + "\"");
+    if (stack_.back() == Ctx::Array)
+      return fail(CborError::UnsupportedValue, "nested array in field \"" + field_ + "\"");
     if (!add_field(RecordValue(std::vector<bool>{}))) return false;
     stack_.push_back(Ctx::Array);
     array_kind_ = -1;
@@ -211,7 +221,8 @@ class RecordSax {
     if (stack_.empty()) return fail(CborError::NotARecord, "top level is not a map");
     switch (stack_.back()) {
       case Ctx::Top:
-        if (top_key_ != "type" || kind != 2) return fail(CborError::NotARecord, "\"" + top_key_ + "\" has the wrong type");
+        if (top_key_ != "type" || kind != 2)
+          return fail(CborError::NotARecord, "\"" + top_key_ + "\" has the wrong type");
         out_.record.type = std::get<std::string>(std::move(v));
         return true;
       case Ctx::Fields:
@@ -222,16 +233,22 @@ class RecordSax {
     if (array_kind_ >= 0 && array_kind_ != kind)
       return fail(CborError::MixedArray, "mixed element types in field \"" + field_ + "\"");
     if (++array_count_ > limits_.max_array)
-      return fail(CborError::ArrayTooLong, "field \"" + field_ + "\" has more than " + std::to_string(limits_.max_array) + " entries");
+      return fail(CborError::ArrayTooLong,
+                  "field \"" + field_ + "\" has more than " + std::to_string(limits_.max_array) + " entries");
     RecordValue& target = out_.record.fields.back().value;
     if (array_kind_ < 0) {
-      if (kind == 1) target = std::vector<int64_t>{};
-      else if (kind == 2) target = std::vector<std::string>{};
+      if (kind == 1)
+        target = std::vector<int64_t>{};
+      else if (kind == 2)
+        target = std::vector<std::string>{};
       array_kind_ = kind;
     }
-    if (kind == 0) std::get<std::vector<bool>>(target).push_back(std::get<bool>(v));
-    else if (kind == 1) std::get<std::vector<int64_t>>(target).push_back(std::get<int64_t>(v));
-    else std::get<std::vector<std::string>>(target).push_back(std::get<std::string>(std::move(v)));
+    if (kind == 0)
+      std::get<std::vector<bool>>(target).push_back(std::get<bool>(v));
+    else if (kind == 1)
+      std::get<std::vector<int64_t>>(target).push_back(std::get<int64_t>(v));
+    else
+      std::get<std::vector<std::string>>(target).push_back(std::get<std::string>(std::move(v)));
     return true;
   }
 

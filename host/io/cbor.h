@@ -13,8 +13,8 @@
 
 namespace lk {
 
-using RecordValue = std::variant<bool, int64_t, std::string, std::vector<bool>, std::vector<int64_t>,
-                                 std::vector<std::string>>;
+using RecordValue =
+    std::variant<bool, int64_t, std::string, std::vector<bool>, std::vector<int64_t>, std::vector<std::string>>;
 
 struct RecordField {
   std::string name;
@@ -48,16 +48,16 @@ struct CborLimits {
 
 enum class CborError {
   None,
-  TooLarge,         // input longer than max_bytes
-  Malformed,        // not well-formed CBOR (tags included), truncated, or bytes after the record
-  TooDeep,          // nesting beyond max_depth
-  ArrayTooLong,     // an array or map (declared or actual), or the field list, longer than max_array
-  NotARecord,       // top level is not the record map, or "type"/"fields" missing or of the wrong kind
-  UnknownKey,       // a key other than "type"/"fields" at the top level
-  DuplicateKey,     // a key repeated in the record map or a field name repeated
-  UnsupportedValue, // null, float, byte string, a map as a field value, or a nested array
-  MixedArray,       // array elements of different types
-  IntegerRange,     // an unsigned integer above INT64_MAX
+  TooLarge,          // input longer than max_bytes
+  Malformed,         // not well-formed CBOR (tags included), truncated, or bytes after the record
+  TooDeep,           // nesting beyond max_depth
+  ArrayTooLong,      // an array or map (declared or actual), or the field list, longer than max_array
+  NotARecord,        // top level is not the record map, or "type"/"fields" missing or of the wrong kind
+  UnknownKey,        // a key other than "type"/"fields" at the top level
+  DuplicateKey,      // a key repeated in the record map or a field name repeated
+  UnsupportedValue,  // null, float, byte string, a map as a field value, or a nested array
+  MixedArray,        // array elements of different types
+  IntegerRange,      // an unsigned integer above INT64_MAX
 };
 const char* cbor_error_name(CborError e);
 

@@ -11,8 +11,8 @@ namespace lk {
 std::optional<std::string> sanitize_app_id(std::string_view app_id) {
   std::string id;
   for (char c : app_id) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-              c == '-';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     id += ok ? c : '_';
   }
   if (id.empty() || id == "." || id.find("..") != std::string::npos) return std::nullopt;

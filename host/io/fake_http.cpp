@@ -76,8 +76,8 @@ void FakeHttp::bind(Pending& p) {
       p.answer.status = HttpResponse::Status::Ok;
       p.answer.body = std::move(file.bytes);
     } else {
-      p.answer.status = file.status == ReadStatus::TooLarge ? HttpResponse::Status::TooLarge
-                                                            : HttpResponse::Status::NetworkError;
+      p.answer.status =
+          file.status == ReadStatus::TooLarge ? HttpResponse::Status::TooLarge : HttpResponse::Status::NetworkError;
       p.answer.error = file.error;
     }
   }

@@ -14,8 +14,8 @@ namespace lk {
 struct Clock;
 
 struct FakeDelay {
-  int frames = 0;       // pump() calls after the request (0 and 1 both mean "the next pump")
-  double seconds = 0;   // clock time after the request
+  int frames = 0;      // pump() calls after the request (0 and 1 both mean "the next pump")
+  double seconds = 0;  // clock time after the request
 };
 
 class FakeHttp : public HttpService {

@@ -6,12 +6,18 @@ namespace lk {
 
 const char* http_status_name(HttpResponse::Status s) {
   switch (s) {
-    case HttpResponse::Status::Ok: return "ok";
-    case HttpResponse::Status::HttpError: return "http error";
-    case HttpResponse::Status::NetworkError: return "network error";
-    case HttpResponse::Status::Timeout: return "timeout";
-    case HttpResponse::Status::TooLarge: return "too large";
-    case HttpResponse::Status::Refused: return "refused";
+    case HttpResponse::Status::Ok:
+      return "ok";
+    case HttpResponse::Status::HttpError:
+      return "http error";
+    case HttpResponse::Status::NetworkError:
+      return "network error";
+    case HttpResponse::Status::Timeout:
+      return "timeout";
+    case HttpResponse::Status::TooLarge:
+      return "too large";
+    case HttpResponse::Status::Refused:
+      return "refused";
   }
   return "?";
 }

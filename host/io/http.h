@@ -21,9 +21,9 @@ struct HttpRequest {
 struct HttpResponse {
   enum class Status { Ok, HttpError, NetworkError, Timeout, TooLarge, Refused };
   Status status = Status::NetworkError;
-  int code = 0;        // HTTP status code when a response arrived (0 for file:// and failures)
-  std::string body;    // kept for Ok and HttpError
-  std::string error;   // for the log
+  int code = 0;       // HTTP status code when a response arrived (0 for file:// and failures)
+  std::string body;   // kept for Ok and HttpError
+  std::string error;  // for the log
   bool ok() const { return status == Status::Ok; }
 };
 

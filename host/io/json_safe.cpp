@@ -13,8 +13,10 @@ bool nesting_within(std::string_view text, int max_depth, size_t& where) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
     if (c == '"') {
@@ -42,7 +44,8 @@ const nlohmann::json* find_member(const nlohmann::json& obj, std::string_view ke
 JsonParseResult parse_json_limited(std::string_view text, int max_depth, size_t max_bytes) {
   JsonParseResult r;
   if (text.size() > max_bytes) {
-    r.error = "JSON text too large (" + std::to_string(text.size()) + " bytes, limit " + std::to_string(max_bytes) + ")";
+    r.error =
+        "JSON text too large (" + std::to_string(text.size()) + " bytes, limit " + std::to_string(max_bytes) + ")";
     return r;
   }
   size_t where = 0;

@@ -252,7 +252,7 @@ int remove_stale_temp_files(const std::string& path) {
 }
 
 RecoveredLoad load_with_recovery(const std::string& path, const std::function<bool(const std::string&)>& accept,
-                              size_t max_bytes) {
+                                 size_t max_bytes) {
   RecoveredLoad r;
   ReadResult main = read_file(path, max_bytes);
   if (main.status == ReadStatus::NotFound) return r;
@@ -263,8 +263,10 @@ RecoveredLoad load_with_recovery(const std::string& path, const std::function<bo
   }
   r.error = main.ok() ? path + ": content not accepted" : main.error;
   FileOpResult aside = set_aside(path);
-  if (aside.ok) r.set_aside_to = aside.new_path;
-  else r.error += "; " + aside.error;
+  if (aside.ok)
+    r.set_aside_to = aside.new_path;
+  else
+    r.error += "; " + aside.error;
 
   ReadResult bak = read_file(backup_path(path), max_bytes);
   if (bak.ok() && accept(bak.bytes)) {

@@ -14,19 +14,19 @@ constexpr size_t kDefaultReadCap = 1u << 20;
 
 enum class WriteStatus {
   Ok,
-  CreateFailed,   // no temporary file could be made in the folder (missing, not writable, ...)
-  WriteFailed,    // writing the bytes failed (disk full, I/O error)
-  SyncFailed,     // fsync of the new file failed
+  CreateFailed,  // no temporary file could be made in the folder (missing, not writable, ...)
+  WriteFailed,   // writing the bytes failed (disk full, I/O error)
+  SyncFailed,    // fsync of the new file failed
   CloseFailed,
-  RenameFailed,   // the new file could not replace `path` (e.g. `path` is a folder)
+  RenameFailed,  // the new file could not replace `path` (e.g. `path` is a folder)
 };
 
 struct WriteResult {
   WriteStatus status = WriteStatus::Ok;
-  int err = 0;                // errno of the failing step
-  std::string error;          // "step path: strerror" for the log; empty when Ok
-  bool backup_kept = true;    // false when the previous file could not be kept as path.bak
-  bool dir_synced = true;     // false when the folder could not be flushed after the rename
+  int err = 0;              // errno of the failing step
+  std::string error;        // "step path: strerror" for the log; empty when Ok
+  bool backup_kept = true;  // false when the previous file could not be kept as path.bak
+  bool dir_synced = true;   // false when the folder could not be flushed after the rename
   bool ok() const { return status == WriteStatus::Ok; }
 };
 
@@ -43,9 +43,9 @@ enum class ReadStatus { Ok, NotFound, IoError, TooLarge };
 
 struct ReadResult {
   ReadStatus status = ReadStatus::Ok;
-  std::string bytes;   // content when Ok
+  std::string bytes;  // content when Ok
   int err = 0;
-  std::string error;   // for the log; empty when Ok
+  std::string error;  // for the log; empty when Ok
   bool ok() const { return status == ReadStatus::Ok; }
 };
 
@@ -59,7 +59,7 @@ struct FileOpResult {
   bool not_found = false;  // the file did not exist
   int err = 0;
   std::string error;
-  std::string new_path;    // set_aside: where the file went
+  std::string new_path;  // set_aside: where the file went
 };
 
 // Renames `path` to path + suffix, or path + suffix + ".1", ".2", ... when that name is taken;
@@ -82,10 +82,10 @@ enum class LoadStatus { Loaded, LoadedBackup, NotFound, Unreadable };
 struct RecoveredLoad {
   LoadStatus status = LoadStatus::NotFound;
   std::string bytes;
-  std::string error;       // what was wrong with `path` (and the backup), for the log
+  std::string error;  // what was wrong with `path` (and the backup), for the log
   std::string set_aside_to;
 };
 RecoveredLoad load_with_recovery(const std::string& path, const std::function<bool(const std::string&)>& accept,
-                              size_t max_bytes = kDefaultReadCap);
+                                 size_t max_bytes = kDefaultReadCap);
 
 }  // namespace lk

@@ -49,8 +49,10 @@ bool valid_ipv6(std::string_view inner) {
   if (inner.size() < 2 || inner.size() > 45) return false;
   bool colon = false;
   for (char c : inner) {
-    if (c == ':') colon = true;
-    else if (!is_hex(c) && c != '.') return false;
+    if (c == ':')
+      colon = true;
+    else if (!is_hex(c) && c != '.')
+      return false;
   }
   return colon && inner.find(":::") == std::string_view::npos;
 }
@@ -68,7 +70,15 @@ bool parse_port(std::string_view digits, uint32_t& port) {
 bool needs_escape(unsigned char c) {
   if (c >= 0x80) return true;
   switch (c) {
-    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+    case '"':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
       return true;
     default:
       return false;
@@ -89,11 +99,15 @@ void append_tail(std::string& out, std::string_view tail) {
   for (size_t i = 0; i < tail.size(); ++i) {
     auto c = static_cast<unsigned char>(tail[i]);
     if (c == '%') {
-      if (i + 2 < tail.size() && is_hex(tail[i + 1]) && is_hex(tail[i + 2])) out += '%';
-      else append_escaped(out, c);
+      if (i + 2 < tail.size() && is_hex(tail[i + 1]) && is_hex(tail[i + 2]))
+        out += '%';
+      else
+        append_escaped(out, c);
     } else if (c == '#') {
-      if (in_fragment) append_escaped(out, c);
-      else out += '#';
+      if (in_fragment)
+        append_escaped(out, c);
+      else
+        out += '#';
       in_fragment = true;
     } else if (needs_escape(c)) {
       append_escaped(out, c);

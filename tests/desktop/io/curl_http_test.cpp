@@ -226,8 +226,8 @@ TEST(CurlHttp, SendsUserAgentAndRefusesUnsafeAddressesWithoutTraffic) {
   pump_until_done(*http, {&ok});
   EXPECT_NE(server.last_request().find("User-Agent: Latchkey/0.1\r\n"), std::string::npos) << server.last_request();
 
-  const char* unsafe[] = {"javascript:alert(1)", "file:///etc/passwd", "ftp://127.0.0.1/", "gopher://127.0.0.1/",
-                          "http://u:p@127.0.0.1/", "-K/etc/passwd"};
+  const char* unsafe[] = {"javascript:alert(1)", "file:///etc/passwd",    "ftp://127.0.0.1/",
+                          "gopher://127.0.0.1/", "http://u:p@127.0.0.1/", "-K/etc/passwd"};
   std::vector<Outcome> outcomes(std::size(unsafe));
   std::vector<Outcome*> pointers;
   for (size_t i = 0; i < std::size(unsafe); ++i) {

@@ -84,8 +84,10 @@ TEST(SaveCrash, KilledWritersAlwaysLeaveACompleteRecord) {
     ++kills;
 
     // The file is replaced by rename, so it must exist at every moment; the backup too.
-    if (fs::exists(path)) check(path, "file");
-    else check(backup_path(path), "backup (file missing)");
+    if (fs::exists(path))
+      check(path, "file");
+    else
+      check(backup_path(path), "backup (file missing)");
     if (fs::exists(backup_path(path))) check(backup_path(path), "backup");
     if (HasFatalFailure()) break;
     interrupted += remove_stale_temp_files(path) > 0;

@@ -101,11 +101,11 @@ TEST(Cbor, CorruptInputsAreRejectedWithTheRightError) {
       {"fields not a map", cbor({{"type", "T"}, {"fields", ordered_json::array({1})}}), CborError::NotARecord},
       {"unknown key", cbor({{"type", "T"}, {"fields", ordered_json::object()}, {"x", 1}}), CborError::UnknownKey},
       // {"type":"T","type":"T","fields":{}} spelled out: the encoder cannot repeat a key.
-      {"repeated key", bytes({0xa3, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f',
-                              'i', 'e', 'l', 'd', 's', 0xa0}),
+      {"repeated key", bytes({0xa3, 0x64, 't', 'y',  'p', 'e', 0x61, 'T', 0x64, 't', 'y', 'p',
+                              'e',  0x61, 'T', 0x66, 'f', 'i', 'e',  'l', 'd',  's', 0xa0}),
        CborError::DuplicateKey},
-      {"repeated field", bytes({0xa2, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa2,
-                                0x61, 'a', 0x01, 0x61, 'a', 0x02}),
+      {"repeated field", bytes({0xa2, 0x64, 't', 'y', 'p',  'e',  0x61, 'T',  0x66, 'f', 'i',
+                                'e',  'l',  'd', 's', 0xa2, 0x61, 'a',  0x01, 0x61, 'a', 0x02}),
        CborError::DuplicateKey},
       {"null value", cbor({{"type", "T"}, {"fields", {{"a", nullptr}}}}), CborError::UnsupportedValue},
       {"float value", cbor({{"type", "T"}, {"fields", {{"a", 1.5}}}}), CborError::UnsupportedValue},
@@ -128,20 +128,18 @@ TEST(Cbor, CorruptInputsAreRejectedWithTheRightError) {
 TEST(Cbor, LimitsStopHostileSizesBeforeAllocation) {
   // {"type":"T","fields":{"a": array of 2^62 declared entries}} followed by nothing: the
   // declared length alone must be refused (a document parser would try to reserve it).
-  std::string huge_array = bytes({0xa2, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa1,
-                                  0x61, 'a', 0x9b, 0x40, 0, 0, 0, 0, 0, 0, 0});
+  std::string huge_array = bytes({0xa2, 0x64, 't',  'y', 'p',  'e',  0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd',
+                                  's',  0xa1, 0x61, 'a', 0x9b, 0x40, 0,    0,   0,    0,   0,   0,   0});
   EXPECT_EQ(decode_record(huge_array).error, CborError::ArrayTooLong);
 
   CborLimits small;
   small.max_array = 10;
-  auto with_array = [](size_t n) {
-    return cbor({{"type", "T"}, {"fields", {{"a", std::vector<int>(n, 1)}}}});
-  };
+  auto with_array = [](size_t n) { return cbor({{"type", "T"}, {"fields", {{"a", std::vector<int>(n, 1)}}}}); };
   EXPECT_TRUE(decode_record(with_array(10), small).ok());
   EXPECT_EQ(decode_record(with_array(11), small).error, CborError::ArrayTooLong);
   // Indefinite-length arrays declare nothing; their entries are counted as they arrive.
-  std::string indefinite = bytes({0xa2, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa1,
-                                  0x61, 'a', 0x9f});
+  std::string indefinite =
+      bytes({0xa2, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa1, 0x61, 'a', 0x9f});
   indefinite += std::string(11, '\x01') + "\xff";
   EXPECT_EQ(decode_record(indefinite, small).error, CborError::ArrayTooLong);
 
@@ -151,8 +149,9 @@ TEST(Cbor, LimitsStopHostileSizesBeforeAllocation) {
   EXPECT_TRUE(decode_record(cbor({{"type", "T"}, {"fields", {{"a", 1}}}}), shallow).ok());
 
   // A long run of nested array headers must stop at the depth limit, not recurse to the end.
-  std::string deep = bytes({0xa2, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa1, 0x61,
-                            'a'}) + std::string(500000, char(0x81));
+  std::string deep =
+      bytes({0xa2, 0x64, 't', 'y', 'p', 'e', 0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa1, 0x61, 'a'}) +
+      std::string(500000, char(0x81));
   CborDecodeResult d = decode_record(deep);
   EXPECT_FALSE(d.ok());
 

@@ -78,8 +78,8 @@ TEST(JsonSafe, MemberAtPath) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(*t, "B");
   EXPECT_EQ(member_at_path(r.value, ""), &r.value);
-  for (const char* missing : {"feed/entry/2/title", "feed/entry/-1", "feed/entry/x", "feed/entry/", "feed//entry", "x/y",
-                              "feed/entry/99999999999999999999", "nope"})
+  for (const char* missing : {"feed/entry/2/title", "feed/entry/-1", "feed/entry/x", "feed/entry/", "feed//entry",
+                              "x/y", "feed/entry/99999999999999999999", "nope"})
     EXPECT_EQ(member_at_path(r.value, missing), nullptr) << missing;
 }
 

@@ -28,9 +28,7 @@ class SaveStore : public ::testing::Test {
     fs::permissions(dir_, fs::perms::owner_all, ec);
     fs::remove_all(dir_, ec);
   }
-  static void put(const std::string& p, const std::string& content) {
-    std::ofstream(p, std::ios::binary) << content;
-  }
+  static void put(const std::string& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());

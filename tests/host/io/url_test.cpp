@@ -119,7 +119,7 @@ TEST(Url, SanitizedOutputIsAFixedPoint) {
 TEST(Url, FileAddresses) {
   struct FileCase {
     const char* input;
-    const char* url;   // nullptr = refused
+    const char* url;  // nullptr = refused
     const char* path;
   };
   const FileCase cases[] = {
