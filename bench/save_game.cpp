@@ -1,6 +1,6 @@
 // Global::SaveGame (encode the progress, atomic replace with backup, fsync) over 1,000 saves,
 // against a plain fopen/fwrite/fclose of the same bytes in the same folder, interleaved so both
-// see the same disk conditions. Reports median and worst per save for both, and their ratio.
+// see the same disk conditions. Run synchronously (/0) and with the background writer (/1). Reports median and worst per save for both, and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "game/core/save_record.h"
 #include "game/register.h"
 #include "host/backend/headless/headless.h"
+#include "host/io/save_writer.h"
 #include "host/log.h"
 
 namespace {
@@ -30,6 +31,9 @@ Stats stats_of(std::vector<double> v) {
 
 void BM_SaveGame(benchmark::State& state) {
   lk::set_log_echo(false);
+  // Argument 1: the desktop program's mode, with the write handed to the save writer's thread.
+  const bool async = state.range(0) != 0;
+  lk::SaveWriter::shared().set_async(async);
   lk::register_game_classes();
   lk::HeadlessHost host;
   lk::Global& g = host.scene().root().add<lk::Global>();
@@ -59,6 +63,7 @@ void BM_SaveGame(benchmark::State& state) {
       plain_us.push_back(micros(t3 - t2));
     }
   }
+  lk::SaveWriter::shared().set_async(false);
   const Stats s = stats_of(save_us), p = stats_of(plain_us);
   state.counters["save_median_us"] = s.median;
   state.counters["save_worst_us"] = s.worst;
@@ -67,7 +72,7 @@ void BM_SaveGame(benchmark::State& state) {
   state.counters["median_ratio"] = s.median / p.median;
   state.counters["bytes"] = double(lk::encode_save(lk::Global::capture_progress()).size());
 }
-BENCHMARK(BM_SaveGame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveGame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "host/backend/desktop/desktop_options.h"
 #include "host/backend/desktop/desktop_platform.h"
 #include "host/io/curl/curl_http.h"
+#include "host/io/save_writer.h"
 #include "host/log.h"
 #include "host/scene/loader.h"
 #include "host/scene/scene.h"
@@ -122,6 +123,8 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
     platform.set_audio(audio.get());
     app.add_pump([a = audio.get()](float dt) { a->update(dt); });
   }
+  // Saves are written off the frame; the writer drains its queue when the program ends.
+  SaveWriter::shared().set_async(true);
   std::unique_ptr<HttpService> http = make_curl_http();
   if (http) {
     platform.set_http(http.get());

@@ -30,6 +30,8 @@ class AudioManager;
 constexpr int kFlagCount = 105;
 using FlagArray = std::array<bool, kFlagCount>;
 
+struct WriteResult;
+
 class Global : public Behaviour {
  public:
   // ---- nested records -------------------------------------------------------------------
@@ -198,6 +200,7 @@ class Global : public Behaviour {
   static inline bool save_blocked = false;
 
  private:
+  void note_save_result(const WriteResult& w);
   void box_change_fun();
   void quit_key();
 

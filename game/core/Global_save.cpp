@@ -8,6 +8,7 @@
 #include "game/core/Global.h"
 #include "game/core/save_record.h"
 #include "host/io/save_store.h"
+#include "host/io/save_writer.h"
 #include "host/log.h"
 #include "host/platform.h"
 #include "host/scene/scene.h"
@@ -43,7 +44,14 @@ void Global::SaveGame() {
     return;
   }
   const std::string path = save_path();
-  WriteResult w = write_file_atomic(path, encode_save(capture_progress()));
+  // The write runs off the frame on the desktop; results of earlier writes come back here.
+  SaveWriter& writer = SaveWriter::shared();
+  for (auto& [p, r] : writer.take_results()) note_save_result(r);
+  note_save_result(writer.submit(path, encode_save(capture_progress())));
+  sync_page(scene());
+}
+
+void Global::note_save_result(const WriteResult& w) {
   if (!w.ok()) {
     if (!save_failing) log_error("SaveGame failed: " + w.error);
     save_failing = true;
@@ -51,7 +59,6 @@ void Global::SaveGame() {
     if (save_failing) log_info("SaveGame: saving works again");
     save_failing = false;
   }
-  sync_page(scene());
 }
 
 namespace {
@@ -79,6 +86,7 @@ Loaded read_save(const std::string& path, const std::function<bool(const std::st
 }  // namespace
 
 void Global::LoadGame() {
+  SaveWriter::shared().flush();  // a write still queued must land before the file is read
   const std::string path = save_path();
   const int max_item = iBox && iBox->child_count() > 0 ? int(iBox->child_count()) - 1 : kFlagCount - 1;
   SaveData loaded;
@@ -115,6 +123,7 @@ void Global::LoadGame() {
 void Global::ResetData() {
   // A new game always starts from fresh progress, even when the file is already gone.
   reset_progress();
+  SaveWriter::shared().flush();  // a queued write must not bring the file back after the delete
   const std::string path = save_path();
   FileOpResult rm = remove_file(path);
   remove_file(backup_path(path));

@@ -2,121 +2,86 @@
 
 namespace lk {
 
-namespace {
-constexpr size_t kMaxOutcomes = 64;
+SaveWriter& SaveWriter::shared() {
+  static SaveWriter w;
+  return w;
 }
 
-bool SaveWriter::threads_available() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  return false;
-#else
-  return true;
+SaveWriter::~SaveWriter() { set_async(false); }
+
+void SaveWriter::set_async(bool on) {
+#ifdef __EMSCRIPTEN__
+  on = false;  // no threads in the web build
 #endif
-}
-
-SaveWriter::SaveWriter(std::string path, bool threaded) : path_(std::move(path)), threaded_(threaded) {
-  if (threaded_) worker_ = std::thread([this] { run(); });
-}
-
-SaveWriter::~SaveWriter() {
-  if (!threaded_) return;
+  if (on == async_) return;
+  if (on) {
+    stop_ = false;
+    async_ = true;
+    worker_ = std::thread([this] { run(); });
+    return;
+  }
+  flush();
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  wake_.notify_one();
-  worker_.join();
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  async_ = false;
 }
 
-void SaveWriter::save(std::string bytes) {
-  if (!threaded_) {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      ++requested_;
-    }
-    record(perform({false, std::move(bytes)}));
-    return;
-  }
+WriteResult SaveWriter::submit(const std::string& path, std::string bytes) {
+  if (!async_) return write_file_atomic(path, bytes);
   {
-    std::lock_guard<std::mutex> lock(mu_);
-    ++requested_;
-    if (!queue_.empty() && !queue_.back().removal) queue_.back().bytes = std::move(bytes);
-    else queue_.push_back({false, std::move(bytes)});
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool replaced = false;
+    for (Job& j : queue_)
+      if (j.path == path) {
+        j.bytes = std::move(bytes);  // a newer record supersedes one still waiting
+        replaced = true;
+        break;
+      }
+    if (!replaced) queue_.push_back({path, std::move(bytes)});
   }
   wake_.notify_one();
-}
-
-void SaveWriter::remove() {
-  if (!threaded_) {
-    record(perform({true, {}}));
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    while (!queue_.empty() && !queue_.back().removal) queue_.pop_back();
-    if (queue_.empty() || !queue_.back().removal) queue_.push_back({true, {}});
-  }
-  wake_.notify_one();
+  return WriteResult{};
 }
 
 void SaveWriter::flush() {
-  if (!threaded_) return;
-  std::unique_lock<std::mutex> lock(mu_);
-  idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
 
-std::vector<SaveWriter::Outcome> SaveWriter::take_outcomes() {
-  std::lock_guard<std::mutex> lock(mu_);
-  std::vector<Outcome> out;
-  out.swap(outcomes_);
+std::vector<std::pair<std::string, WriteResult>> SaveWriter::take_results() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::pair<std::string, WriteResult>> out;
+  out.swap(results_);
   return out;
 }
 
-uint64_t SaveWriter::saves_requested() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return requested_;
-}
-
-uint64_t SaveWriter::saves_written() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return written_;
-}
-
-SaveWriter::Outcome SaveWriter::perform(const Op& op) {
-  Outcome o;
-  o.removal = op.removal;
-  if (op.removal) {
-    o.removed = remove_file(path_);
-    remove_file(backup_path(path_));
-  } else {
-    o.write = write_file_atomic(path_, op.bytes);
-  }
-  return o;
-}
-
-void SaveWriter::record(Outcome o) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (!o.removal) ++written_;
-  if (outcomes_.size() >= kMaxOutcomes) outcomes_.erase(outcomes_.begin());
-  outcomes_.push_back(std::move(o));
+size_t SaveWriter::pending() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queue_.size() + (busy_ ? 1 : 0);
 }
 
 void SaveWriter::run() {
-  std::unique_lock<std::mutex> lock(mu_);
-  while (true) {
-    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-    if (queue_.empty()) break;  // stop requested and nothing left to write
-    Op op = std::move(queue_.front());
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (queue_.empty()) {
+      if (stop_) return;
+      continue;
+    }
+    Job job = std::move(queue_.front());
     queue_.pop_front();
     busy_ = true;
     lock.unlock();
-    Outcome o = perform(op);
-    record(std::move(o));
+    WriteResult r = write_file_atomic(job.path, job.bytes);
     lock.lock();
     busy_ = false;
+    results_.emplace_back(job.path, std::move(r));
     if (queue_.empty()) idle_.notify_all();
   }
-  idle_.notify_all();
 }
 
 }  // namespace lk

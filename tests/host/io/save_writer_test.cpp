@@ -10,78 +10,73 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SaveWriterTest : public ::testing::TestWithParam<bool> {
+// The writer is shared by the whole program; every test leaves it synchronous and drained.
+class SaveWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/lk_save_writer_XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     path_ = dir_ + "/game.txt";
+    writer().take_results();
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    writer().set_async(false);
+    writer().take_results();
+    fs::remove_all(dir_);
+  }
+  static SaveWriter& writer() { return SaveWriter::shared(); }
   std::string dir_;
   std::string path_;
 };
 
-TEST_P(SaveWriterTest, LastSaveWinsAndEveryOutcomeIsReported) {
-  SaveWriter w(path_, GetParam());
-  for (int i = 0; i < 200; ++i) w.save("record " + std::to_string(i));
-  w.flush();
-  EXPECT_EQ(read_file(path_).bytes, "record 199");
-  EXPECT_EQ(w.saves_requested(), 200u);
-  EXPECT_GE(w.saves_written(), 1u);
-  EXPECT_LE(w.saves_written(), 200u);
-  if (!GetParam()) {
-    EXPECT_EQ(w.saves_written(), 200u);
+TEST_F(SaveWriterTest, SynchronousSubmitReturnsTheRealResult) {
+  ASSERT_FALSE(writer().async());
+  EXPECT_TRUE(writer().submit(path_, "a").ok());
+  EXPECT_EQ(read_file(path_).bytes, "a");
+  WriteResult bad = writer().submit(dir_ + "/missing/game.txt", "x");
+  EXPECT_EQ(bad.status, WriteStatus::CreateFailed);
+  EXPECT_TRUE(writer().take_results().empty());
+}
+
+TEST_F(SaveWriterTest, AsyncBurstEndsWithTheNewestRecordForEachFile) {
+  writer().set_async(true);
+  ASSERT_TRUE(writer().async());
+  const std::string other = dir_ + "/other.txt";
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_TRUE(writer().submit(path_, "record " + std::to_string(i)).ok());
+    if (i % 3 == 0) writer().submit(other, "other " + std::to_string(i));
   }
-  std::vector<SaveWriter::Outcome> outcomes = w.take_outcomes();
-  ASSERT_FALSE(outcomes.empty());
-  for (const auto& o : outcomes) EXPECT_TRUE(o.ok()) << o.write.error;
-  EXPECT_TRUE(w.take_outcomes().empty());
+  writer().flush();
+  EXPECT_EQ(writer().pending(), 0u);
+  EXPECT_EQ(read_file(path_).bytes, "record 299");
+  EXPECT_EQ(read_file(other).bytes, "other 297");
+  auto results = writer().take_results();
+  ASSERT_FALSE(results.empty());
+  EXPECT_LE(results.size(), 400u);
+  for (const auto& [p, r] : results) EXPECT_TRUE(r.ok()) << p << ": " << r.error;
+  EXPECT_EQ(results.back().second.status, WriteStatus::Ok);
 }
 
-TEST_P(SaveWriterTest, RemovalIsOrderedWithSaves) {
-  SaveWriter w(path_, GetParam());
-  w.save("a");
-  w.flush();
-  w.save("b");
-  w.flush();
-  ASSERT_TRUE(fs::exists(backup_path(path_)));
-  w.save("c");
-  w.remove();
-  w.flush();
-  EXPECT_FALSE(fs::exists(path_));
-  EXPECT_FALSE(fs::exists(backup_path(path_)));  // a new game must not come back from the backup
-
-  w.remove();
-  w.save("d");
-  w.flush();
-  EXPECT_EQ(read_file(path_).bytes, "d");
-  EXPECT_FALSE(fs::exists(backup_path(path_)));
-  for (const auto& o : w.take_outcomes()) EXPECT_TRUE(o.ok()) << (o.removal ? o.removed.error : o.write.error);
+TEST_F(SaveWriterTest, AsyncFailuresArriveThroughResults) {
+  writer().set_async(true);
+  const std::string bad = dir_ + "/missing/game.txt";
+  EXPECT_TRUE(writer().submit(bad, "x").ok());  // queued: the real result comes later
+  writer().flush();
+  auto results = writer().take_results();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].first, bad);
+  EXPECT_EQ(results[0].second.status, WriteStatus::CreateFailed);
 }
 
-TEST_P(SaveWriterTest, FailuresReachTheCaller) {
-  SaveWriter w(dir_ + "/missing/game.txt", GetParam());
-  w.save("x");
-  w.flush();
-  std::vector<SaveWriter::Outcome> outcomes = w.take_outcomes();
-  ASSERT_EQ(outcomes.size(), 1u);
-  EXPECT_FALSE(outcomes[0].ok());
-  EXPECT_EQ(outcomes[0].write.status, WriteStatus::CreateFailed);
-}
-
-TEST_P(SaveWriterTest, DestructionFinishesQueuedWork) {
-  {
-    SaveWriter w(path_, GetParam());
-    for (int i = 0; i < 50; ++i) w.save(std::string(3000, char('a' + i % 26)));
-    w.save("final");
-  }
+TEST_F(SaveWriterTest, TurningAsyncOffFinishesQueuedWrites) {
+  writer().set_async(true);
+  for (int i = 0; i < 50; ++i) writer().submit(path_, std::string(3000, char('a' + i % 26)));
+  writer().submit(path_, "final");
+  writer().set_async(false);
   EXPECT_EQ(read_file(path_).bytes, "final");
+  EXPECT_EQ(writer().pending(), 0u);
 }
-
-INSTANTIATE_TEST_SUITE_P(Modes, SaveWriterTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Threaded" : "Inline"; });
 
 }  // namespace
 }  // namespace lk
