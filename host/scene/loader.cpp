@@ -319,6 +319,7 @@ inline namespace scene_files {
 
 LoadResult load_scene(Scene& scene, const std::string& root_file, const LoadOptions& options) {
   LoadOptions opt = options;
+  while (opt.game_dir.size() > 1 && opt.game_dir.back() == '/') opt.game_dir.pop_back();
   std::string name = root_file;
   if (opt.game_dir.empty()) {
     opt.game_dir = parent_dir(root_file);

@@ -69,6 +69,8 @@ struct LoadOptions {
   size_t max_errors = 500;         // further errors are counted in one last message
 };
 
+// `scene` must not have started (that is an error). `root_file` is a path on disk; with
+// options.game_dir set it may also be relative to that folder.
 LoadResult load_scene(Scene& scene, const std::string& root_file, const LoadOptions& options = {});
 // The root file given as text; `virtual_path` names it (relative to the game folder) in messages
 // and for its includes.

@@ -60,7 +60,10 @@ bool file_path(ObjectReader& r, const json& def, std::string& out) {
 LoadResult Loader::run(const std::string& name, const std::string_view* text) {
   LoadResult res;
   std::string rel, why;
-  if (!normalize_game_path(name, rel, why)) {
+  if (scene_.started()) {
+    // Behaviours would get their created calls before their references are resolved.
+    error({name, ""}, "", "scenes are loaded before they start");
+  } else if (!normalize_game_path(name, rel, why)) {
     error({name, ""}, "", "bad scene file path: " + why);
   } else {
     scene_.resources().base_dir = opt_.game_dir;

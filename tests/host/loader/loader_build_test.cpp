@@ -70,6 +70,35 @@ TEST(LoaderBuild, GameOnDiskWithIncludesTemplatesAndPictures) {
   EXPECT_FALSE(d2->created()) << "Bg2 is inactive";
 }
 
+TEST(LoaderBuild, GameFolderGivenOrTakenFromTheRootFile) {
+  register_loader_classes();
+  struct Way {
+    std::string game_dir, root_file;
+  };
+  const std::vector<Way> ways = {{"", kGameDir + "/scene.json"},
+                                 {kGameDir, kGameDir + "/scene.json"},
+                                 {kGameDir + "/", kGameDir + "/scene.json"},
+                                 {kGameDir, "scene.json"}};
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.game_dir + " | " + w.root_file);
+    Scene scene;
+    LoadOptions opt;
+    opt.game_dir = w.game_dir;
+    const LoadResult r = load_scene(scene, w.root_file, opt);
+    EXPECT_TRUE(r.ok) << r.error_text();
+    EXPECT_EQ(scene.resources().base_dir, kGameDir);
+    EXPECT_NE(scene.find("rooms/Bg2/door"), nullptr);
+  }
+}
+
+TEST(LoaderBuild, StartedSceneIsRefused) {
+  Scene scene;
+  scene.start();
+  const LoadResult r = load_files(scene, {{"scene.json", scene_with(R"({"name": "a"})")}});
+  EXPECT_TRUE(has_error(r, {"scene.json", "", "", "loaded before they start"}));
+  EXPECT_EQ(scene.root().child_count(), 0u);
+}
+
 TEST(LoaderBuild, TemplatesWithOverrides) {
   const Files files = {{"scene.json", scene_with(R"(
       {"use": "box"},
