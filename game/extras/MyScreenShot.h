@@ -29,6 +29,10 @@ class MyScreenShot : public Behaviour {
   // Export file names: <data folder>/<kExportStem>_<W>x<H>.png, one per active resolution.
   static constexpr const char* kExportStem = "room_snapshot";
 
+  MyScreenShot() = default;
+  // A copy (template instance) takes the scene fields, not a capture in flight.
+  MyScreenShot(const MyScreenShot& o) : Behaviour(o), m_Texture(o.m_Texture), m_ImageContainer(o.m_ImageContainer) {}
+
   static void bind(Binder<MyScreenShot>& b);
 
   void on_first_frame() override;
