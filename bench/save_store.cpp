@@ -1,8 +1,10 @@
 // Cost of an atomic save (temporary file, fsync, backup link, rename, folder fsync) for a
 // save-sized record, against a plain fopen/fwrite/fclose of the same bytes in the same run.
 // Also prints the median, 99th percentile and worst of 1000 single saves, since a save must
-// never stall a frame, and the same for SaveWriter::save (what a frame pays when the write runs
-// on the background thread).
+// never stall a frame, and the same for an asynchronous SaveWriter::submit (what a frame pays
+// when the write runs on the background thread).
+#include "host/io/save_store.h"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "host/io/cbor.h"
-#include "host/io/save_store.h"
 #include "host/io/save_writer.h"
 
 namespace {
@@ -105,17 +106,17 @@ int main(int argc, char** argv) {
   Spread atomic = measure([&] { lk::write_file_atomic(save, record_bytes()); }, nothing);
   Spread queued{};
   {
-    lk::SaveWriter writer(save);
+    lk::SaveWriter& writer = lk::SaveWriter::shared();
+    writer.set_async(true);
     // 1 ms of other work per frame, so the writer is not only coalescing.
-    queued = measure([&] { writer.save(record_bytes()); }, [] { ::usleep(1000); });
-    writer.flush();
+    queued = measure([&] { writer.submit(save, record_bytes()); }, [] { ::usleep(1000); });
+    writer.set_async(false);
   }
   std::printf("\nrecord: %zu bytes, 1000 writes each, in %s\n", record_bytes().size(), g_dir.c_str());
   std::printf("%-22s %10s %10s %10s\n", "", "median us", "p99 us", "worst us");
   std::printf("%-22s %10.1f %10.1f %10.1f\n", "plain fwrite", baseline.median_us, baseline.p99_us, baseline.worst_us);
   std::printf("%-22s %10.1f %10.1f %10.1f\n", "write_file_atomic", atomic.median_us, atomic.p99_us, atomic.worst_us);
-  std::printf("%-22s %10.1f %10.1f %10.1f\n", "SaveWriter::save", queued.median_us, queued.p99_us,
-              queued.worst_us);
+  std::printf("%-22s %10.1f %10.1f %10.1f\n", "SaveWriter::submit", queued.median_us, queued.p99_us, queued.worst_us);
   std::printf("%-22s %10.1f %10.1f %10.1f\n", "ratio (atomic/plain)", atomic.median_us / baseline.median_us,
               atomic.p99_us / baseline.p99_us, atomic.worst_us / baseline.worst_us);
   std::filesystem::remove_all(g_dir);
