@@ -11,6 +11,9 @@ uint16_t read_u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 void write_u32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
+void write_id(std::vector<uint8_t>& out, const char* id) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(id[i]));
+}
 void write_u16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(uint8_t(v));
   out.push_back(uint8_t(v >> 8));
@@ -164,9 +167,10 @@ std::vector<uint8_t> encode_wav(const AudioClip& clip) {
   const uint32_t data_bytes = uint32_t(clip.frames() * channels * 2);
   std::vector<uint8_t> out;
   out.reserve(44 + data_bytes);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  write_id(out, "RIFF");
   write_u32(out, 36 + data_bytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  write_id(out, "WAVE");
+  write_id(out, "fmt ");
   write_u32(out, 16);
   write_u16(out, 1);
   write_u16(out, uint16_t(channels));
@@ -174,7 +178,7 @@ std::vector<uint8_t> encode_wav(const AudioClip& clip) {
   write_u32(out, uint32_t(clip.sample_rate) * channels * 2);
   write_u16(out, uint16_t(channels * 2));
   write_u16(out, 16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  write_id(out, "data");
   write_u32(out, data_bytes);
   for (size_t i = 0; i < clip.frames() * channels; ++i) write_u16(out, uint16_t(clip.samples[i]));
   return out;

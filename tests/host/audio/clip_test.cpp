@@ -18,7 +18,12 @@ void put_u16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(uint8_t(v));
   b.push_back(uint8_t(v >> 8));
 }
-void put_id(std::vector<uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void put_id(std::vector<uint8_t>& b, const char* id) {
+  // resize + memcpy: g++ 12 misreads a push_back loop here as an overflow (-Wstringop-overflow).
+  const size_t at = b.size();
+  b.resize(at + 4);
+  std::memcpy(b.data() + at, id, 4);
+}
 
 // A WAV file assembled field by field, so each test can break exactly one thing.
 struct WavSpec {
@@ -120,7 +125,8 @@ TEST(WavDecode, AcceptsExtensiblePcmAndIgnoresBytesAfterTheRiffExtent) {
   s.extra_chunk_before_data = extensible_fmt(1);
   s.pcm = {7, 0};
   auto bytes = make_wav(s);
-  bytes.insert(bytes.end(), {'j', 'u', 'n', 'k', 0xFF, 0xFF, 0xFF, 0xFF});
+  put_id(bytes, "junk");
+  put_u32(bytes, 0xFFFFFFFF);
   ClipResult r = decode_wav(bytes.data(), bytes.size());
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(r.clip.samples, (std::vector<int16_t>{7}));
