@@ -213,6 +213,7 @@ bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const
     // earlier merge result is reused.
     json over = out.node == &out.owned ? std::move(out.owned) : cur;
     over.erase(key);
+    for (const auto& [k, v] : over.items()) out.key_file.emplace(k, out.file);
     if (is_use) {
       auto t = templates_.find(name);
       if (t == templates_.end()) {

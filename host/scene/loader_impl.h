@@ -60,9 +60,16 @@ class Loader {
   struct Resolved {
     const json* node = nullptr;  // the raw entry, or `owned` once a template or file was merged
     json owned;
-    std::string file;          // the file whose folder its includes are relative to
+    std::string file;          // the file of the template or included node it came from
+    // Keys written at the use or include site (or in an outer template), with their file, so
+    // that messages and relative include paths follow the file a key was written in.
+    std::map<std::string, std::string> key_file;
     std::string default_name;  // the template's name or the included file's stem
     int pushed = 0;            // entries it added to stack_
+    const std::string& file_of(const std::string& key) const {
+      auto it = key_file.find(key);
+      return it == key_file.end() ? file : it->second;
+    }
   };
   struct PendingRef {
     FieldCtx* ctx;

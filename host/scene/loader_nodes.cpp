@@ -9,12 +9,21 @@ namespace {
 
 class PlaceSink final : public ErrorSink {
  public:
-  PlaceSink(Loader& l, Place p) : loader_(l), place_(std::move(p)) {}
-  void report(const std::string& field, const std::string& message) override { loader_.error(place_, field, message); }
+  // `key_file` names the file each top-level key was written in, when it differs from the place's.
+  PlaceSink(Loader& l, Place p, const std::map<std::string, std::string>* key_file = nullptr)
+      : loader_(l), place_(std::move(p)), key_file_(key_file) {}
+  void report(const std::string& field, const std::string& message) override {
+    if (key_file_) {
+      auto it = key_file_->find(field.substr(0, field.find_first_of(".[")));
+      if (it != key_file_->end()) return loader_.error({it->second, place_.node_path}, field, message);
+    }
+    loader_.error(place_, field, message);
+  }
 
  private:
   Loader& loader_;
   Place place_;
+  const std::map<std::string, std::string>* key_file_;
 };
 
 std::string display_path(const SceneNode* n) {
@@ -192,14 +201,17 @@ void Loader::read_resources(const json& v, const std::string& file) {
 void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::string& parent_path, int depth,
                        bool is_root) {
   Place place{r.file, parent_path};
+  auto report = [&](const std::string& key, const std::string& message) {
+    PlaceSink(*this, place, &r.key_file).report(key, message);
+  };
   std::string name = r.default_name;
   if (auto it = r.node->find("name"); it != r.node->end()) {
     json x;
-    if (!expand(*it, env, x, state_)) error(place, "name", state_.error), state_.error.clear();
-    else if (!x.is_string()) error(place, "name", std::string("expected text, got ") + x.type_name());
+    if (!expand(*it, env, x, state_)) report("name", state_.error), state_.error.clear();
+    else if (!x.is_string()) report("name", std::string("expected text, got ") + x.type_name());
     else name = x.get<std::string>();
   }
-  if (name.find('/') != std::string::npos) error(place, "name", "a node name cannot contain \"/\"");
+  if (name.find('/') != std::string::npos) report("name", "a node name cannot contain \"/\"");
   place.node_path = is_root ? "/" : (parent_path.empty() || parent_path == "/" ? name : parent_path + "/" + name);
   node.set_name(name);
 
@@ -214,7 +226,7 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
       if (key == "children" || key == "name") continue;
       json x;
       if (!expand(raw, env, x, state_)) {
-        error(place, key, state_.error);
+        report(key, state_.error);
         state_.error.clear();
         continue;
       }
@@ -223,7 +235,7 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
     keys = &expanded;
   }
   const json& e = *keys;
-  PlaceSink sink(*this, place);
+  PlaceSink sink(*this, place, &r.key_file);
   ObjectReader k(e, sink, "");
   k.find("name");
   k.find("children");
@@ -275,11 +287,11 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
           targets_.push_back({place, "animation.clips[" + std::to_string(c) + "].tracks[" + std::to_string(t) + "].target",
                               &node, a.clips[c].tracks[t].target});
   }
-  if (const json* v = k.find("behaviours")) read_behaviours(*v, node, place);
+  if (const json* v = k.find("behaviours")) read_behaviours(*v, node, {r.file_of("behaviours"), place.node_path});
   k.finish();
 
   if (auto it = r.node->find("children"); it != r.node->end())
-    build_children(*it, env, node, r.file, place.node_path, depth);
+    build_children(*it, env, node, r.file_of("children"), place.node_path, depth);
   if (has_active) node.set_active(active);
 }
 

@@ -264,6 +264,22 @@ TEST(LoaderBuild, IncludesWithVariablePathsAndOverrides) {
   EXPECT_EQ(at(scene, "rooms/bg1/pic").sprite()->picture, "wall") << "resources of later files are known everywhere";
 }
 
+TEST(LoaderBuild, IncludesInOverridesAreRelativeToTheFileTheyAreWrittenIn) {
+  const Files files = {
+      {"scene.json", scene_with(R"({"include": "lib/lib.json"},
+          {"use": "frame", "name": "f1", "children": [{"include": "rooms/inner.json"}]},
+          {"use": "frame", "name": "f2"})")},
+      {"lib/lib.json", R"({"templates": {"frame": {"children": [{"include": "part.json"}]}}, "root": {"name": "lib"}})"},
+      {"lib/part.json", R"({"name": "part"})"},
+      {"rooms/inner.json", R"({"name": "inner"})"}};
+  Scene scene;
+  const LoadResult r = load_files(scene, files);
+  ASSERT_TRUE(r.ok) << r.error_text();
+  EXPECT_NE(scene.find("f1/inner"), nullptr) << "the override's children come from scene.json";
+  EXPECT_EQ(scene.find("f1/part"), nullptr) << "children lists replace, not merge";
+  EXPECT_NE(scene.find("f2/part"), nullptr) << "the template's include is relative to lib/";
+}
+
 TEST(LoaderBuild, ComponentsReadEveryKindOfField) {
   const Files files = {{"scene.json", scene_with(R"({"name": "n",
       "mask": {"front_order": 5, "back_order": 2, "size": [3, 4], "enabled": false},
