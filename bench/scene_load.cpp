@@ -70,8 +70,10 @@ double median_parse_ms() {
   std::vector<double> runs;
   for (int i = 0; i < 9; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
-    nlohmann::json j = nlohmann::json::parse(scene_text(), nullptr, false);
-    benchmark::DoNotOptimize(j);
+    {
+      nlohmann::json j = nlohmann::json::parse(scene_text(), nullptr, false);
+      benchmark::DoNotOptimize(j);
+    }  // freeing the document counts, as it does in a load
     runs.push_back(ms_since(t0));
   }
   std::sort(runs.begin(), runs.end());
