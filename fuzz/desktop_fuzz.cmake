@@ -1,11 +1,20 @@
-# Fuzz targets that need the desktop picture decoders. fuzz_image_decode is made by the loop in
-# fuzz/CMakeLists.txt; it also needs latchkey_image, which exists only in desktop builds.
+# Decoder fuzz targets. The loop in fuzz/CMakeLists.txt makes fuzz_NAME from fuzz/NAME.cpp; the
+# decoders' own sources are compiled into those programs as well, so they carry the fuzzer's
+# coverage instrumentation (the libraries are built without it, and objects given directly to
+# the link take the place of the archive copies).
+if(TARGET fuzz_wav_decode)
+  target_sources(fuzz_wav_decode PRIVATE ${PROJECT_SOURCE_DIR}/host/audio/clip.cpp)
+endif()
+if(TARGET fuzz_ogg_decode)
+  target_sources(fuzz_ogg_decode PRIVATE ${PROJECT_SOURCE_DIR}/host/audio/clip.cpp ${PROJECT_SOURCE_DIR}/host/audio/ogg_decode.cpp)
+endif()
 if(TARGET fuzz_image_decode)
   if(TARGET latchkey_image)
+    latchkey_glob(LK_FUZZ_IMAGE_SOURCES host/io/image)
+    target_sources(fuzz_image_decode PRIVATE ${LK_FUZZ_IMAGE_SOURCES})
     target_link_libraries(fuzz_image_decode PRIVATE latchkey_image)
-    # Coverage feedback from inside the decoder wrapper, not just the entry point.
-    target_compile_options(latchkey_image PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
   else()
+    # The picture decoders exist only in desktop builds.
     set_target_properties(fuzz_image_decode PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
 endif()
