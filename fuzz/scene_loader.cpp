@@ -11,6 +11,7 @@
 #include "host/scene/loader_components.cpp"
 #include "host/scene/loader_expand.cpp"
 #include "host/scene/loader_nodes.cpp"
+#include "host/scene/loader_resources.cpp"
 #include "host/scene/loader_text.cpp"
 
 #include "host/log.h"

@@ -1,5 +1,4 @@
-// The scene loader's driver: files and includes, templates, nodes, behaviours and the passes that
-// run once the whole tree exists (pictures, names, references, bindings).
+// The scene loader's driver: files, includes, templates and repeats of children.
 #include "host/scene/loader.h"
 
 #include <deque>

@@ -1,5 +1,6 @@
-// The loader's working state, shared by loader.cpp (files, includes, templates, children) and
-// loader_nodes.cpp (node keys, behaviours, resources, the passes after the tree is built).
+// The loader's working state, shared by loader.cpp (files, includes, templates, children),
+// loader_nodes.cpp (node keys, behaviours, the passes after the tree is built) and
+// loader_resources.cpp (resources, the game section).
 #pragma once
 
 #include <deque>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/scene/loader_detail.h"
+#include "host/scene/loader.h"
 
 namespace lk {
 class Scene;
@@ -113,9 +115,11 @@ class Loader {
   void build_entry(const json& entry, const Env& env, SceneNode& node, const std::string& file,
                    const std::string& path, int depth, int nesting);
 
-  // loader_nodes.cpp
+  // loader_resources.cpp
   void read_game(const json& v, const std::string& file, GameInfo& game);
   void read_resources(const json& v, const std::string& file);
+
+  // loader_nodes.cpp
   void fill_node(Resolved& r, const Env& env, SceneNode& node, const std::string& parent_path, int depth, bool is_root);
   void read_behaviours(const json& v, SceneNode& node, const Place& place);
   void add_behaviour(const std::string& cls, const json& fields, SceneNode& node, const Place& place,
@@ -142,6 +146,26 @@ class Loader {
   std::vector<PendingBinding> bindings_;
   std::vector<PendingName> names_;
   std::vector<PendingTarget> targets_;
+};
+
+// An error sink that reports at a place.
+class PlaceSink final : public ErrorSink {
+ public:
+  // `key_file` names the file each top-level key was written in, when it differs from the place's.
+  PlaceSink(Loader& l, Place p, const std::map<std::string, std::string>* key_file = nullptr)
+      : loader_(l), place_(std::move(p)), key_file_(key_file) {}
+  void report(const std::string& field, const std::string& message) override {
+    if (key_file_) {
+      auto it = key_file_->find(field.substr(0, field.find_first_of(".[")));
+      if (it != key_file_->end()) return loader_.error({it->second, place_.node_path}, field, message);
+    }
+    loader_.error(place_, field, message);
+  }
+
+ private:
+  Loader& loader_;
+  Place place_;
+  const std::map<std::string, std::string>* key_file_;
 };
 
 }  // namespace lk::loader_detail
