@@ -80,6 +80,8 @@ struct FieldCodec<int> {
   static constexpr bool has_refs = false;
   static const char* type_name() { return "int"; }
   static bool read(const nlohmann::json& v, int& out, FieldContext& ctx) {
+    if (v.is_number_unsigned() && v.get<unsigned long long>() > 2147483647ULL)
+      return ctx.error("integer out of range"), false;
     if (v.is_number_integer()) {
       const long long x = v.get<long long>();
       if (x < -2147483647LL || x > 2147483647LL) return ctx.error("integer out of range"), false;
@@ -102,7 +104,9 @@ struct FieldCodec<float> {
   static const char* type_name() { return "float"; }
   static bool read(const nlohmann::json& v, float& out, FieldContext& ctx) {
     if (!v.is_number()) return ctx.error(std::string("expected number, got ") + v.type_name()), false;
-    out = v.get<float>();
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > 3.0e38) return ctx.error("number out of range"), false;
+    out = float(d);
     return true;
   }
   static nlohmann::json write(const float& v) { return v; }
