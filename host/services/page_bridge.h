@@ -2,6 +2,8 @@
 // Only the web backend provides one; elsewhere Platform::page() is null.
 #pragma once
 
+#include <string>
+
 namespace lk {
 
 class PageBridge {
@@ -9,6 +11,8 @@ class PageBridge {
   virtual ~PageBridge() = default;
   // Calls the page function `fn` with no arguments (e.g. "SyncFiles").
   virtual void call(const char* fn) = 0;
+  // The domain the page reported through page_call (empty until it has).
+  virtual std::string domain() const { return {}; }
 };
 
 }  // namespace lk

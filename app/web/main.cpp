@@ -1,0 +1,181 @@
+// The web page's program: loads the packaged game from /game, waits until the data folder holds
+// what the browser stored, then hands the frame loop to the browser. Exports page_call for the
+// host page and a few probes (lk_test_*) that the browser tests read instead of sleeping.
+#include <emscripten/emscripten.h>
+
+#include <memory>
+#include <string>
+
+#include "app/desktop/sample_behaviours.h"
+#include "game/register.h"
+#include "host/audio/openal/openal_audio.h"
+#include "host/backend/web/web_app.h"
+#include "host/backend/web/web_http.h"
+#include "host/backend/web/web_platform.h"
+#include "host/backend/web/web_storage.h"
+#include "host/io/save_store.h"
+#include "host/io/save_writer.h"
+#include "host/log.h"
+#include "host/scene/loader.h"
+#include "host/scene/scene.h"
+
+namespace lk {
+namespace {
+
+constexpr const char* kGameDir = "/game";
+constexpr const char* kCanvas = "#canvas";
+
+EM_JS(void, lk_js_fatal, (const char* message), {
+  var text = UTF8ToString(message);
+  console.error('latchkey: ' + text);
+  if (typeof Module.onFatal === 'function') Module.onFatal(text);
+});
+
+struct Program {
+  WebPlatform platform;
+  Scene scene{&platform};
+  std::unique_ptr<WebApp> app;
+  std::unique_ptr<AudioService> audio;
+  std::unique_ptr<HttpService> http;
+  bool loaded = false;
+  bool running = false;
+  bool page_call_delivered = false;
+};
+Program* program = nullptr;
+
+void load_scene_sounds(Scene& scene, AudioService& audio) {
+  for (const auto& [name, sound] : scene.resources().sounds()) {
+    if (!audio.load(name, scene.resources().resolve(sound.file))) continue;
+    audio.set_volume(name, sound.volume);
+    audio.set_loop(name, sound.loop);
+  }
+}
+
+void fatal(const std::string& message) {
+  log_error(message);
+  lk_js_fatal(message.c_str());
+}
+
+bool load_game(Program& p) {
+  register_game_classes();
+  register_sample_classes();
+  LoadOptions load;
+  load.game_dir = kGameDir;
+  const LoadResult loaded = load_scene(p.scene, std::string(kGameDir) + "/scene.json", load);
+  if (!loaded.ok) {
+    fatal("the game cannot be loaded:\n" + loaded.error_text());
+    return false;
+  }
+  if (!loaded.game.application_id.empty()) p.platform.set_application_id(loaded.game.application_id);
+  if (!loaded.game.title.empty()) emscripten_set_window_title(loaded.game.title.c_str());
+  return true;
+}
+
+// Runs from the storage callback only: a game started before the stored files are back would
+// find no save and write its defaults over the player's progress.
+void start_game(Program& p) {
+  p.app = std::make_unique<WebApp>(p.platform);
+  if (!p.app->open(kCanvas)) return fatal("this browser offers no WebGL");
+  p.audio = make_openal_audio();
+  if (p.audio) {
+    load_scene_sounds(p.scene, *p.audio);
+    p.platform.set_audio(p.audio.get());
+    p.app->add_pump([a = p.audio.get()](float dt) { a->update(dt); });
+  }
+  p.http = make_web_http();
+  p.platform.set_http(p.http.get());
+  p.app->add_pump([h = p.http.get()](float) { h->pump(); });
+  if (!p.app->run(p.scene)) return fatal("the renderer cannot start");
+  p.running = true;
+  // A domain the page reported while the game was still loading reaches it now.
+  if (!p.platform.bridge().domain().empty())
+    p.page_call_delivered = p.platform.bridge().receive_page_call(p.platform.bridge().domain(), &p.scene);
+}
+
+// Plain file names only: the probes must not reach outside the data folder.
+bool plain_name(const std::string& name) {
+  if (name.empty() || name.size() > 128 || name == "." || name == "..") return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) return false;
+  return true;
+}
+
+}  // namespace
+}  // namespace lk
+
+int main() {
+  using namespace lk;
+  program = new Program;  // lives as long as the page
+  program->loaded = load_game(*program);
+  if (!program->loaded) return 0;
+  mount_persistent_folder([](bool) { start_game(*program); });
+  return 0;
+}
+
+extern "C" {
+
+// The host page reports its own domain. Outside input: cleaned and bounded by the bridge.
+EMSCRIPTEN_KEEPALIVE void page_call(const char* domain) {
+  if (!lk::program || !domain) return;
+  lk::Scene* scene = lk::program->running ? &lk::program->scene : nullptr;
+  const bool delivered = lk::program->platform.bridge().receive_page_call(domain, scene);
+  lk::program->page_call_delivered = lk::program->page_call_delivered || delivered;
+}
+
+EMSCRIPTEN_KEEPALIVE double lk_test_frame_count() {
+  return lk::program && lk::program->app ? double(lk::program->app->frames()) : 0;
+}
+
+// 1 active in the hierarchy, 0 inactive, -1 no such node.
+EMSCRIPTEN_KEEPALIVE int lk_test_node_active(const char* path) {
+  if (!lk::program || !path) return -1;
+  lk::SceneNode* n = lk::program->scene.find(path);
+  return n ? (n->active_in_hierarchy() ? 1 : 0) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* lk_test_node_text(const char* path) {
+  static std::string out;
+  out.clear();
+  if (lk::program && path)
+    if (lk::SceneNode* n = lk::program->scene.find(path); n && n->text()) out = n->text()->text;
+  return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* lk_test_page_domain() {
+  static std::string out;
+  out = lk::program ? lk::program->platform.bridge().domain() : "";
+  return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int lk_test_page_call_delivered() { return lk::program && lk::program->page_call_delivered; }
+
+// Writes a file into the data folder the way a save is written, then flushes like a save does.
+EMSCRIPTEN_KEEPALIVE int lk_test_write_data(const char* name, const char* text) {
+  if (!lk::program || !name || !text || !lk::plain_name(name)) return 0;
+  const lk::WriteResult r =
+      lk::SaveWriter::shared().submit(lk::program->platform.data_dir() + "/" + name, std::string(text));
+  if (!r.ok()) return 0;
+  lk::program->platform.page()->call("SyncFiles");
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* lk_test_read_data(const char* name) {
+  static std::string out;
+  out.clear();
+  if (lk::program && name && lk::plain_name(name)) {
+    const lk::ReadResult r = lk::read_file(lk::program->platform.data_dir() + "/" + name);
+    if (r.ok()) out = r.bytes;
+  }
+  return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void lk_test_request_probe(int x, int y) {
+  if (lk::program && lk::program->app) lk::program->app->request_probe(x, y);
+}
+
+// The probed pixel as R * 2^24 + G * 2^16 + B * 2^8 + A, or -1 until a frame has read it.
+EMSCRIPTEN_KEEPALIVE double lk_test_probe_result() {
+  return lk::program && lk::program->app ? lk::program->app->probe_result() : -1;
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+# The web page: engine.js + engine.wasm + engine.data (the game and the default font), and the
+# host page copied beside them into ${CMAKE_BINARY_DIR}/site.
+set(LK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+# The shipped game once it has a scene, the sample until then.
+set(LK_WEB_GAME ${PROJECT_SOURCE_DIR}/games/demo)
+if(NOT EXISTS ${LK_WEB_GAME}/scene.json)
+  set(LK_WEB_GAME ${PROJECT_SOURCE_DIR}/games/sample)
+endif()
+set(LK_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+if(NOT EXISTS ${LK_WEB_FONT})
+  message(FATAL_ERROR "${LK_WEB_FONT} is missing: install fonts-dejavu-core")
+endif()
+file(GLOB_RECURSE LK_WEB_GAME_FILES CONFIGURE_DEPENDS ${LK_WEB_GAME}/*)
+file(GLOB LK_WEB_PAGE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.html ${PROJECT_SOURCE_DIR}/web/*.js
+  ${PROJECT_SOURCE_DIR}/web/*.css)
+
+latchkey_glob(LK_WEB_APP_SOURCES app/web)
+add_executable(latchkey_web_page ${LK_WEB_APP_SOURCES} ${PROJECT_SOURCE_DIR}/app/desktop/sample_behaviours.cpp)
+target_link_libraries(latchkey_web_page PRIVATE latchkey_web latchkey_game latchkey_host)
+set_target_properties(latchkey_web_page PROPERTIES OUTPUT_NAME engine SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${LK_SITE_DIR})
+set(LK_WEB_EXPORTS _main,_page_call,_lk_web_storage_ready,_lk_test_frame_count,_lk_test_node_active,_lk_test_node_text,_lk_test_page_domain,_lk_test_page_call_delivered,_lk_test_write_data,_lk_test_read_data,_lk_test_request_probe,_lk_test_probe_result,_malloc,_free)
+target_link_options(latchkey_web_page PRIVATE
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  "-sEXPORTED_FUNCTIONS=[${LK_WEB_EXPORTS}]"
+  "-sEXPORTED_RUNTIME_METHODS=[FS,ccall,UTF8ToString]"
+  "SHELL:--preload-file ${LK_WEB_GAME}@/game"
+  "SHELL:--preload-file ${LK_WEB_FONT}@${LK_WEB_FONT}")
+set_property(TARGET latchkey_web_page APPEND PROPERTY LINK_DEPENDS ${LK_WEB_GAME_FILES})
+foreach(page_file ${LK_WEB_PAGE_FILES})
+  get_filename_component(page_name ${page_file} NAME)
+  add_custom_command(TARGET latchkey_web_page POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_file} ${LK_SITE_DIR}/${page_name})
+endforeach()

@@ -1,0 +1,114 @@
+// Picture decoding for the web build (host/io/image/image_decode.h) with stb_image: the desktop's
+// libspng and libjpeg-turbo are not available to Emscripten here. The same limits hold: the size
+// of the file and the dimensions in its header are checked before any pixel memory is reserved.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/io/image/image_decode.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+namespace lk {
+namespace {
+
+DecodeResult fail(ImageStatus status, ImageFormat format, std::string message) {
+  DecodeResult r;
+  r.status = status;
+  r.format = format;
+  r.message = std::move(message);
+  return r;
+}
+
+void append_bytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+}  // namespace
+
+const char* image_status_name(ImageStatus status) {
+  switch (status) {
+    case ImageStatus::Ok: return "ok";
+    case ImageStatus::Empty: return "empty";
+    case ImageStatus::UnknownFormat: return "unknown format";
+    case ImageStatus::FileTooLarge: return "file too large";
+    case ImageStatus::DimensionsTooLarge: return "dimensions too large";
+    case ImageStatus::Malformed: return "malformed";
+    case ImageStatus::Truncated: return "truncated";
+    case ImageStatus::Unsupported: return "unsupported";
+    case ImageStatus::IoError: return "i/o error";
+  }
+  return "?";
+}
+
+ImageFormat detect_image_format(const uint8_t* data, size_t size) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (data == nullptr) return ImageFormat::Unknown;
+  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return ImageFormat::Png;
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageFormat::Jpeg;
+  return ImageFormat::Unknown;
+}
+
+DecodeResult decode_image(const uint8_t* data, size_t size, const ImageLimits& limits) {
+  if (data == nullptr || size == 0) return fail(ImageStatus::Empty, ImageFormat::Unknown, "no bytes");
+  if (size > limits.max_file_bytes || size > size_t(INT32_MAX))
+    return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, "picture file of " + std::to_string(size) + " bytes exceeds the limit");
+  const ImageFormat format = detect_image_format(data, size);
+  if (format == ImageFormat::Unknown) return fail(ImageStatus::UnknownFormat, format, "neither PNG nor JPEG");
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(data, int(size), &w, &h, &channels))
+    return fail(ImageStatus::Malformed, format, std::string("header: ") + stbi_failure_reason());
+  if (w <= 0 || h <= 0) return fail(ImageStatus::Malformed, format, "empty picture");
+  if (w > limits.max_width || h > limits.max_height || uint64_t(w) * uint64_t(h) > limits.max_pixels)
+    return fail(ImageStatus::DimensionsTooLarge, format,
+                "picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels exceeds the limit");
+  stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
+  if (!pixels) return fail(ImageStatus::Malformed, format, std::string("data: ") + stbi_failure_reason());
+  DecodeResult r;
+  r.status = ImageStatus::Ok;
+  r.format = format;
+  r.image.width = w;
+  r.image.height = h;
+  r.image.rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+  stbi_image_free(pixels);
+  return r;
+}
+
+DecodeResult decode_image_file(const std::string& path, const ImageLimits& limits) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return fail(ImageStatus::IoError, ImageFormat::Unknown, "cannot open " + path);
+  std::vector<uint8_t> bytes;
+  bool too_large = false;
+  uint8_t buffer[16384];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+    if (bytes.size() + n > limits.max_file_bytes) {
+      too_large = true;
+      break;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  const bool read_error = std::ferror(f) != 0;
+  std::fclose(f);
+  if (too_large) return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, path + ": larger than the limit");
+  if (read_error) return fail(ImageStatus::IoError, ImageFormat::Unknown, "cannot read " + path);
+  DecodeResult r = decode_image(bytes.data(), bytes.size(), limits);
+  if (!r.ok()) r.message = path + ": " + r.message;
+  return r;
+}
+
+std::vector<uint8_t> encode_png(const PixelImage& image) {
+  const size_t bytes = size_t(image.width) * size_t(image.height) * 4;
+  if (image.width <= 0 || image.height <= 0 || image.rgba.size() != bytes) return {};
+  std::vector<uint8_t> out;
+  if (!stbi_write_png_to_func(append_bytes, &out, image.width, image.height, 4, image.rgba.data(), image.width * 4))
+    return {};
+  return out;
+}
+
+}  // namespace lk

@@ -1,0 +1,78 @@
+// The web implementation of Platform and of the host page bridge.
+//
+// WebPlatform: identity WebPage, the data folder on IDBFS (web_storage.h), links handed to the
+// page's `open_url(url)` function as data after sanitize_url, no vibration, no quitting (a page
+// cannot close its tab), and the service pointers the program wires in.
+//
+// WebPageBridge: calls the page's plugin functions. Only the fixed names SyncFiles, gd_ad_fun,
+// a4g_ad_fun, adinplay_ad_fun and cpm_ad_fun reach the page; each is a void JS function with no
+// arguments, so nothing is returned into the wasm heap. It also keeps the domain the page reports
+// through page_call.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/platform.h"
+#include "host/services/page_bridge.h"
+
+namespace lk {
+
+class Scene;
+
+// Longest domain name (RFC 1035 presentation form without the final dot).
+inline constexpr size_t kMaxPageDomain = 253;
+// The domain as the host keeps it: control characters (C0, DEL, C1 in UTF-8) removed, then cut
+// to kMaxPageDomain bytes without splitting a UTF-8 sequence.
+std::string clean_page_domain(std::string_view raw);
+
+class WebPageBridge : public PageBridge {
+ public:
+  // Names outside the allow-list are refused with a log line and never reach the page.
+  void call(const char* function) override;
+  static bool allowed(std::string_view function);
+
+  std::string domain() const override { return domain_; }
+  // Stores the cleaned domain, then calls the operation "page_call" of the first behaviour on
+  // the scene's root that has one (logged when none has). Returns whether an operation ran.
+  bool receive_page_call(std::string_view raw_domain, Scene* scene);
+  int calls() const { return calls_; }
+
+ private:
+  std::string domain_;
+  int calls_ = 0;
+};
+
+class WebPlatform : public Platform {
+ public:
+  PlatformId id() const override { return PlatformId::WebPage; }
+  std::string application_id() const override { return app_id_; }
+  std::string data_dir() const override;
+  bool open_url(std::string_view url) override;
+
+  AudioService* audio() override { return audio_; }
+  HttpService* http() override { return http_; }
+  AdNetwork* ads() override { return ads_; }
+  DialogService* dialogs() override { return dialogs_; }
+  ScreenCapture* screenshots() override { return capture_; }
+  PageBridge* page() override { return &bridge_; }
+  WebPageBridge& bridge() { return bridge_; }
+
+  void set_application_id(std::string id) { app_id_ = std::move(id); }
+  void set_audio(AudioService* s) { audio_ = s; }
+  void set_http(HttpService* s) { http_ = s; }
+  void set_ads(AdNetwork* s) { ads_ = s; }
+  void set_dialogs(DialogService* s) { dialogs_ = s; }
+  void set_screenshots(ScreenCapture* s) { capture_ = s; }
+
+ private:
+  std::string app_id_ = "com.latchkey.demo";
+  WebPageBridge bridge_;
+  AudioService* audio_ = nullptr;
+  HttpService* http_ = nullptr;
+  AdNetwork* ads_ = nullptr;
+  DialogService* dialogs_ = nullptr;
+  ScreenCapture* capture_ = nullptr;
+};
+
+}  // namespace lk
