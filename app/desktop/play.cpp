@@ -116,6 +116,10 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
 
   DesktopApp app(platform);
   if (!app.open(config)) return 1;
+  // The build puts the default font beside the program; the system copy is the fallback.
+  std::error_code ec;
+  const fs::path packaged = fs::read_symlink("/proc/self/exe", ec).parent_path() / "fonts" / "DejaVuSans.ttf";
+  if (!ec && fs::exists(packaged, ec)) app.renderer()->set_default_font(packaged.string());
 
   std::unique_ptr<AudioService> audio = make_openal_audio();
   if (audio) {

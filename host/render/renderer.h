@@ -40,6 +40,8 @@ class Renderer {
   // Uploads run-time pixels (downloaded icons) and returns a texture id usable by sprites.
   virtual uint32_t upload_texture(const PixelImage& image) = 0;
   virtual void release_texture(uint32_t id) = 0;
+  // The font file used for texts that name no font the scene declares.
+  virtual void set_default_font(const std::string& path) {}
 };
 
 // The OpenGL ES 2 / WebGL 1 renderer (host/render/gl).

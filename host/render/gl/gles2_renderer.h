@@ -46,6 +46,7 @@ class Gles2Renderer : public Renderer {
   bool read_pixels(PixelImage& out) override;
   uint32_t upload_texture(const PixelImage& image) override;
   void release_texture(uint32_t id) override;
+  void set_default_font(const std::string& path) override { fonts_.set_default_path(path); }
 
   const Gles2Stats& stats() const { return stats_; }  // of the last frame
   const DrawList& last_draw_list() const { return list_; }
