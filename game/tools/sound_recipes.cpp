@@ -1,0 +1,124 @@
+#include "game/tools/sound_recipes.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+namespace lk {
+
+namespace {
+
+bool plain_wav_name(const std::string& n) {
+  if (n.size() < 5 || n.compare(n.size() - 4, 4, ".wav") != 0) return false;
+  for (char c : n)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+  return n[0] != '.';
+}
+
+bool wave_of(const std::string& s, Wave& w) {
+  static const std::pair<const char*, Wave> kWaves[] = {
+      {"sine", Wave::Sine}, {"square", Wave::Square}, {"triangle", Wave::Triangle}, {"saw", Wave::Saw}, {"noise", Wave::Noise}};
+  for (const auto& [name, wave] : kWaves)
+    if (s == name) {
+      w = wave;
+      return true;
+    }
+  return false;
+}
+
+bool read_chords(const nlohmann::json& v, std::vector<std::vector<int>>& out) {
+  if (!v.is_array() || v.empty()) return false;
+  for (const auto& chord : v) {
+    if (!chord.is_array() || chord.empty()) return false;
+    std::vector<int> notes;
+    for (const auto& n : chord) {
+      if (!n.is_number_integer() || n.get<int>() < 0 || n.get<int>() > 127) return false;
+      notes.push_back(n.get<int>());
+    }
+    out.push_back(std::move(notes));
+  }
+  return true;
+}
+
+}  // namespace
+
+SoundRecipes read_sound_recipes(const std::string& json_text) {
+  SoundRecipes r;
+  const nlohmann::json doc = nlohmann::json::parse(json_text, nullptr, false, true);
+  if (doc.is_discarded() || !doc.is_object()) {
+    r.errors.push_back("recipes.json: not a JSON object");
+    return r;
+  }
+  int rate = 22050;
+  if (auto it = doc.find("sample_rate"); it != doc.end()) {
+    if (!it->is_number_integer() || it->get<int>() < 8000 || it->get<int>() > 48000)
+      r.errors.push_back("recipes.json: sample_rate: a whole number 8000 ... 48000");
+    else
+      rate = it->get<int>();
+  }
+  const auto files = doc.find("files");
+  if (files == doc.end() || !files->is_object()) {
+    r.errors.push_back("recipes.json: files: missing or not an object");
+    return r;
+  }
+  for (const auto& [name, spec] : files->items()) {
+    const std::string where = "recipes.json: files." + name + ": ";
+    if (!plain_wav_name(name)) {
+      r.errors.push_back(where + "a plain file name ending in .wav");
+      continue;
+    }
+    if (!spec.is_object()) {
+      r.errors.push_back(where + "not an object");
+      continue;
+    }
+    SoundRecipeFile f{name, {}};
+    if (auto p = spec.find("preset"); p != spec.end()) {
+      if (!p->is_string() || !synth_preset(p->get<std::string>(), f.recipe)) {
+        r.errors.push_back(where + "unknown preset " + p->dump());
+        continue;
+      }
+    } else if (auto c = spec.find("chords"); c != spec.end()) {
+      std::vector<std::vector<int>> chords;
+      const float secs = spec.value("chord_seconds", 2.0f);
+      Wave wave = Wave::Triangle;
+      if (!read_chords(*c, chords) || !(secs > 0.05f && secs <= 20)) {
+        r.errors.push_back(where + "chords: a list of lists of MIDI notes 0 ... 127, chord_seconds 0.05 ... 20");
+        continue;
+      }
+      if (spec.contains("wave") && (!spec["wave"].is_string() || !wave_of(spec["wave"].get<std::string>(), wave))) {
+        r.errors.push_back(where + "wave: sine, square, triangle, saw or noise");
+        continue;
+      }
+      f.recipe = chord_loop(chords, secs, wave, spec.value("volume", 0.25f));
+    } else {
+      r.errors.push_back(where + "needs \"preset\" or \"chords\"");
+      continue;
+    }
+    f.recipe.sample_rate = rate;
+    if (auto sr = spec.find("sample_rate"); sr != spec.end()) {
+      if (!sr->is_number_integer() || sr->get<int>() < 8000 || sr->get<int>() > 48000) {
+        r.errors.push_back(where + "sample_rate: a whole number 8000 ... 48000");
+        continue;
+      }
+      f.recipe.sample_rate = sr->get<int>();
+    }
+    if (auto g = spec.find("gain"); g != spec.end() && g->is_number()) f.recipe.gain *= g->get<float>();
+    r.files.push_back(std::move(f));
+  }
+  return r;
+}
+
+std::vector<std::string> write_sound_recipes(const SoundRecipes& r, const std::string& sounds_dir) {
+  std::vector<std::string> errors;
+  for (const SoundRecipeFile& f : r.files) {
+    const std::vector<uint8_t> bytes = synth_wav(f.recipe);
+    const std::string path = sounds_dir + "/" + f.file;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) errors.push_back("cannot write " + path);
+    if (out && std::fclose(out) != 0) errors.push_back("cannot write " + path);
+  }
+  return errors;
+}
+
+}  // namespace lk
