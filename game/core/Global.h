@@ -168,6 +168,30 @@ class Global : public Behaviour {
   void obj_col_eff_fun(SceneNode* node);
   void shake_effect();
 
+  // ---- inventory removals and the ending (game/inventory/global_removal.cpp) ----------------
+  // Evaluates a condition list and, when it holds (or is "" / "0"), carries out a removal list:
+  // the second item goes at once, the first 0.5 s later (each delayed removal keeps its own item).
+  void iobj_remove_conditions(std::string cond_str, std::string iobj_str);
+  // Removes one item now: its box leaves the bar, its first entry leaves inv_arr, the file is
+  // written. Item 0 and items not in the inventory are refused with an error line.
+  void iobj_remove_fun(int remove_val);
+  // Removes the item `remove_iobj` (reached by name).
+  void iobj_remove_global();
+  // The delayed removal of one item, scheduled under the name "iobj_remove_global".
+  void iobj_remove_item(int item);
+  // The ending after the final hit target: `target`'s "char" grows, the "complete" banner grows,
+  // and congrts_page follows 3 s later (scheduled under "game_complete_fun").
+  void final_target_complete(NodeRef target, float char_scale);
+  // Leaves play for the completion screen (both endings): closes any open view or container
+  // view, hides "Box", "complete", "inventory" and the room, shows "AndroidComplete" on Android
+  // and "GameComplete" elsewhere, reopens input, and saves the finished game as not resumable.
+  void congrts_page();
+  // Set once the completion screen was reached in this run; rooms no longer mark the game as
+  // resumable after it.
+  static inline bool game_completed = false;
+  // Registers the operations above with the controller's class.
+  static void bind_inventory(Binder<Global>& b);
+
   // ---- checked access ----------------------------------------------------------------------
   static bool flag_index_ok(int i) { return i >= 0 && i < kFlagCount; }
   // `where` names the node path and field for the log line.

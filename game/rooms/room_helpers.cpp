@@ -1,9 +1,7 @@
 #include "game/rooms/room_helpers.h"
 
-#include <cctype>
-
 #include "game/core/Global.h"
-#include "game/core/parse.h"
+#include "game/inventory/text_formats.h"
 #include "host/log.h"
 #include "host/scene/registry.h"
 
@@ -32,52 +30,11 @@ std::string where(const SceneNode& n, std::string_view cls, std::string_view fie
   return w;
 }
 
-void apply_clue_list(std::string_view text, Global* g, std::string_view where) {
-  if (trim_ascii(text).empty()) return;
-  for (std::string_view piece : split_text(text, ',')) {
-    const std::optional<int> n = parse_flag_index(piece, where);
-    if (!n) continue;
-    Global::seen_arr[size_t(*n)] = true;
-    if (g) g->SaveGame();
-  }
-}
-
-namespace {
-
-bool contains(std::string_view s, std::string_view k) { return s.find(k) != std::string_view::npos; }
-
-// The term's number: its first run of digits, as a flag index.
-std::optional<int> term_number(std::string_view term, std::string_view where) {
-  size_t b = 0;
-  while (b < term.size() && !std::isdigit(static_cast<unsigned char>(term[b]))) ++b;
-  if (b == term.size()) {
-    log_error(std::string(where) + ": condition \"" + std::string(term) + "\" has no number");
-    return std::nullopt;
-  }
-  size_t e = b;
-  while (e < term.size() && std::isdigit(static_cast<unsigned char>(term[e]))) ++e;
-  return parse_flag_index(term.substr(b, e - b), where);
-}
-
-}  // namespace
+// The readers live with the text formats, so every area reads these texts the same way.
+void apply_clue_list(std::string_view text, Global* g, std::string_view where) { text::apply_clue_list(text, g, where); }
 
 bool condition_list_holds(std::string_view text, std::string_view where) {
-  const std::vector<std::string_view> terms = split_text(text, ',');
-  size_t count = 0;
-  for (std::string_view term : terms) {
-    if (trim_ascii(term).empty()) continue;  // an empty term never holds
-    const bool obj = contains(term, "obj"), seen = contains(term, "seen"), code = contains(term, "code"),
-               door = contains(term, "door");
-    if (!obj && !seen && !code && !door) continue;
-    const std::optional<int> n = term_number(term, where);
-    if (!n) continue;
-    const size_t i = size_t(*n);
-    if ((obj && Global::obj_arr[i]) || (seen && Global::seen_arr[i]) || (code && Global::code_arr[i]))
-      ++count;
-    else if (door && Global::door_arr[i])
-      ++count;
-  }
-  return count == terms.size();
+  return text::condition_list_holds(text, where);
 }
 
 bool call_op(Behaviour* target, std::string_view op, std::string_view caller) {
