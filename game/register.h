@@ -8,6 +8,8 @@ void register_game_classes();
 // One registration function per area of the game.
 void register_core_classes();
 void register_rooms_classes();
+void register_ads_classes();
+void register_promo_classes();
 void register_inventory_classes();
 void register_ui_classes();
 }  // namespace lk

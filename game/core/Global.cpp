@@ -47,6 +47,7 @@ void Global::bind(Binder<Global>& b) {
       .op("open_eff_fun", &Global::open_eff_fun)
       .op("obj_col_eff_fun", &Global::obj_col_eff_fun)
       .op("box_change_fun", &Global::box_change_fun);
+  bind_ads(b);
   bind_inventory(b);
   b.reset(&Global::reset_class_state);
 }

@@ -192,6 +192,26 @@ class Global : public Behaviour {
   // Registers the operations above with the controller's class.
   static void bind_inventory(Binder<Global>& b);
 
+  // ---- ads, promotion and web portal (game/ads/Global_ads.cpp, game/promo/Global_promo.cpp) --
+  void skip_adfun();
+  void skip_ad_alert_show();
+  void ad_alert_hide();
+  void popup_open();
+  // The ad controller file task, from its first location (the second is tried on failure).
+  void check_website();
+  void check_website_from(int val);
+  // Called by the host page with its domain (bounded, control characters removed).
+  void page_call(std::string domain);
+  void play_web_ad();
+  void gd_ads_calling();
+  // The repeating fallback ad chain runs at most once per run.
+  static inline bool gd_repeat_started = false;
+  // Scene data: the ad controller file at the distribution service and at the maker's portal.
+  std::string ad_controller_url;
+  std::string ad_controller_portal_url;
+  // Registers the operations and settings above with the controller's class.
+  static void bind_ads(Binder<Global>& b);
+
   // ---- checked access ----------------------------------------------------------------------
   static bool flag_index_ok(int i) { return i >= 0 && i < kFlagCount; }
   // `where` names the node path and field for the log line.

@@ -1,0 +1,68 @@
+// Reading the remote catalogues of the promotion area (pop-up games, house ads, the web
+// completion list, the ad controller file) and fetching them. Everything here treats its input
+// as hostile: the non-throwing, depth-limited parser, typed access with defaults, bounded
+// indices, capped bodies, a timeout, and HTTP errors counted as failures.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/core/Global.h"
+
+namespace lk {
+class Scene;
+}
+
+namespace lk::promo {
+
+constexpr size_t kMaxJsonBytes = 1u << 20;
+constexpr size_t kMaxPictureBytes = 2u << 20;
+constexpr double kTimeoutSeconds = 15;
+constexpr size_t kMaxRecords = 256;
+
+bool contains(std::string_view text, std::string_view part);
+
+// A JSON array of records (objects); nullopt when the text is not such an array. Members that
+// are missing or not texts read as "". At most kMaxRecords records are kept.
+std::optional<std::vector<Global::Popup_Game>> read_popup_games(std::string_view text);
+std::optional<std::vector<Global::WebNames>> read_web_names(std::string_view text);
+
+// A spreadsheet document ("sheets"[n]."properties"."title", "sheets"[n]."data"[0]."rowData"[r]
+// ."values"[c]."userEnteredValue" whose first member holds the cell).
+class SheetDoc {
+ public:
+  // False when the text is not a JSON object.
+  bool parse(std::string_view text);
+  size_t sheet_count() const;
+  std::string title(size_t sheet) const;  // "" when missing
+  // The cell's text (numbers and bools in their text form); nullopt when any step is missing.
+  std::optional<std::string> cell(size_t sheet, size_t row, size_t col) const;
+  bool has_row(size_t sheet, size_t row) const;
+  // Rows 0 ... max_rows-1 (stop at the first missing row), each with cells 0 ... max_cells-1
+  // (stop at the first missing cell).
+  std::vector<std::vector<std::string>> rows(size_t sheet, size_t max_rows, size_t max_cells) const;
+
+ private:
+  const nlohmann::json* row_json(size_t sheet, size_t row) const;
+  nlohmann::json doc_;
+};
+
+// Cell `c` of a row list, or "" when the row is shorter.
+const std::string& cell_of(const std::vector<std::string>& row, size_t c);
+
+// GET with the area's caps. `configured` addresses may be file:// (local catalogues shipped with
+// the game); remote-supplied ones must be http/https, and with `https_only` https. `done` gets
+// the body on a 2xx answer, nullopt on any failure (logged).
+void fetch(Scene& scene, const std::string& url, bool configured, size_t max_bytes,
+           std::function<void(std::optional<std::string>)> done, bool https_only = false);
+
+// Opens a link that came from a catalogue: absolute http/https only, through the platform's
+// opener (which checks again); anything else is logged and ignored.
+bool open_remote_link(Scene& scene, const std::string& link);
+
+}  // namespace lk::promo
