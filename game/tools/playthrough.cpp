@@ -10,6 +10,7 @@
 #include "game/core/Global.h"
 #include "game/core/parse.h"
 #include "game/core/save_record.h"
+#include "game/inventory/box_add.h"
 #include "game/register.h"
 #include "host/audio/null_audio.h"
 #include "host/backend/headless/headless.h"
@@ -244,7 +245,7 @@ class Session {
     } else if (st.verb == "answer") failure = answer(a[0], a[1]);
     else if (st.verb == "close-ad") failure = close_ad(a.empty() ? 30.f : *parse_float(a[0]));
     else if (st.verb == "expect-shown") {
-      if (!shown(a[0])) failure = host_.find(a[0]) ? "hidden" + hidden_because(a[0]) : "no such node";
+      if (!shown(a[0])) failure = resolve(a[0]) ? "hidden" + hidden_because(a[0]) : "no such node";
     } else if (st.verb == "expect-hidden") {
       if (shown(a[0])) failure = "shown";
     } else if (st.verb == "expect-flag") failure = expect_flag(a);
@@ -264,12 +265,22 @@ class Session {
   }
 
  private:
+  // A node path, or "item:N": the picture of item N in the inventory bar (its oldest box).
+  SceneNode* resolve(const std::string& path) {
+    if (path.rfind("item:", 0) != 0) return host_.find(path);
+    const std::optional<int> n = parse_int(path.substr(5));
+    Global* g = host_.scene().root_behaviour<Global>();
+    if (!n || !g || !g->Boxes) return nullptr;
+    SceneNode* box = box_add::box_of_item(g->Boxes.get(), *n);
+    return box ? box_add::shown_picture(*box) : nullptr;
+  }
+
   bool shown(const std::string& path) {
-    SceneNode* n = host_.find(path);
+    SceneNode* n = resolve(path);
     return n && n->active_in_hierarchy();
   }
   std::string hidden_because(const std::string& path) {
-    for (SceneNode* n = host_.find(path); n; n = n->parent())
+    for (SceneNode* n = resolve(path); n; n = n->parent())
       if (!n->active_self()) return " (" + (n->parent() ? n->path() : std::string("/")) + " is not shown)";
     return "";
   }
@@ -277,8 +288,8 @@ class Session {
 
   // The node must be where a player could press it.
   std::string pressable(const std::string& path, Vec2& at) {
-    SceneNode* n = host_.find(path);
-    if (!n) return "no such node";
+    SceneNode* n = resolve(path);
+    if (!n) return path.rfind("item:", 0) == 0 ? "the item is not in the inventory" : "no such node";
     if (!n->active_in_hierarchy()) return "hidden" + hidden_because(path);
     if (!n->collider() || !n->collider()->enabled) return "has no enabled collider";
     at = host_.point_of(*n);
@@ -290,7 +301,7 @@ class Session {
   std::string tap(const std::string& path) {
     Vec2 at;
     if (std::string bad = pressable(path, at); !bad.empty()) return bad;
-    host_.tap(path);
+    host_.tap_at(at);
     settle();
     return "";
   }
@@ -298,10 +309,10 @@ class Session {
   std::string drag(const std::string& from, const std::string& to) {
     Vec2 at;
     if (std::string bad = pressable(from, at); !bad.empty()) return "from: " + bad;
-    SceneNode* target = host_.find(to);
+    SceneNode* target = resolve(to);
     if (!target) return "to: no such node";
     if (!target->active_in_hierarchy()) return "to: hidden" + hidden_because(to);
-    host_.drag(from, to, 20);
+    host_.drag(at, host_.point_of(*target), 20);
     settle();
     return "";
   }
@@ -374,7 +385,7 @@ class Session {
   }
 
   std::string expect_text(const std::string& path, const std::string& text) {
-    SceneNode* n = host_.find(path);
+    SceneNode* n = resolve(path);
     if (!n) return "no such node";
     if (!n->text()) return "the node has no text";
     return n->text()->text == text ? "" : "the text is \"" + n->text()->text + "\"";

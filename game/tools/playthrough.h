@@ -2,7 +2,7 @@
 // player and the save file would show on the way.
 //
 // A walkthrough is a text file, one step per line; "#" starts a comment. Paths are node paths
-// from the scene root. After every tap, drag, key and answer the runner waits `settle` seconds
+// from the scene root, or "item:N" for the picture of item N in the inventory bar. After every tap, drag, key and answer the runner waits `settle` seconds
 // (default 0.4, enough for the game's 0.2-0.3 s input guards).
 //
 //   tap PATH                  press and release at the node's collider; the node must be shown,
