@@ -3,10 +3,12 @@
 // host page and a few probes (lk_test_*) that the browser tests read instead of sleeping.
 #include <emscripten/emscripten.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 
 #include "app/desktop/sample_behaviours.h"
+#include "game/core/Global.h"
 #include "game/register.h"
 #include "host/audio/openal/openal_audio.h"
 #include "host/backend/web/web_app.h"
@@ -82,6 +84,12 @@ void start_game(Program& p) {
     p.platform.set_audio(p.audio.get());
     p.app->add_pump([a = p.audio.get()](float dt) { a->update(dt); });
   }
+  p.platform.bridge().set_domain_handler([](Scene& scene, const std::string& domain) {
+    Global* g = scene.root_behaviour<Global>();
+    if (!g) return false;
+    g->page_call(domain);
+    return true;
+  });
   p.http = make_web_http();
   p.platform.set_http(p.http.get());
   p.app->add_pump([h = p.http.get()](float) { h->pump(); });
@@ -141,6 +149,27 @@ EMSCRIPTEN_KEEPALIVE const char* lk_test_node_text(const char* path) {
   return out.c_str();
 }
 
+// Where a node is on the page: "x,y" in CSS pixels of the canvas (empty for no such node).
+EMSCRIPTEN_KEEPALIVE const char* lk_test_node_screen(const char* path) {
+  static std::string out;
+  out.clear();
+  if (!lk::program || !lk::program->app || !path) return out.c_str();
+  if (lk::SceneNode* n = lk::program->scene.find(path)) {
+    const lk::Vec3 w = n->world_position();
+    const lk::Vec2 px = lk::program->scene.viewport().world_to_screen({w.x, w.y});
+    const double k = lk::program->app->drawable_per_css();
+    out = std::to_string(px.x / k) + "," + std::to_string(px.y / k);
+  }
+  return out.c_str();
+}
+
+// The domain as the game holds it.
+EMSCRIPTEN_KEEPALIVE const char* lk_test_game_domain() {
+  static std::string out;
+  out = lk::Global::website_name;
+  return out.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE const char* lk_test_page_domain() {
   static std::string out;
   out = lk::program ? lk::program->platform.bridge().domain() : "";
@@ -167,6 +196,14 @@ EMSCRIPTEN_KEEPALIVE const char* lk_test_read_data(const char* name) {
     if (r.ok()) out = r.bytes;
   }
   return out.c_str();
+}
+
+// The game's way to a plugin function and to a link, for tests of what reaches the page.
+EMSCRIPTEN_KEEPALIVE void lk_test_page_function(const char* name) {
+  if (lk::program) lk::program->platform.page()->call(name);
+}
+EMSCRIPTEN_KEEPALIVE int lk_test_open_url(const char* url) {
+  return lk::program && url && lk::program->platform.open_url(url) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void lk_test_request_probe(int x, int y) {

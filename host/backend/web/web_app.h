@@ -53,6 +53,8 @@ class WebApp {
   void on_first_frame(std::function<void()> fn) { first_frame_ = std::move(fn); }
   Renderer* renderer() { return renderer_.get(); }
   uint64_t frames() const { return frames_; }
+  // Drawable pixels per CSS pixel of the canvas (the device pixel ratio as applied).
+  double drawable_per_css() const { return css_w_ > 0 ? width_ / css_w_ : 1; }
 
   // Reads one pixel of the next drawn frame at drawable pixel (x, y), origin top-left; tests
   // read the result with probe_result() (-1 while none is ready).

@@ -90,6 +90,7 @@ bool WebPageBridge::receive_page_call(std::string_view raw_domain, Scene* scene)
   domain_ = clean_page_domain(raw_domain);
   log_info("page_call: domain " + printable(domain_, kMaxPageDomain));
   if (!scene) return false;
+  if (handler_ && handler_(*scene, domain_)) return true;
   for (const auto& b : scene->root().behaviours()) {
     const ClassInfo* info = b->class_info();
     const OpInfo* op = info ? info->op("page_call") : nullptr;
@@ -98,7 +99,7 @@ bool WebPageBridge::receive_page_call(std::string_view raw_domain, Scene* scene)
       return true;
     }
   }
-  log_info("page_call: no behaviour on the root has a page_call operation; the domain is kept");
+  log_info("page_call: the game takes no domain; it is kept for later");
   return false;
 }
 

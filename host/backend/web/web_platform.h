@@ -10,6 +10,7 @@
 // through page_call.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,13 +34,19 @@ class WebPageBridge : public PageBridge {
   static bool allowed(std::string_view function);
 
   std::string domain() const override { return domain_; }
-  // Stores the cleaned domain, then calls the operation "page_call" of the first behaviour on
-  // the scene's root that has one (logged when none has). Returns whether an operation ran.
+  // Hands the cleaned domain to the game; returns whether the game took it. Set by the program,
+  // which knows the game's controller.
+  using DomainHandler = std::function<bool(Scene& scene, const std::string& domain)>;
+  void set_domain_handler(DomainHandler fn) { handler_ = std::move(fn); }
+  // Stores the cleaned domain, then passes it to the domain handler, or else calls a no-argument
+  // operation "page_call" of the first behaviour on the scene's root that has one (which reads
+  // domain()); logged when neither takes it. Returns whether the game took it.
   bool receive_page_call(std::string_view raw_domain, Scene* scene);
   int calls() const { return calls_; }
 
  private:
   std::string domain_;
+  DomainHandler handler_;
   int calls_ = 0;
 };
 

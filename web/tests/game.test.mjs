@@ -1,0 +1,234 @@
+// The web build in headless Chromium, driven like a player: through the mouse, touch and reloads,
+// read back through the page's probes (node states, drawn pixels, stored files).
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { close, collectErrors, hex, launch, openGame, startServer } from './harness.mjs';
+
+let server;
+before(async () => { server = await startServer(); });
+after(async () => { await server.close(); });
+
+const BUTTON = '#f2c66d';  // the title's "New game" button
+
+async function waitActive(page, path, want = 1) {
+  await page.waitForFunction(([p, w]) => latchkeyTest.nodeActive(p) === w, [path, want], { timeout: 10000 });
+}
+
+// The drawn colour at a node, offset by (dx, dy) CSS pixels.
+async function probeAt(page, path, dx = 0, dy = 0) {
+  return page.evaluate(async ([p, dx, dy]) => {
+    const [x, y] = latchkeyTest.nodeScreen(p);
+    return latchkeyTest.probe(Math.round((x + dx) * devicePixelRatio), Math.round((y + dy) * devicePixelRatio));
+  }, [path, dx, dy]);
+}
+
+async function nodePoint(page, path) {
+  const point = await page.evaluate((p) => latchkeyTest.nodeScreen(p), path);
+  assert.ok(point, `no node ${path}`);
+  return { x: point[0], y: point[1] };
+}
+
+async function tap(page, path, touch = false) {
+  const { x, y } = await nodePoint(page, path);
+  if (touch) await page.touchscreen.tap(x, y);
+  else await page.mouse.click(x, y);
+}
+
+// Every save so far is in IndexedDB.
+async function waitDurable(page) {
+  await page.waitForFunction(() => {
+    const s = latchkeyTest.storage;
+    return s.requested > 0 && !s.inFlight && s.durable === s.requested;
+  }, null, { timeout: 10000 });
+}
+
+describe('start-up', () => {
+  test('the page loads without console errors and shows the title', async () => {
+    const browser = await launch();
+    try {
+      const page = await browser.context.newPage();
+      const errors = collectErrors(page);
+      await openGame(page, server.url);
+      await waitActive(page, 'Title');
+      assert.equal(await page.title(), 'Tidewatch House');
+      assert.equal(await page.locator('#loading').evaluate((e) => e.classList.contains('done')), true);
+      // Drawn, not only present: the button's colour where its text is not.
+      const px = await probeAt(page, 'Title/Play_Page/Play', -120, 0);
+      assert.ok(close(px, BUTTON), `button pixel ${hex(px)}, expected ${BUTTON}`);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  // The pointer is mapped from CSS pixels to drawable pixels: a device pixel ratio of 2 and a
+  // touch screen must hit the same button.
+  for (const c of [{ name: 'mouse at ratio 1', dpr: 1, touch: false },
+                   { name: 'touch at ratio 2', dpr: 2, touch: true },
+                   { name: 'mouse at ratio 1.5 in a narrow window', dpr: 1.5, touch: false, width: 900, height: 700 }]) {
+    test(`a tap on New game starts play and the first room shows (${c.name})`, async () => {
+      const browser = await launch({ deviceScaleFactor: c.dpr, hasTouch: c.touch,
+                                     viewport: { width: c.width || 1280, height: c.height || 720 } });
+      try {
+        const page = await browser.context.newPage();
+        const errors = collectErrors(page);
+        await openGame(page, server.url);
+        await waitActive(page, 'Title');
+        const size = await page.evaluate(() => [canvas.width, canvas.height, innerWidth, innerHeight]);
+        assert.deepEqual(size.slice(0, 2), [Math.round(size[2] * c.dpr), Math.round(size[3] * c.dpr)],
+                         'canvas drawable size follows the window and the pixel ratio');
+        await tap(page, 'Title/Play_Page/Play', c.touch);
+        await waitActive(page, 'Bg1');
+        await waitActive(page, 'Title', 0);
+        const px = await probeAt(page, 'Bg1');
+        assert.ok(!close(px, BUTTON, 20), `the room is drawn where the title was (${hex(px)})`);
+        assert.deepEqual(errors, []);
+      } finally {
+        await browser.close();
+      }
+    });
+  }
+});
+
+describe('saves in the browser', () => {
+  test('progress survives a reload, and a failed load never overwrites it', async () => {
+    const browser = await launch();
+    try {
+      const page = await browser.context.newPage();
+      await openGame(page, server.url);
+      await waitActive(page, 'Title/Play_Page/Resume', 0);  // a fresh profile: nothing to resume
+      await tap(page, 'Title/Play_Page/Play');
+      await waitActive(page, 'Bg1');
+      await tap(page, 'Bg1/door3');
+      await waitActive(page, 'Bg1/door3/object');
+      await waitDurable(page);
+
+      await page.reload();
+      await page.waitForFunction(() => latchkeyTest.firstFrameMs() !== null);
+      await waitActive(page, 'Title/Play_Page/Resume');
+
+      // IndexedDB fails to open: the game still starts, with nothing loaded, and its saves must
+      // not be flushed over the stored progress.
+      const broken = await browser.context.newPage();
+      await broken.addInitScript(() => {
+        IDBFactory.prototype.open = function () { throw new Error('IndexedDB blocked by the test'); };
+      });
+      await openGame(broken, server.url);
+      await waitActive(broken, 'Title/Play_Page/Resume', 0);
+      await tap(broken, 'Title/Play_Page/Play');
+      await waitActive(broken, 'Bg1');
+      const s = await broken.evaluate(() => ({ ...latchkeyTest.storage }));
+      assert.equal(s.loaded, false);
+      assert.ok(s.requested > 0 && s.refused === s.requested, `every flush refused: ${JSON.stringify(s)}`);
+      assert.equal(s.started, 0);
+      await broken.close();
+
+      const again = await browser.context.newPage();
+      await openGame(again, server.url);
+      await waitActive(again, 'Title/Play_Page/Resume');
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('saves in one burst share flushes: one in flight, one more after it, all durable', async () => {
+    const browser = await launch();
+    try {
+      const page = await browser.context.newPage();
+      await openGame(page, server.url);
+      await waitDurable(page);  // the start-up save's flush is done
+      const during = await page.evaluate(() => {
+        const s = latchkeyTest.storage;
+        const before = { started: s.started, requested: s.requested };
+        for (let i = 0; i < 5; i++) latchkeyTest.writeData(`burst${i}.txt`, `value ${i}`);
+        return { base: before.started, started: s.started - before.started, requested: s.requested - before.requested,
+                 inFlight: s.inFlight };
+      });
+      const { base, ...burst } = during;
+      assert.deepEqual(burst, { started: 1, requested: 5, inFlight: true });
+      await waitDurable(page);
+      const started = await page.evaluate(() => latchkeyTest.storage.started);
+      await page.reload();
+      await page.waitForFunction(() => latchkeyTest.firstFrameMs() !== null);
+      const back = await page.evaluate(() => [0, 1, 2, 3, 4].map((i) => latchkeyTest.readData(`burst${i}.txt`)));
+      assert.deepEqual(back, ['value 0', 'value 1', 'value 2', 'value 3', 'value 4']);
+      assert.equal(started - base, 2, 'the burst took exactly two flushes');
+    } finally {
+      await browser.close();
+    }
+  });
+});
+
+describe('host page', () => {
+  let browser, page, errors;
+  before(async () => {
+    browser = await launch();
+    page = await browser.context.newPage();
+    errors = collectErrors(page);
+    await openGame(page, server.url);
+  });
+  after(async () => { await browser.close(); });
+
+  test('page_call gives the game the page domain, cleaned and bounded', async () => {
+    assert.equal(await page.evaluate(() => latchkeyTest.gameDomain()), '127.0.0.1');
+    const got = await page.evaluate(() => {
+      latchkeyTest.pageCall('\u0007evil\n\u0085' + 'a'.repeat(300));
+      return [latchkeyTest.pageDomain(), latchkeyTest.gameDomain()];
+    });
+    assert.equal(got[0], got[1]);
+    assert.equal(got[1].length, 253);
+    assert.match(got[1], /^evila+$/);
+  });
+
+  test('the game reaches the four ad functions, and nothing outside the list', async () => {
+    for (const [fn, network] of [['gd_ad_fun', 'gd'], ['a4g_ad_fun', 'a4g'], ['adinplay_ad_fun', 'adinplay'],
+                                 ['cpm_ad_fun', 'cpm']]) {
+      await page.evaluate((f) => { latchkeyTest.ads.secondsOverride = 1; latchkeyTest.callPageFunction(f); }, fn);
+      await page.locator('#ad').waitFor({ state: 'visible' });
+      assert.equal(await page.locator('#ad-network').textContent(), `${network} network`, fn);
+      assert.equal(await page.locator('#ad-close').isDisabled(), true, `${fn}: no close during the countdown`);
+      await page.locator('#ad-close').click();  // waits until the countdown enables it
+      await page.locator('#ad').waitFor({ state: 'hidden' });
+    }
+    const before = await page.evaluate(() => latchkeyTest.ads.shown.length);
+    let dialogs = 0;
+    page.on('dialog', (d) => { dialogs++; d.dismiss(); });
+    await page.evaluate(() => {
+      window.alert_called = false;
+      for (const name of ['alert', 'eval', 'open_url', 'SyncFiles()', '']) latchkeyTest.callPageFunction(name);
+    });
+    assert.equal(await page.evaluate(() => latchkeyTest.ads.shown.length), before);
+    assert.equal(dialogs, 0);
+    assert.deepEqual(errors, []);
+  });
+
+  test('links open in a new tab only for plain http and https addresses', async () => {
+    await page.evaluate(() => {
+      window.openCalls = [];
+      window.open = (...args) => { window.openCalls.push(args); return null; };
+    });
+    const cases = [
+      ['https://example.test/walkthrough', true],
+      ["http://Example.TEST/a'b", true],
+      ['javascript:alert(1)', false],
+      ["https://x.test/');alert(1);('", true],
+      ['data:text/html,<script>alert(1)</script>', false],
+      ['file:///etc/passwd', false],
+      ['https://user:pw@example.test/', false],
+      ['/relative/path', false],
+    ];
+    for (const [url, opens] of cases) {
+      assert.equal(await page.evaluate((u) => latchkeyTest.openUrlFromGame(u), url), opens, url);
+    }
+    const calls = await page.evaluate(() => window.openCalls);
+    assert.deepEqual(calls, [
+      ['https://example.test/walkthrough', '_blank', 'noopener,noreferrer'],
+      ["http://example.test/a'b", '_blank', 'noopener,noreferrer'],
+      // Passed as a string argument: a quote cannot end anything.
+      ["https://x.test/');alert(1);('", '_blank', 'noopener,noreferrer'],
+    ]);
+    // The page checks again whatever calls it.
+    assert.equal(await page.evaluate(() => open_url('javascript:alert(1)')), false);
+    assert.equal(await page.evaluate(() => window.openCalls.length), 3);
+  });
+});

@@ -1,0 +1,96 @@
+// Shared pieces of the browser tests: a static server for the built site on 127.0.0.1, Debian's
+// Chromium started headless on SwiftShader with a fresh profile, and console error collection.
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const siteDir = resolve(process.env.LATCHKEY_WEB_SITE || join(here, '..', '..', 'build', 'web', 'site'));
+export const testsDir = here;
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.png': 'image/png',
+};
+
+// Files of the site at /, the tests' own pages under /tests/.
+export async function startServer() {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const [root, rel] = path.startsWith('/tests/') ? [testsDir, path.slice(7)] : [siteDir, path.slice(1) || 'index.html'];
+    const file = resolve(root, rel);
+    if (file !== root && !file.startsWith(root + sep)) return void res.writeHead(403).end();
+    let body;
+    try {
+      if (!statSync(file).isFile()) throw new Error('not a file');
+      body = readFileSync(file);
+    } catch {
+      return void res.writeHead(404).end();
+    }
+    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    res.end(body);
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((ok) => server.close(ok)) };
+}
+
+const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+
+// A browser with its own fresh profile; `options` go to the context (viewport, deviceScaleFactor,
+// hasTouch). close() also removes the profile.
+export async function launch(options = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'latchkey-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.LATCHKEY_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: flags,
+    viewport: { width: 1280, height: 720 },
+    ...options,
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Console errors and uncaught exceptions of a page, collected from the moment it is opened.
+export function collectErrors(page) {
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  return errors;
+}
+
+// Opens the game and waits for its first drawn frame.
+export async function openGame(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.latchkeyTest && latchkeyTest.firstFrameMs() !== null, null, { timeout: 20000 });
+}
+
+// The drawable pixel under a canvas point of the 1280 x 720 reference layout (origin at the
+// centre, y up), for a page whose canvas fills a viewport of `cssWidth` CSS pixels at `dpr`.
+export function canvasToDrawable([x, y], cssWidth = 1280, cssHeight = 720, dpr = 1) {
+  const scale = (cssWidth * dpr) / 1280;  // the sample matches the screen's width
+  return [Math.round(cssWidth * dpr / 2 + x * scale), Math.round(cssHeight * dpr / 2 - y * scale)];
+}
+
+export function canvasToCss([x, y], cssWidth = 1280, cssHeight = 720) {
+  const scale = cssWidth / 1280;
+  return [cssWidth / 2 + x * scale, cssHeight / 2 - y * scale];
+}
+
+export function hex(rgba) {
+  return '#' + rgba.slice(0, 3).map((v) => v.toString(16).padStart(2, '0')).join('');
+}
+
+export function close(rgba, expected, tolerance = 6) {
+  const want = [1, 3, 5].map((i) => parseInt(expected.slice(i, i + 2), 16));
+  return want.every((v, i) => Math.abs(v - rgba[i]) <= tolerance);
+}
