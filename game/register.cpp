@@ -11,6 +11,7 @@ void register_game_classes() {
   register_ads_classes();
   register_promo_classes();
   register_inventory_classes();
+  register_puzzle_classes();
   register_ui_classes();
 }
 

@@ -11,5 +11,6 @@ void register_rooms_classes();
 void register_ads_classes();
 void register_promo_classes();
 void register_inventory_classes();
+void register_puzzle_classes();
 void register_ui_classes();
 }  // namespace lk

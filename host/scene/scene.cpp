@@ -165,7 +165,7 @@ void Scene::frame(float real_dt) {
 
 // --- input ----------------------------------------------------------------------------------
 
-SceneNode* Scene::ray_test(Vec2 world) {
+SceneNode* Scene::ray_test(Vec2 world, bool skip_triggers) {
   SceneNode* best = nullptr;
   int best_order = 0;
   uint32_t best_tree = 0;
@@ -181,7 +181,8 @@ SceneNode* Scene::ray_test(Vec2 world) {
     n->tree_order_ = order++;
     if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
     const int so = own_sorting_order(*n, inherited);
-    if (n->collider_ && n->collider_->enabled && collider_contains(*n, world)) {
+    if (n->collider_ && n->collider_->enabled && !(skip_triggers && n->collider_->trigger) &&
+        collider_contains(*n, world)) {
       if (!best || so > best_order || (so == best_order && n->tree_order_ > best_tree)) {
         best = n;
         best_order = so;

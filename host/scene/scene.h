@@ -86,8 +86,9 @@ class Scene {
     return root_->get<T>();
   }
 
-  // Ray test: the topmost (drawn last) enabled collider of an active node at a world point.
-  SceneNode* ray_test(Vec2 world);
+  // Ray test: the topmost (drawn last) enabled collider of an active node at a world point;
+  // with `skip_triggers`, trigger colliders are passed over (they do not swallow the point).
+  SceneNode* ray_test(Vec2 world, bool skip_triggers = false);
   // The node under the pointer that got the press (null when none).
   SceneNode* pressed_node() const { return pressed_.get(); }
   SceneNode* hovered_node() const { return hovered_.get(); }
