@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "game/core/Global.h"
+#include "game/promo/Android_Game_Popup.h"
+#include "game/register.h"
+#include "game/rooms/Property.h"
+#include "host/backend/headless/headless.h"
+#include "host/io/fake_http.h"
+#include "host/log.h"
+#include "host/scene/registry.h"
+
+namespace lk::test {
+namespace {
+
+const char* kSheet = "https://sheets.example/v4/spreadsheets/SID?includeGridData=true&key=KEY";
+const char* kGd = "https://gd.example/M7T_Popup.json";
+const char* kPortal = "https://portal.example/M7T_Popup.json";
+
+std::string png(int w, int h) {
+  std::string b("\x89PNG\r\n\x1a\n", 8);
+  b += std::string("\0\0\0\x0dIHDR", 8);
+  for (int v : {w, h})
+    for (int s = 24; s >= 0; s -= 8) b += char((v >> s) & 0xff);
+  b += std::string("\x08\x06\0\0\0", 5);
+  b += std::string(20, '\0');
+  return b;
+}
+
+std::string games_json(int n, const std::string& first_name = "Game1") {
+  std::string s = "[";
+  for (int i = 0; i < n; ++i) {
+    if (i) s += ",";
+    s += R"({"No":")" + std::to_string(i) + R"(","Name":")" + (i == 0 ? first_name : "Game" + std::to_string(i)) +
+         R"(","Play_Type":")" + (i % 2 ? "Android" : "Web") + R"(","Gameurl":"https://games.example/g)" +
+         std::to_string(i) + R"(","IconUrl":"https://img.example/i)" + std::to_string(i) + R"(.png"})";
+  }
+  return s + "]";
+}
+
+class PopupCatalogue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_game_classes();
+    Registry::instance().reset_class_state();
+    clear_log();
+    set_log_echo(false);
+    http.use_clock(&host.scene().clock());
+    host.platform().http_service = &http;
+    host.add_frame_hook([this] { http.pump(); });
+    for (int i = 0; i < 20; ++i) http.respond_ok("https://img.example/i" + std::to_string(i) + ".png", png(64, 64));
+  }
+  void TearDown() override { set_log_echo(true); }
+
+  void boot() {
+    SceneNode& root = host.scene().root();
+    global = &root.add<Global>();
+    global->testing = false;
+    SceneNode& popup = root.add_child("Game_Popup");
+    popup.local_position = {0, 800, 0};
+    SceneNode& content = popup.add_child("Scroll View").add_child("Viewport").add_child("Content");
+    for (int i = 0; i <= 5; ++i) {
+      SceneNode& s = content.add_child("game" + std::to_string(i));
+      s.add<Property>().val = i;
+      s.add_child("game_icon");
+      s.add_child("playstore").set_active(false);
+      s.add_child("play_web").set_active(false);
+    }
+    pop = &popup.add<Android_Game_Popup>();
+    pop->Game_Container = &content;
+    pop->sheets_api_base = "https://sheets.example";
+    pop->spreadsheet_id = "SID";
+    pop->api_key = "KEY";
+    pop->gd_popup_base = "https://gd.example";
+    pop->portal_popup_base = "https://portal.example";
+    host.start();
+    host.step(3);
+  }
+  void settle() { host.step_seconds(40); }
+
+  HeadlessHost host;
+  FakeHttp http;
+  Global* global = nullptr;
+  Android_Game_Popup* pop = nullptr;
+};
+
+TEST_F(PopupCatalogue, EverySourceFailingTriesOneTwoThreeAndFourOnceEach) {
+  http.respond_status(kSheet, 500, "<html>error</html>");
+  http.hang(kGd);
+  http.respond_status(kPortal, 404, "<html>not found</html>");
+  boot();
+  settle();
+  const auto& urls = http.requested_urls();
+  ASSERT_EQ(urls.size(), 4u);
+  EXPECT_EQ(urls[0], kSheet);
+  EXPECT_EQ(urls[1], kGd);
+  EXPECT_EQ(urls[2], kPortal);
+  EXPECT_EQ(urls[3], kPortal);
+  EXPECT_FALSE(Global::popup_loaded);
+}
+
+TEST_F(PopupCatalogue, HostileCataloguesEndQuietly) {
+  struct Case {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"truncated", "[{\"Name\":\"a\","},
+      {"object instead of array", R"({"data":[]})"},
+      {"wrong member types", R"([{"Name":5,"IconUrl":["x"],"Gameurl":null},7,"text",null,[],{}])"},
+      {"deep nesting", std::string(5000, '[') + std::string(5000, ']')},
+      {"huge body", std::string(3u << 20, ' ')},
+      {"empty array", "[]"},
+      {"too few records", games_json(3)},
+      {"javascript link", R"J([{},{"Name":"x","IconUrl":"javascript:alert(1)"},{"IconUrl":"file:///etc/passwd"}])J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Registry::instance().reset_class_state();
+    host.restart();
+    http.clear_rules();
+    for (int i = 0; i < 20; ++i) http.respond_ok("https://img.example/i" + std::to_string(i) + ".png", png(64, 64));
+    http.use_clock(&host.scene().clock());
+    http.respond_status(kSheet, 404);
+    http.respond_ok(kGd, c.body);
+    http.respond_ok(kPortal, c.body);
+    boot();
+    settle();
+    EXPECT_FALSE(Global::popup_loaded);
+    for (const std::string& u : http.requested_urls()) EXPECT_EQ(u.rfind("https://", 0), 0u) << u;
+  }
+}
+
+TEST_F(PopupCatalogue, OnlyTheFifthIconDecodedLoadsThePopupAndOversizedIconsDoNotCount) {
+  http.respond_status(kSheet, 404);
+  http.respond_ok(kGd, games_json(6));
+  http.respond_ok("https://img.example/i5.png", png(4096, 4096));
+  boot();
+  settle();
+  EXPECT_FALSE(Global::popup_loaded) << "an icon over the cap never decodes";
+  EXPECT_EQ(global->game_type[0], "Game1");
+
+  Registry::instance().reset_class_state();
+  host.restart();
+  http.use_clock(&host.scene().clock());
+  http.respond_ok("https://img.example/i5.png", png(64, 64));
+  http.respond_ok("https://img.example/i2.png", "not a picture");
+  boot();
+  settle();
+  EXPECT_TRUE(Global::popup_loaded) << "a failed icon leaves its slot empty and the loop goes on";
+  EXPECT_TRUE(host.node("Game_Popup/Scroll View/Viewport/Content/game1/playstore").active_self());
+  EXPECT_TRUE(host.node("Game_Popup/Scroll View/Viewport/Content/game4/play_web").active_self());
+  EXPECT_FALSE(host.node("Game_Popup/Scroll View/Viewport/Content/game2/play_web").active_self());
+  EXPECT_FALSE(host.node("Game_Popup/Scroll View/Viewport/Content/game2/playstore").active_self());
+}
+
+TEST_F(PopupCatalogue, StopInTheFirstRecordSwitchesThePopupOff) {
+  http.respond_status(kSheet, 404);
+  http.respond_ok(kGd, games_json(6, "Stop"));
+  boot();
+  settle();
+  EXPECT_FALSE(Global::popup_loaded);
+  EXPECT_FALSE(host.node("Game_Popup").active_self());
+}
+
+TEST_F(PopupCatalogue, OnlyTheCentredSlotOpensAndOnlyWebLinks) {
+  http.respond_status(kSheet, 404);
+  std::string body = games_json(6);
+  body.replace(body.find("https://games.example/g3"), 24, "javascript:alert(1)//'x");
+  http.respond_ok(kGd, body);
+  boot();
+  settle();
+  auto slot = [&](int i) { return host.find("Game_Popup/Scroll View/Viewport/Content/game" + std::to_string(i)); };
+  Global::popup_current_level = 2;  // the centred slot is game3
+  pop->ItemClicked(slot(2));
+  pop->ItemClicked(slot(4));
+  EXPECT_TRUE(host.platform().opened_urls.empty());
+  pop->ItemClicked(slot(3));
+  EXPECT_TRUE(host.platform().opened_urls.empty()) << "a javascript: link is refused";
+  Global::popup_current_level = 1;
+  pop->ItemClicked(slot(2));
+  ASSERT_EQ(host.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(host.platform().opened_urls[0], "https://games.example/g2");
+}
+
+}  // namespace
+}  // namespace lk::test
