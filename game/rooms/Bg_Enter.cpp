@@ -45,7 +45,7 @@ void Bg_Enter::on_activate() {
   point_arrow(left_arw.get(), left_bg_num, left_bg_rot);
   point_arrow(right_arw.get(), right_bg_num, right_bg_rot);
 
-  G::resume = true;
+  if (!G::game_completed) G::resume = true;  // a finished game stays finished
   if (g) {
     g->SaveGame();
     rooms::call_op(G::named(g->EMP_Script, "EMP_Script"), "OnInitializationComplete", "Bg_Enter");
@@ -55,7 +55,7 @@ void Bg_Enter::on_activate() {
 void Bg_Enter::on_first_frame() {
   Global = G::find_global(node());
   G* g = Global.get();
-  G::resume = true;
+  if (!G::game_completed) G::resume = true;
   rooms::apply_clue_list(seen_true, g, rooms::where(node(), "Bg_Enter", "seen_true"));
   if (!G::Bg_Entered && scene().platform_id() == PlatformId::Android && g)
     rooms::call_op(G::named(g->EMP_Script, "EMP_Script"), "ShowBannerAds", "Bg_Enter");

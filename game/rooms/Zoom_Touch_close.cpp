@@ -113,13 +113,9 @@ void Zoom_Touch::game_complete_fun(NodeRef spot) {
 }
 
 void Zoom_Touch::congrts_page() {
-  Scene& s = scene();
-  rooms::set_shown(s.find("Box"), false);
-  rooms::set_shown(s.find("complete"), false);
-  rooms::set_shown(s.find("inventory"), false);
-  rooms::set_shown(s.find(room_path()), false);
-  rooms::set_shown(s.find(s.platform_id() == PlatformId::Android ? "AndroidComplete" : "GameComplete"), true);
-  G::mouse_enabled = true;
+  // The completion screen is the controller's, shared with the final target's ending.
+  if (G* g = scene().root_behaviour<G>()) g->congrts_page();
+  else log_error("Zoom_Touch.congrts_page: no Global on the root");
 }
 
 }  // namespace lk
