@@ -4,24 +4,72 @@
 #include <fstream>
 #include <sstream>
 
+#include <filesystem>
+#include <memory>
+
 #include "app/desktop/commands.h"
 #include "game/tools/playthrough.h"
 #include "host/log.h"
+#include "host/render/gl/offscreen_gl.h"
+#include "host/render/gl/gles2_renderer.h"
+#include "host/scene/scene.h"
+#include "host/services/screen_capture.h"
 
 namespace {
+
+// Renders the scene at each "shot" step into DIR/NAME.png through an offscreen GL context.
+class ShotWriter {
+ public:
+  explicit ShotWriter(std::string dir) : dir_(std::move(dir)) {}
+
+  std::string shoot(lk::Scene& scene, const std::string& name) {
+    if (!gl_) {
+      gl_ = std::make_unique<lk::OffscreenGl>();
+      std::string why;
+      if (!gl_->create(1280, 720, why)) return "no offscreen GL context: " + why;
+      std::error_code ec;
+      std::filesystem::create_directories(dir_, ec);
+    }
+    // A restart makes a new scene; the renderer's resources belong to the old one.
+    if (&scene != scene_) {
+      renderer_ = std::make_unique<lk::Gles2Renderer>();
+      std::error_code ec;
+      const auto font = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "fonts" / "DejaVuSans.ttf";
+      if (!ec && std::filesystem::exists(font, ec)) renderer_->set_default_font(font.string());
+      if (!renderer_->init(scene)) return "the renderer cannot start on the scene";
+      scene_ = &scene;
+    }
+    scene.viewport().width = 1280;
+    scene.viewport().height = 720;
+    renderer_->render(scene, {1280, 720});
+    lk::PixelImage img;
+    if (!renderer_->read_pixels(img)) return "cannot read the frame back";
+    const std::string path = dir_ + "/" + name + ".png";
+    if (!lk::write_png_file(path, img)) return "cannot write " + path;
+    return "";
+  }
+
+ private:
+  std::string dir_;
+  std::unique_ptr<lk::OffscreenGl> gl_;
+  std::unique_ptr<lk::Gles2Renderer> renderer_;
+  lk::Scene* scene_ = nullptr;
+};
 
 int run_playthrough_command(const std::vector<std::string>& args) {
   std::vector<std::string> files;
   bool verbose = false;
+  std::string shots;
   lk::PlaythroughOptions opt;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--verbose") verbose = true;
     else if (args[i] == "--android") opt.platform = lk::PlatformId::Android;
     else if (args[i] == "--web") opt.platform = lk::PlatformId::WebPage;
+    else if (args[i] == "--shots" && i + 1 < args.size()) shots = args[++i];
     else files.push_back(args[i]);
   }
   if (files.size() != 2) {
-    std::fputs("usage: latchkey playthrough GAME_DIR WALKTHROUGH [--verbose] [--android|--web]\n", stderr);
+    std::fputs("usage: latchkey playthrough GAME_DIR WALKTHROUGH [--verbose] [--android|--web] [--shots DIR]\n", stderr);
     return 2;
   }
   std::ifstream in(files[1], std::ios::binary);
@@ -41,6 +89,11 @@ int run_playthrough_command(const std::vector<std::string>& args) {
       for (const std::string& a : s.args) line += " " + a;
       std::fprintf(stderr, "-- %d: %s\n", s.line, line.c_str());
     };
+  std::unique_ptr<ShotWriter> writer;
+  if (!shots.empty()) {
+    writer = std::make_unique<ShotWriter>(shots);
+    opt.on_shot = [w = writer.get()](lk::Scene& s, const std::string& name) { return w->shoot(s, name); };
+  }
   const lk::PlaythroughResult r = lk::run_playthrough(files[0], walk, files[1], opt);
   lk::set_log_echo(true);
   if (!r.ok) {

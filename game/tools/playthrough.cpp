@@ -260,6 +260,7 @@ class Session {
       if (!found) failure = "no log line contains it";
     } else if (st.verb == "settle") settle_ = *parse_float(a[0]);
     else if (st.verb == "restart") failure = boot(true);
+    else if (st.verb == "shot" && opt_.on_shot) failure = opt_.on_shot(host_.scene(), a[0]);
     if (failure.empty()) failure = collect_errors();
     return failure;
   }

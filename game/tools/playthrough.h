@@ -24,7 +24,7 @@
 //   expect-log TEXT...        a log line containing TEXT was written since the last restart
 //   settle SECONDS            change the wait after input steps
 //   restart                   end the program and start it again on the same data folder
-//   shot NAME                 a screenshot point (used by the windowed runner; ignored here)
+//   shot NAME                 a screenshot point: handed to options.on_shot (ignored without one)
 //
 // The run stops at the first failed step; its message names the file and line. An error-level
 // log line written by the game also fails the step during which it was written.
@@ -39,6 +39,7 @@
 namespace lk {
 
 class HeadlessHost;
+class Scene;
 
 struct WalkStep {
   int line = 0;
@@ -62,6 +63,8 @@ struct PlaythroughOptions {
   std::function<void(HeadlessHost&)> on_start;
   // Called for every step before it runs (progress output).
   std::function<void(const WalkStep&)> on_step;
+  // Called at every "shot NAME" step with the scene as it stands; returns "" or a failure.
+  std::function<std::string(Scene&, const std::string& name)> on_shot;
 };
 
 struct PlaythroughResult {
