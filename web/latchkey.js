@@ -164,7 +164,9 @@
   };
 
   // --- probes for the browser tests (read state; they never sleep)
-  function cstr(fn, args) { return Module.ccall(fn, 'string', args.map(function () { return 'string'; }), args); }
+  function cstr(fn, args) {
+    return Module.ccall(fn, 'string', args.map(function (a) { return typeof a === 'number' ? 'number' : 'string'; }), args);
+  }
   window.latchkeyTest = {
     storage: storage,
     ads: ads,
@@ -189,6 +191,19 @@
     readData: function (name) { return cstr('lk_test_read_data', [name]); },
     callPageFunction: function (name) { Module.ccall('lk_test_page_function', null, ['string'], [name]); },
     openUrlFromGame: function (url) { return Module.ccall('lk_test_open_url', 'number', ['string'], [url]) === 1; },
+    // Resolves with {status, code, length, body} when the game's HTTP service delivers.
+    httpGet: function (url, maxBytes, timeoutSeconds, allowFile) {
+      var n = Module.ccall('lk_test_http_get', 'number', ['string', 'number', 'number', 'number'],
+                           [url, maxBytes, timeoutSeconds, allowFile ? 1 : 0]);
+      return new Promise(function (resolve) {
+        (function poll() {
+          var s = cstr('lk_test_http_result', [n]);
+          if (!s) return setTimeout(poll, 20);
+          var nl = s.indexOf('\n'), head = s.slice(0, nl).split('|');
+          resolve({ status: head[0], code: Number(head[1]), length: Number(head[2]), body: s.slice(nl + 1) });
+        })();
+      });
+    },
     // Resolves with [r, g, b, a] of drawable pixel (x, y) of the next drawn frame.
     probe: function (x, y) {
       Module._lk_test_request_probe(x, y);

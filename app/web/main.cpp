@@ -4,6 +4,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cctype>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,7 @@ struct Program {
   bool loaded = false;
   bool running = false;
   bool page_call_delivered = false;
+  std::map<int, std::string> http_results;  // test probes only
 };
 Program* program = nullptr;
 
@@ -204,6 +206,33 @@ EMSCRIPTEN_KEEPALIVE void lk_test_page_function(const char* name) {
 }
 EMSCRIPTEN_KEEPALIVE int lk_test_open_url(const char* url) {
   return lk::program && url && lk::program->platform.open_url(url) ? 1 : 0;
+}
+
+// An HTTP GET through the game's service; the outcome is read with lk_test_http_result.
+EMSCRIPTEN_KEEPALIVE int lk_test_http_get(const char* url, double max_bytes, double timeout_s, int allow_file) {
+  static int next = 0;
+  if (!lk::program || !lk::program->http || !url) return -1;
+  const int n = next++;
+  lk::HttpRequest req;
+  req.url = url;
+  req.max_bytes = size_t(max_bytes);
+  req.timeout_s = timeout_s;
+  req.allow_file = allow_file != 0;
+  lk::program->http_results.erase(n);
+  lk::program->http->get(req, [n](const lk::HttpResponse& r) {
+    lk::program->http_results[n] = std::string(lk::http_status_name(r.status)) + "|" + std::to_string(r.code) + "|" +
+                                   std::to_string(r.body.size()) + "\n" + r.body.substr(0, 200);
+  });
+  return n;
+}
+
+// "STATUS|CODE|LENGTH\nBODY-START" once request `n` finished; empty before.
+EMSCRIPTEN_KEEPALIVE const char* lk_test_http_result(int n) {
+  static std::string out;
+  out.clear();
+  if (lk::program)
+    if (auto it = lk::program->http_results.find(n); it != lk::program->http_results.end()) out = it->second;
+  return out.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void lk_test_request_probe(int x, int y) {

@@ -231,4 +231,25 @@ describe('host page', () => {
     assert.equal(await page.evaluate(() => open_url('javascript:alert(1)')), false);
     assert.equal(await page.evaluate(() => window.openCalls.length), 3);
   });
+
+  test('the game\'s HTTP requests keep their caps, deadlines and schemes', async () => {
+    const cases = [
+      ['http/ok', 1024, 5, false, { status: 'ok', code: 200, length: 5, body: 'hello' }],
+      ['http/missing', 1024, 5, false, { status: 'http error', code: 404, length: 4, body: 'gone' }],
+      ['http/big', 1024, 5, false, { status: 'too large', code: 0, length: 0, body: '' }],
+      ['http/big-chunked', 1024, 5, false, { status: 'too large', code: 0, length: 0, body: '' }],
+      ['http/never', 1024, 0.5, false, { status: 'timeout', code: 0, length: 0, body: '' }],
+      ['ftp://127.0.0.1/x', 1024, 5, false, { status: 'refused', code: 0, length: 0, body: '' }],
+      ['file:///game/scene.json', 1 << 20, 5, false, { status: 'refused', code: 0, length: 0, body: '' }],
+    ];
+    for (const [url, cap, timeout, allowFile, want] of cases) {
+      const full = url.includes(':') ? url : server.url + url;
+      const got = await page.evaluate((a) => latchkeyTest.httpGet(...a), [full, cap, timeout, allowFile]);
+      assert.deepEqual(got, want, url);
+    }
+    // A configured local file is read from the packaged game.
+    const local = await page.evaluate(() => latchkeyTest.httpGet('file:///game/scene.json', 1 << 20, 5, true));
+    assert.equal(local.status, 'ok');
+    assert.ok(local.length > 1000 && local.body.includes('Tidewatch House'), `${local.length} bytes`);
+  });
 });

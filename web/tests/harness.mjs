@@ -17,9 +17,26 @@ const types = {
 };
 
 // Files of the site at /, the tests' own pages under /tests/.
+// Answers of /http/*, for the game's HTTP service: a small body, a missing page, a body larger
+// than a test's cap (with and without a length), and an answer that never comes.
+function httpFixture(path, res) {
+  switch (path) {
+    case '/http/ok': return void res.writeHead(200, { 'Content-Type': 'text/plain' }).end('hello');
+    case '/http/missing': return void res.writeHead(404, { 'Content-Type': 'text/plain' }).end('gone');
+    case '/http/big': return void res.writeHead(200, { 'Content-Type': 'text/plain' }).end('x'.repeat(4096));
+    case '/http/big-chunked':
+      res.writeHead(200, { 'Content-Type': 'text/plain' });
+      for (let i = 0; i < 16; i++) res.write('y'.repeat(1024));
+      return void res.end();
+    case '/http/never': res.writeHead(200, { 'Content-Type': 'text/plain' }); return void res.write('partial');
+    default: return void res.writeHead(404).end();
+  }
+}
+
 export async function startServer() {
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (path.startsWith('/http/')) return httpFixture(path, res);
     const [root, rel] = path.startsWith('/tests/') ? [testsDir, path.slice(7)] : [siteDir, path.slice(1) || 'index.html'];
     const file = resolve(root, rel);
     if (file !== root && !file.startsWith(root + sep)) return void res.writeHead(403).end();
@@ -34,7 +51,10 @@ export async function startServer() {
     res.end(body);
   });
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((ok) => server.close(ok)) };
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((ok) => { server.close(ok); server.closeAllConnections(); }),
+  };
 }
 
 const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
