@@ -1,0 +1,51 @@
+// Internals of the scene check shared by its rule files.
+#pragma once
+
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/core/Global.h"
+#include "game/core/parse.h"
+#include "game/tools/scene_check.h"
+#include "host/scene/node.h"
+#include "host/scene/scene.h"
+
+namespace lk::check {
+
+struct Checker {
+  Scene& scene;
+  const nlohmann::json& settings;
+  CheckReport report;
+
+  void error(const SceneNode* n, std::string msg);
+  void warn(const SceneNode* n, std::string msg);
+  // The node at `path` from the root, or an error naming what needs it.
+  SceneNode* need(const std::string& path, const std::string& why);
+  // Every behaviour of the registered class `cls` with its node, in tree order.
+  std::vector<std::pair<SceneNode*, Behaviour*>> all(std::string_view cls);
+  // A clue or removal list: every piece a flag number (1 ... 104, or 0 ... 104 with allow_zero).
+  void numbers(const SceneNode& n, const std::string& field, const std::string& text, bool allow_zero = false);
+  // A condition list: every term a keyword and a number 0 ... 104.
+  void conditions(const SceneNode& n, const std::string& field, const std::string& text);
+};
+
+std::string path_of(const SceneNode& n);
+// A behaviour field by its registered name, as scene data would write it (null when unknown).
+nlohmann::json field(const Behaviour& b, std::string_view name);
+// True when the node or a descendant draws something.
+bool has_picture(const SceneNode& n);
+// The number after `prefix` in the node's name ("zoom12" -> 12), or -1.
+int view_number(const SceneNode& n, const char* prefix);
+
+void structure_rules(Checker& c);
+void room_rules(Checker& c);
+void inventory_rules(Checker& c);
+void puzzle_rules(Checker& c);
+void release_rules(Checker& c);
+
+}  // namespace lk::check

@@ -1,0 +1,112 @@
+// Scene check rules for the lock puzzles and for release builds.
+#include "game/tools/scene_check_detail.h"
+
+namespace lk::check {
+
+namespace {
+
+std::string text_field(const Behaviour& b, std::string_view name) {
+  const nlohmann::json v = field(b, name);
+  return v.is_string() ? v.get<std::string>() : std::string();
+}
+int int_field(const Behaviour& b, std::string_view name) {
+  const nlohmann::json v = field(b, name);
+  return v.is_number_integer() ? v.get<int>() : 0;
+}
+bool bool_field(const Behaviour& b, std::string_view name, bool fallback) {
+  const nlohmann::json v = field(b, name);
+  return v.is_boolean() ? v.get<bool>() : fallback;
+}
+
+// The number lock's buttons "b1", "b2", ... among the lock's children.
+std::vector<SceneNode*> lock_buttons(SceneNode& lock) {
+  std::vector<SceneNode*> out;
+  for (int k = 1; SceneNode* b = lock.find_child("b" + std::to_string(k)); ++k) out.push_back(b);
+  return out;
+}
+
+void number_lock(Checker& c, SceneNode& n, const Behaviour& b) {
+  const std::string answer = text_field(b, "answer");
+  const std::vector<SceneNode*> buttons = lock_buttons(n);
+  if (answer.empty() || answer.back() != ',') {
+    c.error(&n, "NumberLock.answer must list one value per entry, each followed by \",\" (\"3,1,2,\")");
+    return;
+  }
+  std::vector<int> values;
+  for (std::string_view piece : split_text(std::string_view(answer).substr(0, answer.size() - 1), ',')) {
+    const IntParse p = parse_int(piece);
+    if (!p.ok()) {
+      c.error(&n, "NumberLock.answer: \"" + std::string(piece) + "\" is not a number");
+      return;
+    }
+    values.push_back(p.value);
+  }
+  if (buttons.empty()) {
+    c.error(&n, "a number lock needs buttons \"b1\", \"b2\", ...");
+    return;
+  }
+  for (SceneNode* btn : buttons) {
+    if (!btn->get_behaviour("Property")) c.error(btn, "a lock button needs a Property");
+    if (!btn->get_behaviour("Click_fun")) c.error(btn, "a lock button needs Click_fun to be pressed");
+  }
+  const bool order = bool_field(b, "order_click", false);
+  const bool count = bool_field(b, "click_count", false);
+  const int rot = int_field(b, "rot_angle");
+  const std::string kind = order ? "sequence" : count ? "counting" : rot != 0 ? "rotation" : "cycling";
+  if (!order && values.size() != buttons.size())
+    c.error(&n, "NumberLock.answer has " + std::to_string(values.size()) + " values for " + std::to_string(buttons.size()) +
+                    " buttons (" + kind + " lock: one per button)");
+  for (size_t i = 0; i < values.size(); ++i) {
+    const int v = values[i];
+    bool ok = true;
+    if (order) ok = v >= 1 && size_t(v) <= buttons.size();
+    else if (count) ok = v >= 0;
+    else if (rot != 0) ok = v >= 0 && v < 360 && v % rot == 0;
+    else if (i < buttons.size()) ok = v >= 0 && size_t(v) < buttons[i]->child_count();
+    if (!ok)
+      c.error(&n, "NumberLock.answer: value " + std::to_string(v) + " at place " + std::to_string(i + 1) +
+                      " cannot be entered with this " + kind + " lock's buttons");
+  }
+}
+
+}  // namespace
+
+void puzzle_rules(Checker& c) {
+  for (const auto& [n, b] : c.all("NumberLock")) number_lock(c, *n, *b);
+  const auto clicks = c.all("click_lock_pz");
+  if (clicks.size() > 1) c.warn(clicks[1].first, "a second click lock shares the found patterns of the first");
+  for (const auto& [n, b] : clicks) {
+    const nlohmann::json patterns = field(*b, "ans_arr");
+    const int total = int_field(*b, "total_lights");
+    if (patterns.is_array() && total > int(patterns.size()))
+      c.error(n, "click_lock_pz.total_lights " + std::to_string(total) + " is more than the " + std::to_string(patterns.size()) + " patterns");
+  }
+  for (const auto& [n, b] : c.all("rot_puzzle")) {
+    const nlohmann::json m = field(*b, "mclip");
+    if (m.is_null() || (m.is_string() && m.get<std::string>().empty())) c.error(n, "rot_puzzle.mclip is not set");
+    for (SceneNode* a = n->parent(); a; a = a->parent())
+      if (a->local_euler.z != 0) {
+        c.error(n, "the dial's parent " + path_of(*a) + " is rotated (its value comes from the world angle)");
+        break;
+      }
+  }
+  // Every puzzle's clue and removal texts.
+  for (const char* cls : {"NumberLock", "click_lock_pz", "rot_puzzle", "count_puzzle", "find_same", "find_difference"})
+    for (const auto& [n, b] : c.all(cls)) {
+      const int hint = int_field(*b, "saw_another_hint");
+      if (hint != 0 && !Global::flag_index_ok(hint)) c.error(n, std::string(cls) + ".saw_another_hint is outside 0 ... 104");
+      c.numbers(*n, std::string(cls) + ".iobj_remove", text_field(*b, "iobj_remove"));
+      c.conditions(*n, std::string(cls) + ".iobj_conditions", text_field(*b, "iobj_conditions"));
+    }
+}
+
+void release_rules(Checker& c) {
+  const auto it = c.settings.find("release");
+  if (it == c.settings.end() || !it->is_boolean() || !it->get<bool>()) return;
+  if (Global* g = c.scene.root().get<Global>(); g && g->testing)
+    c.error(&c.scene.root(), "a release game must set Global.testing to false (it ships the test overlay)");
+  for (const auto& [n, b] : c.all("EMP_Script"))
+    if (bool_field(*b, "_testMode", true)) c.error(n, "a release game must set EMP_Script._testMode to false (it serves test ads)");
+}
+
+}  // namespace lk::check
