@@ -54,8 +54,8 @@ bool PuzzleFrame::activate(Behaviour& self, Global* g, bool Skip, int seen_val, 
 void PuzzleFrame::skip_visible(Behaviour& self, Global* g) const {
   if (!self.is_active()) return;
   if (rules_.skip_needs_view) {
-    SceneNode* view = g && g->zoom_container ? g->zoom_container->find_child("zoom" + std::to_string(G::current_zoom))
-                                             : nullptr;
+    SceneNode* view =
+        g && g->zoom_container ? g->zoom_container->find_child("zoom" + std::to_string(G::current_zoom)) : nullptr;
     if (!view || !view->active_in_hierarchy()) return;
   }
   show_skip(g, true);

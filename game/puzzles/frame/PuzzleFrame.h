@@ -58,9 +58,9 @@ struct FrameRules {
 
 // What a delayed step needs, captured when it is scheduled.
 struct Ticket {
-  int view = 0;         // the puzzle's own view
-  NodeRef spot;         // the spot that opened it
-  unsigned visit = 0;   // the visit the step belongs to
+  int view = 0;        // the puzzle's own view
+  NodeRef spot;        // the spot that opened it
+  unsigned visit = 0;  // the visit the step belongs to
 };
 
 class PuzzleFrame {

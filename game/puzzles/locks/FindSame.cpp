@@ -150,9 +150,10 @@ SequenceRef FindSame::turn(SceneNode& c, bool face_up) {
   SceneNode* cp = &c;
   const NodeRef ref = cp;
   s.append(tw.rotate_y(c, 90, 0.5f))
-      .append_callback(this, [ref, face_up] {
-        if (SceneNode* n = ref.get()) set_face(*n, face_up ? 1.f : 0.f);
-      })
+      .append_callback(this,
+                       [ref, face_up] {
+                         if (SceneNode* n = ref.get()) set_face(*n, face_up ? 1.f : 0.f);
+                       })
       .append(tw.rotate_y(c, 0, 0.5f));
   return s;
 }

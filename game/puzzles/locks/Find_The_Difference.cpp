@@ -76,7 +76,8 @@ void Find_The_Difference::click_fun(SceneNode& clip) {
   move = false;
   SceneNode* parent = clip.parent();
   for (const char* side : {"b", "a"})
-    if (SceneNode* c = parent ? parent->find(side + std::to_string(*k) + "/circle") : nullptr) scene().tweens().fill(*c, 1, 0.5f);
+    if (SceneNode* c = parent ? parent->find(side + std::to_string(*k) + "/circle") : nullptr)
+      scene().tweens().fill(*c, 1, 0.5f);
   invoke(this, &Find_The_Difference::check_fun, 0.6f, frame_.ticket());
 }
 
@@ -93,7 +94,8 @@ void Find_The_Difference::check_fun(puzzles::Ticket t) {
 
 void Find_The_Difference::skip_fun() {
   skip_val = true;
-  if (scene().platform_id() == PlatformId::WebPage) puzzles::call_named(Global.get(), "gd_ads_calling", "Find_The_Difference");
+  if (scene().platform_id() == PlatformId::WebPage)
+    puzzles::call_named(Global.get(), "gd_ads_calling", "Find_The_Difference");
   invoke(this, &Find_The_Difference::check_fun, 0.1f, frame_.ticket());
 }
 

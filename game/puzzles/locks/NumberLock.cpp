@@ -55,8 +55,10 @@ void NumberLock::on_first_frame() {
   }
   if (loader) {
     ring_ = node().find("bg/loader");
-    if (ring_) ring_->add<Property>();
-    else log_error(node().path() + " NumberLock: loader is set but \"bg/loader\" is missing");
+    if (ring_)
+      ring_->add<Property>();
+    else
+      log_error(node().path() + " NumberLock: loader is set but \"bg/loader\" is missing");
   }
 }
 
@@ -114,8 +116,11 @@ void NumberLock::click_fun(SceneNode& clk_node) {
     case Mode::Sequence:
       if (order_click_blink_effect && clk_node.sprite()) {
         s.tweens().kill(clk_node);
-        s.tweens().sequence().append(s.tweens().fade(clk_node, 1, 0.1f)).append_interval(0.1f).append(
-            s.tweens().fade(clk_node, 0, 0.1f));
+        s.tweens()
+            .sequence()
+            .append(s.tweens().fade(clk_node, 1, 0.1f))
+            .append_interval(0.1f)
+            .append(s.tweens().fade(clk_node, 0, 0.1f));
       }
       if (SceneNode* top = clk_node.find_child("top")) top->set_active(false);
       if (SceneNode* bot = clk_node.find_child("bot")) bot->set_active(true);
@@ -154,8 +159,10 @@ void NumberLock::click_fun(SceneNode& clk_node) {
   }
   if (click_eff) {
     const Vec3 was = clk_node.local_scale;
-    s.tweens().sequence().append(s.tweens().scale(clk_node, {was.x * 0.8f, was.y * 0.8f, was.z}, 0.1f)).append(
-        s.tweens().scale(clk_node, was, 0.1f));
+    s.tweens()
+        .sequence()
+        .append(s.tweens().scale(clk_node, {was.x * 0.8f, was.y * 0.8f, was.z}, 0.1f))
+        .append(s.tweens().scale(clk_node, was, 0.1f));
   }
   invoke(this, &NumberLock::check_fun, 0.2f, frame_.ticket());
 }
@@ -208,8 +215,10 @@ bool NumberLock::check_sequence(const puzzles::Ticket& t) {
         sc.tweens().kill(*r);
         sc.tweens().fill(*r, 0, 0.5f);
       }
-      if (g) invoke(g, &G::mouse_enab_fun, 0.5f);
-      else G::mouse_enabled = true;
+      if (g)
+        invoke(g, &G::mouse_enab_fun, 0.5f);
+      else
+        G::mouse_enabled = true;
     } else {
       G::mouse_enabled = true;
     }

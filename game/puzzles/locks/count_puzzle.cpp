@@ -12,7 +12,9 @@ namespace lk {
 using G = lk::Global;
 
 void count_puzzle::bind(Binder<count_puzzle>& b) {
-  b.op("click_fun", &count_puzzle::click_fun).op("check_fun", &count_puzzle::check_fun).op("open_fun", &count_puzzle::open_fun);
+  b.op("click_fun", &count_puzzle::click_fun)
+      .op("check_fun", &count_puzzle::check_fun)
+      .op("open_fun", &count_puzzle::open_fun);
   b.reset([] { Global = {}; });
 }
 

@@ -15,8 +15,8 @@ TEST(LockHelpers, AnglesPrefixesAndAnswerPieces) {
     float in;
     int out;
   };
-  for (const Angle& a : {Angle{-90, 270}, Angle{359.6f, 0}, Angle{720, 0}, Angle{44.5f, 44}, Angle{45.5f, 46},
-                         Angle{-0.4f, 0}})
+  for (const Angle& a :
+       {Angle{-90, 270}, Angle{359.6f, 0}, Angle{720, 0}, Angle{44.5f, 44}, Angle{45.5f, 46}, Angle{-0.4f, 0}})
     EXPECT_EQ(locks::whole_degrees(a.in), a.out) << a.in;
   EXPECT_TRUE(locks::is_prefix("3,", "3,1,2,"));
   EXPECT_TRUE(locks::is_prefix("3,1,2,", "3,1,2,"));
