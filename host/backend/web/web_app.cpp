@@ -241,7 +241,9 @@ EM_BOOL WebApp::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
   } else {
     app->scene_->input().key_up(k);
   }
-  return EM_TRUE;  // arrows would scroll the page
+  // Only the arrows are kept from the page (they would scroll it); Enter and Space must still
+  // work the page's own buttons.
+  return k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down ? EM_TRUE : EM_FALSE;
 }
 
 }  // namespace lk
