@@ -15,18 +15,6 @@ namespace {
 
 std::string where(const char* cls, const char* field) { return std::string(cls) + "." + field; }
 
-// The inventory area adds the removal operations to the controller; until they are in the
-// build the success logs that it could not remove anything.
-template <class C>
-void remove_items(C* g, const std::string& conditions, const std::string& list, const char* cls) {
-  if constexpr (requires { g->iobj_remove_conditions(conditions, list); }) {
-    g->iobj_remove_conditions(conditions, list);
-  } else {
-    (void)g;
-    log_warning(std::string(cls) + ": no item removal in this build; \"" + list + "\" not removed");
-  }
-}
-
 }  // namespace
 
 bool call_named(Behaviour* target, const char* op, const char* caller) {
@@ -101,7 +89,7 @@ bool PuzzleFrame::succeed(Global* g, const Ticket& t, int saw_another_hint, cons
   G::code_arr[size_t(t.view)] = true;
   if (g) g->SaveGame();
   if (saw_another_hint != 0) G::set_flag(G::seen_arr, saw_another_hint, where(rules_.cls, "saw_another_hint"));
-  if (g && !iobj_remove.empty()) remove_items(g, iobj_conditions, iobj_remove, rules_.cls);
+  if (g && !iobj_remove.empty()) g->iobj_remove_conditions(iobj_conditions, iobj_remove);
   // The clue for another view is progress too; it must not wait for the next save.
   if (g) g->SaveGame();
   return true;

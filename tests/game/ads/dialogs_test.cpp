@@ -64,8 +64,9 @@ TEST_F(Dialogs, RatingButtons) {
     ASSERT_TRUE(dialogs.answer(c.answer));
     EXPECT_TRUE(log_contains(c.log)) << c.log;
     EXPECT_EQ(host.platform().opened_urls.size(), c.opens ? 1u : 0u) << c.log;
-    if (c.opens)
+    if (c.opens) {
       EXPECT_EQ(host.platform().opened_urls[0], "https://store.example/store/apps/details?id=com.latchkey.test");
+    }
   }
 }
 
