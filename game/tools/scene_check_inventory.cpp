@@ -16,6 +16,11 @@ void item_picture(Checker& c, const SceneNode* holder, const char* holder_name, 
     return;
   }
   const SceneNode* pic = holder->child(size_t(item));
+  if (pic->name() != std::to_string(item)) {
+    c.error(&user, "item " + std::to_string(item) + " has no picture in " + holder_name + " (its child " +
+                       std::to_string(item) + " is \"" + pic->name() + "\")");
+    return;
+  }
   if (!has_picture(*pic)) c.error(pic, "the picture of item " + std::to_string(item) + " in " + holder_name + " draws nothing");
 }
 

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The shipped game in CI: the scene check must report nothing, both walkthroughs must pass, and
+# the sound files must match their recipes.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+# LATCHKEY_BIN chooses another build of the program (default: the one scripts/test built).
+bin=${LATCHKEY_BIN:-build/ci/app/latchkey}
+[ -x "$bin" ] || { echo "no program at $bin (build it first, or set LATCHKEY_BIN)"; exit 1; }
+"$bin" check games/demo
+"$bin" playthrough games/demo games/demo/walkthrough.txt
+"$bin" playthrough games/demo games/demo/walkthrough-resume.txt
+sounds=$(mktemp -d)
+cp -r games/demo/sounds "$sounds/"
+"$bin" sounds "$sounds" >/dev/null
+diff -r games/demo/sounds "$sounds/sounds" >/dev/null || { echo "games/demo/sounds differ from sounds/recipes.json; run latchkey sounds games/demo"; exit 1; }
+rm -rf "$sounds"

@@ -1,0 +1,128 @@
+#include "game/tools/scene_check.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "game/register.h"
+#include "host/log.h"
+#include "host/scene/registry.h"
+#include "mini_game.h"
+
+namespace lk::test {
+namespace {
+
+class SceneCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_game_classes();
+    Registry::instance().reset_class_state();
+    set_log_echo(false);
+  }
+  void TearDown() override { set_log_echo(true); }
+
+  CheckReport check(const std::vector<std::pair<std::string, std::string>>& edits) {
+    bool ok = false;
+    const std::string dir = write_mini_game(edits, ok);
+    EXPECT_TRUE(ok) << "a replacement text is not in the mini game";
+    return check_game(dir);
+  }
+};
+
+TEST_F(SceneCheck, ShippedAndMiniGamesAreClean) {
+  const CheckReport shipped = check_game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
+  EXPECT_TRUE(shipped.issues.empty()) << shipped.text();
+  const CheckReport mini = check({});
+  EXPECT_TRUE(mini.issues.empty()) << mini.text();
+}
+
+struct Broken {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> edits;
+  const char* path;     // part of the reported node path
+  const char* message;  // part of the message
+};
+
+TEST_F(SceneCheck, EachDefectOfABrokenCopyIsReportedWithItsNode) {
+  const Broken cases[] = {
+      {"resume control missing", {{R"({"name": "Resume"}, )", ""}}, "Title/Play_Page/Resume", "missing node"},
+      {"clue number out of range", {{R"("seen_true": "3")", R"("seen_true": "3, 140")"}}, "Bg1", "140 is outside"},
+      {"clue text not a number", {{R"("seen_true": "3")", R"("seen_true": "3,x")"}}, "Bg1", "not a number"},
+      {"condition without keyword", {{R"("zoom_end_conditions": "obj2")", R"("zoom_end_conditions": "obj2,7")"}}, "Bg1/spot1", "never holds"},
+      {"item picture draws nothing", {{R"({"name": "2", "active": false, "sprite": {"size": [0.5, 0.5], "shape": {"kind": "rect"}}, "behaviours")",
+                                       R"({"name": "2", "active": false, "behaviours")"}}, "templates/iBox/2", "draws nothing"},
+      {"flying icon missing", {{R"({"name": "2", "active": false, "sprite": {"size": [0.5, 0.5], "shape": {"kind": "rect"}}},
+        {"name": "effect")", R"({"name": "effect")"}}, "Bg1/obj2", "no picture in tween_mc"},
+      {"sound the game plays not listed", {{R"({"name": "Dooropen_snd", "clip": "s"}, )", ""}}, "sound", "\"Dooropen_snd\""},
+      {"listed sound with an undeclared clip", {{R"({"name": "Bg_snd", "clip": "s"})", R"({"name": "Bg_snd", "clip": "music"})"}}, "sound", "\"music\", which is not declared"},
+      {"two sound players", {{R"({"name": "blur_mc", "active": false})", R"({"name": "blur_mc", "active": false, "behaviours": {"AudioManager": {}}})"}}, "/", "exactly one sound player"},
+      {"view active at load", {{R"({"name": "zoom1", "active": false})", R"({"name": "zoom1"})"}}, "zoom_container/zoom1", "inactive at load"},
+      {"room active at load", {{R"({"name": "Bg2", "active": false,)", R"({"name": "Bg2",)"}}, "Bg2", "inactive at load"},
+      {"spot opens a missing view", {{R"("name": "spot1")", R"("name": "spot9")"}, {R"("/Bg1/spot1")", R"("/Bg1/spot9")"}}, "Bg1/spot9", "lacks"},
+      {"spot inside a view", {{R"({"name": "zoom1", "active": false})", R"({"name": "zoom1", "active": false, "children": [{"name": "spot1", "behaviours": {"Zoom_Touch": {}}}]})"}}, "zoom1/spot1", "inside a view"},
+      {"arrow to a missing room", {{R"("right_bg_num": 2)", R"("right_bg_num": 7)"}}, "Bg1", "no room \"Bg7\""},
+      {"door number out of range", {{R"("name": "door3")", R"("name": "door300")"}}, "Bg1/door300", "1 ... 104"},
+      {"two objects with one number", {{R"({"name": "board5")", R"({"name": "obj2", "collider": {"size": [1, 1]}, "behaviours": {"Object_Collect": {}}}, {"name": "board5")"}}, "Bg1/obj2", "also the object"},
+      {"target numbers not consecutive", {{R"("hit_arr": [2])", R"("hit_arr": [1, 3])"}}, "Bg1/board5", "consecutive"},
+      {"target with no accepted item", {{R"("hit_arr": [2])", R"("hit_arr": [])"}}, "Bg1/board5", "never opens"},
+      {"Hit_Type other than 1 or 2", {{R"("hit_arr": [2],)", R"("hit_arr": [2], "Hit_Type": 0,)"}}, "Bg1/board5", "Hit_Type must be 1 or 2"},
+      {"multi-slot target without slots", {{R"("hit_arr": [2])", R"("hit_arr": [1, 2])"}}, "Bg1/board5", "panel/1"},
+      {"no ending", {{R"("char_scale": 1)", R"("char_scale": 0)"}}, "/", "no ending"},
+      {"inventory bar off the column", {{R"("Boxes", "position": [-5.75, 2.5], "behaviours": {"box_add": {}}})", R"("Boxes", "position": [-5.75, 2.5]}, {"name": "bar", "behaviours": {"box_add": {}}})"},
+                                        {R"("box_add": "/inventory/Boxes")", R"("box_add": "/inventory/bar")"}}, "inventory/bar", "belongs on inventory/Boxes"},
+      {"flying icon under another parent than Box", {{R"({"name": "tween_mc", "scale": 100,)", R"({"name": "holder", "children": [{"name": "tween_mc", "scale": 100,)"},
+                                                    {R"({"name": "effect", "active": false}]},)", R"({"name": "effect", "active": false}]}]},)"}, {R"("/tween_mc")", R"("/holder/tween_mc")"}}, "holder/tween_mc", "share a parent"},
+      {"missing box skin", {{R"("box_sprite6": "skin")", R"("box_sprite6": "")"}}, "custom", "box_sprite6 is empty"},
+      {"undeclared box skin", {{R"("box_sprite6": "skin")", R"("box_sprite6": "wood")"}}, "custom", "no picture \"wood\""},
+      {"release game with the test overlay", {{R"("testing": false, )", ""}}, "/", "Global.testing"},
+      {"unknown sound on a button", {{R"("UI_Button": {"on_click")", R"("UI_Button": {"sound": "Zap_snd", "on_click")"}}, "Title/Play_Page/Play", "Zap_snd"},
+      {"a load error", {{R"("seen_true": "3")", R"("seen_tru": "3")"}}, "Bg1", "unknown field"},
+  };
+  for (const Broken& b : cases) {
+    const CheckReport r = check(b.edits);
+    EXPECT_FALSE(r.ok()) << b.what << ": not reported";
+    EXPECT_TRUE(r.has(b.path, b.message)) << b.what << ": expected \"" << b.message << "\" at " << b.path << ", got:\n" << r.text();
+  }
+}
+
+TEST_F(SceneCheck, EveryProblemIsReportedAtOnce) {
+  const CheckReport r = check({{R"({"name": "Resume"}, )", ""},
+                               {R"("seen_true": "3")", R"("seen_true": "200")"},
+                               {R"({"name": "zoom1", "active": false})", R"({"name": "zoom1"})"}});
+  EXPECT_EQ(r.errors(), 3) << r.text();
+  EXPECT_TRUE(r.has("Title/Play_Page/Resume", "missing"));
+  EXPECT_TRUE(r.has("Bg1", "200"));
+  EXPECT_TRUE(r.has("zoom1", "inactive"));
+}
+
+TEST_F(SceneCheck, TheTestOverlayIsAllowedOutsideARelease) {
+  const CheckReport r = check({{R"("release": true)", R"("release": false)"}, {R"("testing": false, )", ""}});
+  EXPECT_TRUE(r.ok()) << r.text();
+}
+
+// The check's list of sound names must follow the game's code: every literal name passed to
+// Play_Sound or Stop_Sound anywhere in game/ is in it.
+TEST_F(SceneCheck, SoundListCoversEveryNameTheCodePlays) {
+  namespace fs = std::filesystem;
+  const std::set<std::string> listed(game_sound_names().begin(), game_sound_names().end());
+  const std::regex call(R"((Play_Sound|Stop_Sound)\("([^"]+)\"\))");
+  int found = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(LATCHKEY_TEST_DIR) / ".." / "game")) {
+    if (e.path().extension() != ".cpp") continue;
+    std::ifstream in(e.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    for (std::sregex_iterator it(s.begin(), s.end(), call), end; it != end; ++it) {
+      ++found;
+      EXPECT_TRUE(listed.count((*it)[2].str())) << (*it)[2].str() << " played in " << e.path().filename() << " is not listed";
+    }
+  }
+  EXPECT_GT(found, 5);
+}
+
+}  // namespace
+}  // namespace lk::test
