@@ -13,10 +13,14 @@
 #include "host/backend/desktop/desktop_options.h"
 #include "host/backend/desktop/desktop_platform.h"
 #include "host/io/curl/curl_http.h"
+#include "host/io/image/image_decode.h"
 #include "host/io/save_writer.h"
 #include "host/log.h"
 #include "host/scene/loader.h"
 #include "host/scene/scene.h"
+#include "host/services/dialogs.h"
+#include "host/services/remote_picture.h"
+#include "host/services/simulated_ads.h"
 
 namespace lk {
 namespace fs = std::filesystem;
@@ -43,6 +47,27 @@ void load_scene_sounds(Scene& scene, AudioService& audio) {
     audio.set_volume(name, sound.volume);
     audio.set_loop(name, sound.loop);
   }
+}
+
+SimulatedAdSettings ad_settings(DesktopAds mode) {
+  SimulatedAdSettings s;
+  s.fill = mode != DesktopAds::NoFill;
+  s.offline = mode == DesktopAds::Offline;
+  s.show_fails = mode == DesktopAds::Fail;
+  return s;
+}
+
+// Downloaded pictures become textures of the window's renderer; the size caps were checked
+// before this runs, and the decoder's own limits apply again.
+void install_picture_decoder(Renderer* renderer) {
+  if (!renderer) return;
+  set_picture_decoder([renderer](const std::string& bytes, int& width, int& height) -> uint32_t {
+    const DecodeResult d = decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!d.ok()) return 0;
+    width = d.image.width;
+    height = d.image.height;
+    return renderer->upload_texture(d.image);
+  });
 }
 
 }  // namespace
@@ -120,6 +145,16 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   std::error_code ec;
   const fs::path packaged = fs::read_symlink("/proc/self/exe", ec).parent_path() / "fonts" / "DejaVuSans.ttf";
   if (!ec && fs::exists(packaged, ec)) app.renderer()->set_default_font(packaged.string());
+  install_picture_decoder(app.renderer());
+
+  // No real ad network on the desktop: the engine draws stand-in ads and its own dialogs.
+  SimulatedAdNetwork ads;
+  ads.settings = ad_settings(opt.ads);
+  ads.attach(scene);
+  platform.set_ads(&ads);
+  EngineDialogs dialogs;
+  dialogs.attach(scene);
+  platform.set_dialogs(&dialogs);
 
   std::unique_ptr<AudioService> audio = make_openal_audio();
   if (audio) {
@@ -140,6 +175,9 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   const int code = app.run(scene);
   platform.set_audio(nullptr);
   platform.set_http(nullptr);
+  platform.set_ads(nullptr);
+  platform.set_dialogs(nullptr);
+  set_picture_decoder(nullptr);
   return code;
 }
 

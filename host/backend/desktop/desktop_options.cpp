@@ -81,6 +81,13 @@ DesktopArgs parse_desktop_args(const std::vector<std::string>& args) {
     } else if (arg == "--screenshot") {
       if (!need_value() || value.empty()) return fail("--screenshot needs a file name");
       o.screenshot = value;
+    } else if (arg == "--ads") {
+      if (!need_value()) return fail("--ads must be one of fill, nofill, offline, fail");
+      if (value == "fill") o.ads = DesktopAds::Fill;
+      else if (value == "nofill") o.ads = DesktopAds::NoFill;
+      else if (value == "offline") o.ads = DesktopAds::Offline;
+      else if (value == "fail") o.ads = DesktopAds::Fail;
+      else return fail("--ads must be one of fill, nofill, offline, fail");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg);
     } else if (o.game_dir.empty()) {
@@ -108,6 +115,8 @@ std::string desktop_usage(const std::string& program) {
          "  --frames N             run N frames, then exit\n"
          "  --screenshot FILE      after the last frame, write it to FILE as PNG and exit\n"
          "                         (with --frames N: after frame N; otherwise after the first)\n"
+         "  --ads MODE             the stand-in ad network: fill (default), nofill (no ad to load),\n"
+         "                         offline (initialisation fails and is retried), fail (shows fail)\n"
          "  --help                 show this text\n";
 }
 

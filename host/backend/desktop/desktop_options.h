@@ -1,6 +1,7 @@
 // Command-line options of the desktop program's play mode:
 //   latchkey [GAME_DIR] [--data-dir DIR] [--platform other|android|web|iphone] [--size WxH]
-//            [--fullscreen] [--no-vsync] [--frames N] [--screenshot FILE] [--help]
+//            [--fullscreen] [--no-vsync] [--frames N] [--screenshot FILE]
+//            [--ads fill|nofill|offline|fail] [--help]
 // Options take their value as the next argument or after '=' (--size=1280x720). Parsing never
 // exits or prints; errors come back as text for the caller to show with the usage.
 #pragma once
@@ -12,6 +13,10 @@
 
 namespace lk {
 
+// How the engine-drawn stand-in ad network behaves: ads fill, loads find no ad, initialisation
+// fails (offline), or loaded ads fail when shown.
+enum class DesktopAds { Fill, NoFill, Offline, Fail };
+
 struct DesktopOptions {
   std::string game_dir;               // empty = the shipped game
   std::string data_dir;               // empty = the per-user data folder
@@ -21,6 +26,7 @@ struct DesktopOptions {
   bool vsync = true;
   int frames = 0;                     // > 0: run this many frames, then exit
   std::string screenshot;             // PNG written after the last frame (implies frames >= 1)
+  DesktopAds ads = DesktopAds::Fill;
 };
 
 struct DesktopArgs {

@@ -40,6 +40,9 @@ TEST(DesktopOptions, RefusesBadArguments) {
       {{"--data-dir"}, false, "--data-dir"},
       {{"--fullscreen=yes"}, false, "--fullscreen"},
       {{"--no-vsync=1"}, false, "--no-vsync"},
+      {{"--ads", "sometimes"}, false, "--ads"},
+      {{"--ads"}, false, "--ads"},
+      {{"--ads="}, false, "--ads"},
       {{"--bogus"}, false, "unknown option --bogus"},
       {{"-x"}, false, "unknown option -x"},
       {{"games/a", "games/b"}, false, "only one game folder"},
@@ -74,6 +77,7 @@ TEST(DesktopOptions, ReadsEveryOptionInBothSpellings) {
     args.push_back("--no-vsync");
     opt("--frames", "7");
     opt("--screenshot", "out.png");
+    opt("--ads", "offline");
     const DesktopArgs r = parse_desktop_args(args);
     ASSERT_TRUE(r.error.empty()) << r.error;
     const DesktopOptions& o = r.options;
@@ -87,6 +91,7 @@ TEST(DesktopOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_FALSE(o.vsync);
     EXPECT_EQ(o.frames, 7);
     EXPECT_EQ(o.screenshot, "out.png");
+    EXPECT_EQ(o.ads, DesktopAds::Offline);
   }
 }
 
@@ -100,6 +105,9 @@ TEST(DesktopOptions, DefaultsAndScreenshotFrameCount) {
   EXPECT_TRUE(none.options.vsync);
   EXPECT_FALSE(none.options.fullscreen);
   EXPECT_EQ(none.options.frames, 0);  // runs until the player quits
+  EXPECT_EQ(none.options.ads, DesktopAds::Fill);
+  EXPECT_EQ(parse_desktop_args({"--ads", "nofill"}).options.ads, DesktopAds::NoFill);
+  EXPECT_EQ(parse_desktop_args({"--ads=fail"}).options.ads, DesktopAds::Fail);
 
   // A screenshot alone is taken after the first frame, and never overrides a given count,
   // whichever comes first on the line.
@@ -119,7 +127,7 @@ TEST(DesktopOptions, HelpExplainsEveryOption) {
   EXPECT_TRUE(parse_desktop_args({"game", "-h"}).help);
   const std::string usage = desktop_usage("latchkey");
   for (const char* opt : {"--data-dir", "--platform", "--size", "--fullscreen", "--no-vsync", "--frames",
-                          "--screenshot", "--help", "GAME_DIR"})
+                          "--screenshot", "--ads", "--help", "GAME_DIR"})
     EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 
