@@ -1,6 +1,7 @@
 #include "game/promo/Android_Game_Popup.h"
 
 #include "game/core/Global.h"
+#include "game/promo/ButtonExtension.h"
 #include "game/promo/catalog.h"
 #include "game/rooms/Property.h"
 #include "host/log.h"
@@ -53,6 +54,15 @@ void Android_Game_Popup::bind(Binder<Android_Game_Popup>& b) {
 
 void Android_Game_Popup::on_first_frame() {
   Global = lk::Global::find_global(node());
+  if (Game_Container) {
+    BehaviourRef<Android_Game_Popup> self(this);
+    for (const auto& child : Game_Container->children()) {
+      NodeRef slot_node(child.get());
+      ButtonExtension::AddEventListener(*child, [self, slot_node] {
+        if (Android_Game_Popup* p = self.get()) p->ItemClicked(slot_node.get());
+      });
+    }
+  }
   GetGames(1);
 }
 
