@@ -9,5 +9,11 @@ if(DESKTOP_TEST_SOURCES)
     add_dependencies(latchkey_desktop_tests latchkey)
     target_compile_definitions(latchkey_desktop_tests PRIVATE LATCHKEY_PROGRAM_PATH="$<TARGET_FILE:latchkey>")
   endif()
-  gtest_discover_tests(latchkey_desktop_tests DISCOVERY_TIMEOUT 60)
+  if(LATCHKEY_SANITIZE)
+    # Mesa and the session bus leak from driver modules they unload at exit; leak checks stay on
+    # for the host and game tests.
+    gtest_discover_tests(latchkey_desktop_tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  else()
+    gtest_discover_tests(latchkey_desktop_tests DISCOVERY_TIMEOUT 60)
+  endif()
 endif()
