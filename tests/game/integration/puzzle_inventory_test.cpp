@@ -69,5 +69,78 @@ TEST_F(PuzzleInventory, ASolvedLockUsesUpAHeldItemAfterSavingItsProgress) {
   EXPECT_FALSE(log_contains("inventry obj remove problem"));
 }
 
+TEST_F(PuzzleInventory, AContainerItemOpenedOverALockKeepsTheLockAsItWas) {
+  build = [this] {
+    object(20, {-500, 300});
+    lock(12, 2, 4, "2,1,");
+  };
+  boot_rooms();
+  play();
+  collect(20);
+  Global::seen_arr[12] = true;
+  open(12);
+  press(12, 1);
+  ASSERT_EQ(button_picture(12, 1), 1);
+
+  tap_item(20);
+  EXPECT_TRUE(Global::inner_open);
+  EXPECT_TRUE(shown("zoom_container/inner1"));
+  EXPECT_FALSE(view_open(12)) << "the container view covers the lock";
+  EXPECT_TRUE(Global::seen_arr[4]) << "the container's clue";
+  settle();
+  close_view();
+  settle();
+  EXPECT_FALSE(Global::inner_open);
+  EXPECT_FALSE(shown("zoom_container/inner1"));
+  ASSERT_TRUE(view_open(12));
+  EXPECT_TRUE(Global::zoom);
+  EXPECT_EQ(button_picture(12, 1), 1) << "the lock kept its entry";
+  ASSERT_NE(picture(20), nullptr);
+  EXPECT_TRUE(picture(20)->active_self()) << "the item is back in its box";
+
+  press(12, 1);
+  press(12, 2, 0.2f);
+  EXPECT_TRUE(Global::code_arr[12]) << "the entry made before the container view counts";
+  host.step_seconds(0.6f);
+  EXPECT_FALSE(view_open(12));
+  EXPECT_TRUE(shown("Bg1"));
+  EXPECT_FALSE(Global::zoom);
+}
+
+TEST_F(PuzzleInventory, AContainerViewOpenedWhileTheLockTestsItsLastEntryLeavesNoDeadEnd) {
+  build = [this] {
+    object(20, {-500, 300});
+    lock(12, 1, 2, "1,");
+    view(13).add_child("marker");
+  };
+  boot_rooms();
+  play();
+  collect(20);
+  Global::seen_arr[12] = true;
+  open(12);
+  host.tap("zoom_container/zoom12/b1");
+  host.step();
+  tap_item(20);  // drags ignore the input gate: the container opens before the lock's test
+  ASSERT_TRUE(Global::inner_open);
+  host.step_seconds(1);
+  EXPECT_TRUE(Global::code_arr[12]);
+  EXPECT_TRUE(shown("zoom_container/inner1")) << "the solved lock does not close the container view";
+  EXPECT_FALSE(n("Bg1/spot12").collider()->enabled);
+  EXPECT_FALSE(shown("Bg1")) << "the room stays covered while a view is open";
+
+  close_view();
+  settle();
+  EXPECT_TRUE(view_open(12)) << "closing the container view returns to the view beneath it";
+  close_view();
+  settle();
+  EXPECT_FALSE(Global::zoom || Global::inner_open);
+  EXPECT_TRUE(shown("Bg1"));
+  EXPECT_TRUE(Global::mouse_enabled);
+  open(13);
+  EXPECT_TRUE(view_open(13)) << "input works after the solved lock";
+  close_view();
+  EXPECT_FALSE(view_open(13));
+}
+
 }  // namespace
 }  // namespace lk::test
