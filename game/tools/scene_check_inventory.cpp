@@ -90,14 +90,20 @@ void inventory_rules(Checker& c) {
     if (type != 1 && type != 2) c.error(n, "HitScript.Hit_Type must be 1 or 2");
     const bool multi = nums.size() > 1;
     const std::string& name = n->name();
-    if (!multi && name.find("board") == std::string::npos && name.find("key_hit") == std::string::npos)
-      c.error(n, "a single-slot target's name contains \"board\" (or \"key_hit\" for a key lock)");
+    const bool key = name == "key_hit1" || name == "key_hit2";
+    if (name.find("board") == std::string::npos && !key)
+      c.error(n, "a target's name contains \"board\" (or is \"key_hit1\" / \"key_hit2\", the two key locks)");
+    if (key && (nums.size() != 1 || nums[0] != (name == "key_hit1" ? 6 : 50)))
+      c.error(n, name + " takes item 6 and records flag " + (name == "key_hit1" ? "6" : "50") + ": hit_arr must be [" +
+                     (name == "key_hit1" ? "6" : "50") + "]");
     if (!n->collider()) c.error(n, "a target needs a collider for the dragged item to meet");
     if (multi)
       for (int k : nums)
         if (!n->find("panel/" + std::to_string(k))) c.error(n, "missing slot \"panel/" + std::to_string(k) + "\"");
-    for (int k : nums)
-      if (!(multi && type == 1)) item_picture(c, ibox, "iBox", k, *n);
+    if (key) item_picture(c, ibox, "iBox", 6, *n);
+    else
+      for (int k : nums)
+        if (!(multi && type == 1)) item_picture(c, ibox, "iBox", k, *n);
     const int hint = field(*b, "Saw_Another_Hint").get<int>();
     if (hint != 0 && !Global::flag_index_ok(hint)) c.error(n, "HitScript.Saw_Another_Hint is outside 0 ... 104");
     if (field(*b, "char_scale").get<float>() != 0) {

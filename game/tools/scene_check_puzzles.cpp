@@ -1,4 +1,6 @@
 // Scene check rules for the lock puzzles and for release builds.
+#include <cmath>
+
 #include "game/tools/scene_check_detail.h"
 
 namespace lk::check {
@@ -45,10 +47,8 @@ void number_lock(Checker& c, SceneNode& n, const Behaviour& b) {
     c.error(&n, "a number lock needs buttons \"b1\", \"b2\", ...");
     return;
   }
-  for (SceneNode* btn : buttons) {
-    if (!btn->get_behaviour("Property")) c.error(btn, "a lock button needs a Property");
-    if (!btn->get_behaviour("Click_fun")) c.error(btn, "a lock button needs Click_fun to be pressed");
-  }
+  for (SceneNode* btn : buttons)
+    if (!btn->collider()) c.error(btn, "a lock button needs a collider to be pressed");
   const bool order = bool_field(b, "order_click", false);
   const bool count = bool_field(b, "click_count", false);
   const int rot = int_field(b, "rot_angle");
@@ -61,7 +61,11 @@ void number_lock(Checker& c, SceneNode& n, const Behaviour& b) {
     bool ok = true;
     if (order) ok = v >= 1 && size_t(v) <= buttons.size();
     else if (count) ok = v >= 0;
-    else if (rot != 0) ok = v >= 0 && v < 360 && v % rot == 0;
+    else if (rot != 0 && i < buttons.size()) {
+      // A rotation button starts at its own angle and turns by rot_angle.
+      const int start = int(std::lround(buttons[i]->z_rotation())) % 360;
+      ok = v >= 0 && v < 360 && ((v - start) % rot + rot) % rot == 0;
+    }
     else if (i < buttons.size()) ok = v >= 0 && size_t(v) < buttons[i]->child_count();
     if (!ok)
       c.error(&n, "NumberLock.answer: value " + std::to_string(v) + " at place " + std::to_string(i + 1) +
@@ -91,7 +95,7 @@ void puzzle_rules(Checker& c) {
       }
   }
   // Every puzzle's clue and removal texts.
-  for (const char* cls : {"NumberLock", "click_lock_pz", "rot_puzzle", "count_puzzle", "find_same", "find_difference"})
+  for (const char* cls : {"NumberLock", "click_lock_pz", "rot_puzzle", "count_puzzle", "FindSame", "Find_The_Difference"})
     for (const auto& [n, b] : c.all(cls)) {
       const int hint = int_field(*b, "saw_another_hint");
       if (hint != 0 && !Global::flag_index_ok(hint)) c.error(n, std::string(cls) + ".saw_another_hint is outside 0 ... 104");
