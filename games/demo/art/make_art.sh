@@ -18,3 +18,5 @@ convert -size 32x32 xc:none -fill "#f2c66d" -stroke "#2b1d10" -strokewidth 2 \
 convert -size 32x32 xc:none -fill none -stroke "#2b1d10" -strokewidth 5 -draw "circle 13,13 13,4" \
   -stroke "#f2c66d" -strokewidth 3 -draw "circle 13,13 13,4" -stroke "#2b1d10" -strokewidth 6 -draw "line 19,19 29,29" \
   -stroke "#f2c66d" -strokewidth 3 -draw "line 19,19 29,29" "PNG32:cursor_look.png"
+# The circle drawn around a found difference (a fill image grows it round).
+convert -size 120x120 xc:none -fill none -stroke "#ff4040" -strokewidth 9 -draw "circle 60,60 60,8" "PNG32:ring.png"
