@@ -9,6 +9,7 @@ bin=${LATCHKEY_BIN:-build/ci/app/latchkey}
 "$bin" check games/demo
 "$bin" playthrough games/demo games/demo/walkthrough.txt
 "$bin" playthrough games/demo games/demo/walkthrough-resume.txt
+"$bin" playthrough games/demo games/demo/walkthrough-android.txt --android
 sounds=$(mktemp -d)
 cp -r games/demo/sounds "$sounds/"
 "$bin" sounds "$sounds" >/dev/null

@@ -124,15 +124,20 @@ TEST_F(Playthrough, AGameThatDoesNotLoadFailsAtStart) {
   EXPECT_NE(r.failure.find("w.txt: at start: the game cannot be loaded"), std::string::npos) << r.failure;
 }
 
-TEST(ShippedWalkthroughs, BothPass) {
+TEST(ShippedWalkthroughs, AllPass) {
   set_log_echo(false);
   const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
-  for (const char* file : {"walkthrough.txt", "walkthrough-resume.txt"}) {
+  const std::pair<const char*, PlatformId> walks[] = {{"walkthrough.txt", PlatformId::Other},
+                                                      {"walkthrough-resume.txt", PlatformId::Other},
+                                                      {"walkthrough-android.txt", PlatformId::Android}};
+  for (const auto& [file, platform] : walks) {
     std::ifstream in(game + "/" + file);
     ASSERT_TRUE(in) << file;
     std::stringstream text;
     text << in.rdbuf();
-    const PlaythroughResult r = run_playthrough(game, parse_walkthrough(text.str(), file), file);
+    PlaythroughOptions o;
+    o.platform = platform;
+    const PlaythroughResult r = run_playthrough(game, parse_walkthrough(text.str(), file), file, o);
     EXPECT_TRUE(r.ok) << r.failure;
   }
   set_log_echo(true);
