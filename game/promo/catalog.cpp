@@ -5,7 +5,9 @@
 #include "host/io/url.h"
 #include "host/log.h"
 #include "host/platform.h"
+#include "host/scene/registry.h"
 #include "host/scene/scene.h"
+#include "host/time/delayed.h"
 
 namespace lk::promo {
 
@@ -173,6 +175,27 @@ bool open_remote_link(Scene& scene, const std::string& link) {
     return false;
   }
   return p->open_url(*clean);
+}
+
+void show_picture(SceneNode* n, const std::string& picture) {
+  if (!n) return;
+  n->add_sprite().picture = picture;
+}
+
+void set_text(SceneNode* n, const std::string& text) {
+  if (Text* t = n ? n->text() : nullptr) t->text = text;
+}
+
+void call_ad_service(SceneNode* service, const char* op, float delay) {
+  Behaviour* b = service ? service->get_behaviour("EMP_Script") : nullptr;
+  if (!b) {
+    log_warning(std::string("promo: no ad service (EMP_Script.") + op + ")");
+    return;
+  }
+  if (delay < 0)
+    Registry::instance().call(*b, op);
+  else
+    invoke_by_name(*b, op, delay);
 }
 
 }  // namespace lk::promo

@@ -16,6 +16,8 @@
 
 namespace lk {
 class Scene;
+class SceneNode;
+class Behaviour;
 }
 
 namespace lk::promo {
@@ -64,5 +66,14 @@ void fetch(Scene& scene, const std::string& url, bool configured, size_t max_byt
 // Opens a link that came from a catalogue: absolute http/https only, through the platform's
 // opener (which checks again); anything else is logged and ignored.
 bool open_remote_link(Scene& scene, const std::string& link);
+
+// Puts the picture resource `picture` on the node's sprite (the node keeps its drawn size, as
+// an image in a laid-out screen does). Null nodes are ignored.
+void show_picture(SceneNode* n, const std::string& picture);
+// Sets the node's text when it has one.
+void set_text(SceneNode* n, const std::string& text);
+// Calls the operation `op` of the ad service behaviour "EMP_Script" on `service` (the
+// controller's reference) now, or after `delay` seconds; logs when the service is absent.
+void call_ad_service(SceneNode* service, const char* op, float delay = -1);
 
 }  // namespace lk::promo
