@@ -204,6 +204,19 @@
         })();
       });
     },
+    // Fetches a picture like a pop-up icon and resolves with {status, detail} once it decoded
+    // ("ok", "WxH|TEXTURE") or was refused ("refused", reason) or not fetched ("unfetched").
+    remotePicture: function (url) {
+      var n = Module.ccall('lk_test_remote_picture', 'number', ['string'], [url]);
+      return new Promise(function (resolve) {
+        (function poll() {
+          var s = n < 0 ? 'unstarted|' : cstr('lk_test_picture_result', [n]);
+          if (!s) return setTimeout(poll, 20);
+          var bar = s.indexOf('|');
+          resolve({ status: s.slice(0, bar), detail: s.slice(bar + 1) });
+        })();
+      });
+    },
     // Resolves with [r, g, b, a] of drawable pixel (x, y) of the next drawn frame.
     probe: function (x, y) {
       Module._lk_test_request_probe(x, y);

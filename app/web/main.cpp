@@ -10,10 +10,12 @@
 
 #include "app/desktop/sample_behaviours.h"
 #include "game/core/Global.h"
+#include "game/promo/catalog.h"
 #include "game/register.h"
 #include "host/audio/openal/openal_audio.h"
 #include "host/backend/web/web_app.h"
 #include "host/backend/web/web_http.h"
+#include "host/backend/web/web_picture.h"
 #include "host/backend/web/web_platform.h"
 #include "host/backend/web/web_storage.h"
 #include "host/io/save_store.h"
@@ -21,11 +23,12 @@
 #include "host/log.h"
 #include "host/scene/loader.h"
 #include "host/scene/scene.h"
+#include "host/services/remote_picture.h"
 
 namespace lk {
 namespace {
 
-constexpr const char* kGameDir = "/game";
+constexpr const char* kGameDir = kWebGameDir;
 constexpr const char* kCanvas = "#canvas";
 
 EM_JS(void, lk_js_fatal, (const char* message), {
@@ -40,10 +43,12 @@ struct Program {
   std::unique_ptr<WebApp> app;
   std::unique_ptr<AudioService> audio;
   std::unique_ptr<HttpService> http;
+  std::unique_ptr<WebPictures> pictures;
   bool loaded = false;
   bool running = false;
   bool page_call_delivered = false;
-  std::map<int, std::string> http_results;  // test probes only
+  std::map<int, std::string> http_results;     // test probes only
+  std::map<int, std::string> picture_results;  // test probes only
 };
 Program* program = nullptr;
 
@@ -95,6 +100,12 @@ void start_game(Program& p) {
   p.http = make_web_http();
   p.platform.set_http(p.http.get());
   p.app->add_pump([h = p.http.get()](float) { h->pump(); });
+  // Downloaded pictures decode in the browser; the textures are made in the frame loop.
+  p.pictures = std::make_unique<WebPictures>(*p.app->renderer());
+  set_async_picture_decoder([w = p.pictures.get()](std::string bytes, PictureDecoded done) {
+    w->decode(std::move(bytes), std::move(done));
+  });
+  p.app->add_pump([w = p.pictures.get()](float) { w->pump(); });
   if (!p.app->run(p.scene)) return fatal("the renderer cannot start");
   p.running = true;
   // A domain the page reported while the game was still loading reaches it now.
@@ -232,6 +243,52 @@ EMSCRIPTEN_KEEPALIVE const char* lk_test_http_result(int n) {
   out.clear();
   if (lk::program)
     if (auto it = lk::program->http_results.find(n); it != lk::program->http_results.end()) out = it->second;
+  return out.c_str();
+}
+
+// A downloaded picture the way the game's pop-up icons come: fetched with the catalogue's caps,
+// then made a picture. Once it decoded it is drawn on top of everything at the centre of the
+// screen (node "Web_Picture_Test"). lk_test_picture_result reads the outcome.
+EMSCRIPTEN_KEEPALIVE int lk_test_remote_picture(const char* url) {
+  static int next = 0;
+  if (!lk::program || !lk::program->running || !url) return -1;
+  const int n = next++;
+  lk::Scene& scene = lk::program->scene;
+  lk::promo::fetch(scene, url, false, lk::promo::kMaxPictureBytes, [n, &scene](std::optional<std::string> body) {
+    if (!body) {
+      lk::program->picture_results[n] = "unfetched|";
+      return;
+    }
+    const std::string name = "web_test_picture_" + std::to_string(n);
+    lk::request_remote_picture(scene, name, std::move(*body), 1, [n, name, &scene](bool ok, const std::string& why) {
+      const lk::PictureInfo* info = ok ? scene.resources().picture(name) : nullptr;
+      if (!info) {
+        lk::program->picture_results[n] = "refused|" + why;
+        return;
+      }
+      lk::SceneNode* node = scene.root().find_child("Web_Picture_Test");
+      if (!node) node = &scene.root().add_child("Web_Picture_Test");
+      lk::Sprite& sprite = node->sprite() ? *node->sprite() : node->add_sprite();
+      sprite.picture = name;
+      sprite.size = {info->width / scene.viewport().scale(), info->height / scene.viewport().scale()};
+      sprite.pivot = {0.5f, 0.5f};
+      sprite.sorting_order = 32000;
+      const lk::Vec2 centre = scene.viewport().screen_to_world(
+          {scene.viewport().width / 2.0f, scene.viewport().height / 2.0f});
+      node->set_world_position({centre.x, centre.y, node->world_position().z});
+      lk::program->picture_results[n] =
+          "ok|" + std::to_string(info->width) + "x" + std::to_string(info->height) + "|" + std::to_string(info->texture);
+    });
+  });
+  return n;
+}
+
+// "ok|WxH|TEXTURE", "refused|REASON" or "unfetched|" once request `n` finished; empty before.
+EMSCRIPTEN_KEEPALIVE const char* lk_test_picture_result(int n) {
+  static std::string out;
+  out.clear();
+  if (lk::program)
+    if (auto it = lk::program->picture_results.find(n); it != lk::program->picture_results.end()) out = it->second;
   return out.c_str();
 }
 

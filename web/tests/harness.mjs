@@ -5,6 +5,7 @@ import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { deflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -14,6 +15,47 @@ export const testsDir = here;
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.png': 'image/png',
+};
+
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const b of bytes) {
+    let c = (crc ^ b) & 0xff;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    crc = (crc >>> 8) ^ c;
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+function pngChunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, 'latin1');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+  return Buffer.concat([head, data, crc]);
+}
+
+// An RGB PNG of `width` x `height` pixels of one colour whose header may declare another size.
+export function solidPng(width, height, [r, g, b], declared = [width, height]) {
+  const row = Buffer.alloc(1 + width * 3);
+  for (let x = 0; x < width; x++) row.set([r, g, b], 1 + x * 3);
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(declared[0], 0);
+  ihdr.writeUInt32BE(declared[1], 4);
+  ihdr.set([8, 2, 0, 0, 0], 8);  // 8 bits, RGB, deflate, no filter choice, not interlaced
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), pngChunk('IHDR', ihdr),
+                        pngChunk('IDAT', deflateSync(Buffer.concat(Array(height).fill(row)))), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+// Downloaded pictures under /http/picture/: a valid one, the same cut inside its pixel data, and
+// one whose header declares 20000 x 20000 pixels.
+export const PICTURE_RGB = [0x2a, 0x7f, 0xd4];
+const validPng = solidPng(96, 96, PICTURE_RGB);
+const pictures = {
+  '/http/picture/valid.png': validPng,
+  '/http/picture/truncated.png': validPng.subarray(0, 33 + 8 + 20),  // signature, IHDR, part of IDAT
+  '/http/picture/huge.png': solidPng(4, 4, PICTURE_RGB, [20000, 20000]),
 };
 
 // Files of the site at /, the tests' own pages under /tests/.
@@ -29,7 +71,9 @@ function httpFixture(path, res) {
       for (let i = 0; i < 16; i++) res.write('y'.repeat(1024));
       return void res.end();
     case '/http/never': res.writeHead(200, { 'Content-Type': 'text/plain' }); return void res.write('partial');
-    default: return void res.writeHead(404).end();
+    default:
+      if (pictures[path]) return void res.writeHead(200, { 'Content-Type': 'image/png' }).end(pictures[path]);
+      return void res.writeHead(404).end();
   }
 }
 

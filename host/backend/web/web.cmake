@@ -1,5 +1,6 @@
 # Web backend (Emscripten): WebGL 1 through the shared GL renderer, Emscripten's OpenAL, HTTP
-# through emscripten_fetch, pictures through stb_image, the data folder on IDBFS.
+# through emscripten_fetch, packaged pictures through stb_image and downloaded ones through the
+# browser's decoder, the data folder on IDBFS.
 latchkey_glob(LK_WEB_SOURCES host/backend/web host/render/gl host/audio/openal)
 # The frame capture has no SDL in it; the web build shares it with the desktop.
 list(APPEND LK_WEB_SOURCES ${PROJECT_SOURCE_DIR}/host/backend/desktop/desktop_capture.cpp)

@@ -1,10 +1,15 @@
-// Picture decoding for the web build (host/io/image/image_decode.h) with stb_image: the desktop's
-// libspng and libjpeg-turbo are not available to Emscripten here. The same limits hold: the size
-// of the file and the dimensions in its header are checked before any pixel memory is reserved.
+// Picture decoding for the web build (host/io/image/image_decode.h) with stb_image, for the game's
+// own packaged pictures only: the files of the build's data package under kWebGameDir, shipped
+// with the game and trusted. stb_image is not safe for pictures from outside (malformed input
+// makes it write out of bounds), so decode_image_file refuses any path outside the packaged game
+// folder and decode_image on loose bytes is refused outright; downloaded pictures decode in the
+// browser (web_picture.h). The desktop's limits still hold: the size of the file and the
+// dimensions in its header are checked before any pixel memory is reserved.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "host/backend/web/web_picture.h"
 #include "host/io/image/image_decode.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -55,7 +60,25 @@ ImageFormat detect_image_format(const uint8_t* data, size_t size) {
   return ImageFormat::Unknown;
 }
 
-DecodeResult decode_image(const uint8_t* data, size_t size, const ImageLimits& limits) {
+namespace {
+
+// Within the packaged game folder: an absolute path under kWebGameDir with no "." or ".."
+// component and no empty one, so the prefix cannot be walked out of.
+bool packaged_path(const std::string& path) {
+  const std::string root = std::string(kWebGameDir) + "/";
+  if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return false;
+  size_t start = root.size();
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+DecodeResult decode_packaged(const uint8_t* data, size_t size, const ImageLimits& limits) {
   if (data == nullptr || size == 0) return fail(ImageStatus::Empty, ImageFormat::Unknown, "no bytes");
   if (size > limits.max_file_bytes || size > size_t(INT32_MAX))
     return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, "picture file of " + std::to_string(size) + " bytes exceeds the limit");
@@ -80,7 +103,16 @@ DecodeResult decode_image(const uint8_t* data, size_t size, const ImageLimits& l
   return r;
 }
 
+}  // namespace
+
+DecodeResult decode_image(const uint8_t*, size_t, const ImageLimits&) {
+  return fail(ImageStatus::Unsupported, ImageFormat::Unknown,
+              "pictures that are not packaged with the game decode in the browser here");
+}
+
 DecodeResult decode_image_file(const std::string& path, const ImageLimits& limits) {
+  if (!packaged_path(path))
+    return fail(ImageStatus::Unsupported, ImageFormat::Unknown, path + ": not a packaged game file");
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return fail(ImageStatus::IoError, ImageFormat::Unknown, "cannot open " + path);
   std::vector<uint8_t> bytes;
@@ -97,7 +129,7 @@ DecodeResult decode_image_file(const std::string& path, const ImageLimits& limit
   std::fclose(f);
   if (too_large) return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, path + ": larger than the limit");
   if (read_error) return fail(ImageStatus::IoError, ImageFormat::Unknown, "cannot read " + path);
-  DecodeResult r = decode_image(bytes.data(), bytes.size(), limits);
+  DecodeResult r = decode_packaged(bytes.data(), bytes.size(), limits);
   if (!r.ok()) r.message = path + ": " + r.message;
   return r;
 }

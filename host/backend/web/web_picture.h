@@ -1,0 +1,61 @@
+// Downloaded pictures decoded by the browser instead of the wasm code (stb_image is kept for the
+// game's own packaged files, see web_image.cpp). decode() holds the bytes to
+// remote_picture_problem (magic bytes, file size, the dimensions the header declares) before
+// anything is decoded, then hands a copy to the page:
+// createImageBitmap -> a 2D canvas -> getImageData, and the RGBA comes back into the wasm heap
+// through lk_web_picture_decoded(request id, ...). The browser's callback only stores the pixels;
+// pump() (frame loop, main thread, GL context current) uploads them as textures and runs each
+// request's done callback, with (0, 0, 0) for a picture that was refused or did not decode.
+//
+//   WebPictures pictures(*app.renderer());
+//   set_async_picture_decoder([&](std::string b, PictureDecoded d) { pictures.decode(std::move(b), std::move(d)); });
+//   app.add_pump([&](float) { pictures.pump(); });
+//
+// One instance per program (the browser calls back through a plain function). Destroying it
+// drops pending requests; pixels that arrive afterwards are freed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/render/renderer.h"
+#include "host/services/remote_picture.h"
+
+namespace lk {
+
+// Where the build's data package puts the game (pictures, scene, sounds): files shipped with it,
+// the only pictures the wasm code decodes itself.
+inline constexpr const char* kWebGameDir = "/game";
+
+class WebPictures {
+ public:
+  explicit WebPictures(Renderer& renderer, RemotePictureLimits limits = {});
+  ~WebPictures();
+  WebPictures(const WebPictures&) = delete;
+  WebPictures& operator=(const WebPictures&) = delete;
+
+  void decode(std::string bytes, PictureDecoded done);
+  void pump();
+  size_t pending() const { return requests_.size(); }
+
+  // The browser's answer for request `id`: `rgba` (malloc'd, w * h * 4 bytes, owned from here
+  // on) or null when it could not decode.
+  static void deliver(int id, uint8_t* rgba, int width, int height);
+
+ private:
+  struct Request {
+    PictureDecoded done;
+    bool answered = false;
+    PixelImage image;  // empty when refused
+  };
+  Renderer& renderer_;
+  RemotePictureLimits limits_;
+  std::map<int, Request> requests_;
+  // Ids are never reused, not even by a later instance: late pixels cannot reach a new request.
+  static inline int next_id_ = 1;
+  static inline WebPictures* current_ = nullptr;
+};
+
+}  // namespace lk
