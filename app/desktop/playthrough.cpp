@@ -1,17 +1,17 @@
 // `latchkey playthrough GAME_DIR WALKTHROUGH`: plays a game headless from a walkthrough file
 // (format: game/tools/playthrough.h) and reports the first failed step with its line.
+#include "game/tools/playthrough.h"
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
-#include <filesystem>
-#include <memory>
-
 #include "app/desktop/commands.h"
-#include "game/tools/playthrough.h"
 #include "host/log.h"
-#include "host/render/gl/offscreen_gl.h"
 #include "host/render/gl/gles2_renderer.h"
+#include "host/render/gl/offscreen_gl.h"
 #include "host/scene/scene.h"
 #include "host/services/screen_capture.h"
 
@@ -62,14 +62,20 @@ int run_playthrough_command(const std::vector<std::string>& args) {
   std::string shots;
   lk::PlaythroughOptions opt;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--verbose") verbose = true;
-    else if (args[i] == "--android") opt.platform = lk::PlatformId::Android;
-    else if (args[i] == "--web") opt.platform = lk::PlatformId::WebPage;
-    else if (args[i] == "--shots" && i + 1 < args.size()) shots = args[++i];
-    else files.push_back(args[i]);
+    if (args[i] == "--verbose")
+      verbose = true;
+    else if (args[i] == "--android")
+      opt.platform = lk::PlatformId::Android;
+    else if (args[i] == "--web")
+      opt.platform = lk::PlatformId::WebPage;
+    else if (args[i] == "--shots" && i + 1 < args.size())
+      shots = args[++i];
+    else
+      files.push_back(args[i]);
   }
   if (files.size() != 2) {
-    std::fputs("usage: latchkey playthrough GAME_DIR WALKTHROUGH [--verbose] [--android|--web] [--shots DIR]\n", stderr);
+    std::fputs("usage: latchkey playthrough GAME_DIR WALKTHROUGH [--verbose] [--android|--web] [--shots DIR]\n",
+               stderr);
     return 2;
   }
   std::ifstream in(files[1], std::ios::binary);
@@ -104,7 +110,8 @@ int run_playthrough_command(const std::vector<std::string>& args) {
   return 0;
 }
 
-const lk::CommandRegistrar playthrough_command{
-    {"playthrough", "GAME_DIR WALKTHROUGH", "play a game headless from a walkthrough and check it", run_playthrough_command}};
+const lk::CommandRegistrar playthrough_command{{"playthrough", "GAME_DIR WALKTHROUGH",
+                                                "play a game headless from a walkthrough and check it",
+                                                run_playthrough_command}};
 
 }  // namespace

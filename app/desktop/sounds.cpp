@@ -29,6 +29,7 @@ int run_sounds(const std::vector<std::string>& args) {
   return errors.empty() ? 0 : 1;
 }
 
-const lk::CommandRegistrar sounds_command{{"sounds", "GAME_DIR", "render the game's sounds from sounds/recipes.json", run_sounds}};
+const lk::CommandRegistrar sounds_command{
+    {"sounds", "GAME_DIR", "render the game's sounds from sounds/recipes.json", run_sounds}};
 
 }  // namespace

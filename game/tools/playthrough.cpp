@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <optional>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "game/core/Global.h"
@@ -30,10 +30,10 @@ struct Verb {
   int min_args, max_args;  // max -1: the rest of the line
 };
 constexpr Verb kVerbs[] = {
-    {"tap", 1, 1},          {"drag", 2, 2},          {"wait", 1, 1},         {"wait-until-shown", 1, 2},
-    {"key", 1, 1},          {"answer", 2, 2},        {"close-ad", 0, 1},     {"expect-shown", 1, 1},
-    {"expect-hidden", 1, 1}, {"expect-flag", 2, 3},  {"expect-items", 1, -1}, {"expect-text", 1, -1},
-    {"expect-played", 1, 1}, {"expect-log", 1, -1},  {"settle", 1, 1},       {"restart", 0, 0},
+    {"tap", 1, 1},           {"drag", 2, 2},        {"wait", 1, 1},          {"wait-until-shown", 1, 2},
+    {"key", 1, 1},           {"answer", 2, 2},      {"close-ad", 0, 1},      {"expect-shown", 1, 1},
+    {"expect-hidden", 1, 1}, {"expect-flag", 2, 3}, {"expect-items", 1, -1}, {"expect-text", 1, -1},
+    {"expect-played", 1, 1}, {"expect-log", 1, -1}, {"settle", 1, 1},        {"restart", 0, 0},
     {"shot", 1, 1},
 };
 
@@ -79,8 +79,8 @@ bool parse_seconds(const std::string& s, float& out) {
   return true;
 }
 
-constexpr std::pair<const char*, Key> kKeys[] = {{"escape", Key::Escape}, {"back", Key::Back}, {"left", Key::Left},
-                                                 {"right", Key::Right},   {"up", Key::Up},     {"down", Key::Down},
+constexpr std::pair<const char*, Key> kKeys[] = {{"escape", Key::Escape}, {"back", Key::Back},  {"left", Key::Left},
+                                                 {"right", Key::Right},   {"up", Key::Up},      {"down", Key::Down},
                                                  {"enter", Key::Enter},   {"space", Key::Space}};
 
 bool key_of(const std::string& s, Key& k) {
@@ -110,7 +110,8 @@ std::string check_args(const WalkStep& s) {
   if ((s.verb == "wait-until-shown" && a.size() == 2) || (s.verb == "close-ad" && a.size() == 1))
     if (!parse_seconds(a.back(), secs)) return "not a number of seconds: " + a.back();
   Key k;
-  if (s.verb == "key" && !key_of(a[0], k)) return "unknown key " + a[0] + " (valid: escape, back, left, right, up, down, enter, space)";
+  if (s.verb == "key" && !key_of(a[0], k))
+    return "unknown key " + a[0] + " (valid: escape, back, left, right, up, down, enter, space)";
   if (s.verb == "answer" && a[1] != "accept" && a[1] != "neutral" && a[1] != "decline")
     return "button must be accept, neutral or decline, not " + a[1];
   if (s.verb == "expect-flag") {
@@ -127,7 +128,8 @@ std::string check_args(const WalkStep& s) {
   }
   if (s.verb == "expect-items" && !(a.size() == 1 && a[0] == "none"))
     for (const std::string& n : a)
-      if (const std::optional<int> i = parse_int(n); !i || *i < 1 || *i > 104) return "item numbers are 1 ... 104, not " + n;
+      if (const std::optional<int> i = parse_int(n); !i || *i < 1 || *i > 104)
+        return "item numbers are 1 ... 104, not " + n;
   return "";
 }
 
@@ -172,8 +174,7 @@ ParsedWalkthrough parse_walkthrough(const std::string& text, const std::string& 
       }
     }
     const int count = int(s.args.size());
-    if (count < v->min_args || (v->max_args >= 0 && count > v->max_args) ||
-        (s.verb == "expect-text" && count < 2)) {
+    if (count < v->min_args || (v->max_args >= 0 && count > v->max_args) || (s.verb == "expect-text" && count < 2)) {
       p.errors.push_back(where + s.verb + ": wrong number of arguments");
       continue;
     }
@@ -190,7 +191,8 @@ namespace {
 
 class Session {
  public:
-  Session(std::string game_dir, const PlaythroughOptions& o) : game_dir_(std::move(game_dir)), opt_(o), host_(o.platform) {
+  Session(std::string game_dir, const PlaythroughOptions& o)
+      : game_dir_(std::move(game_dir)), opt_(o), host_(o.platform) {
     host_.set_step(o.step_seconds);
     if (!o.data_dir.empty()) host_.platform().data_folder = o.data_dir;
   }
@@ -231,26 +233,35 @@ class Session {
   std::string run(const WalkStep& st) {
     const auto& a = st.args;
     std::string failure;
-    if (st.verb == "tap") failure = tap(a[0]);
-    else if (st.verb == "drag") failure = drag(a[0], a[1]);
-    else if (st.verb == "wait") host_.step_seconds(*parse_float(a[0]));
+    if (st.verb == "tap")
+      failure = tap(a[0]);
+    else if (st.verb == "drag")
+      failure = drag(a[0], a[1]);
+    else if (st.verb == "wait")
+      host_.step_seconds(*parse_float(a[0]));
     else if (st.verb == "wait-until-shown") {
       const float max = a.size() > 1 ? *parse_float(a[1]) : 10.f;
-      if (!host_.run_until([&] { return shown(a[0]); }, max)) failure = "not shown within " + (a.size() > 1 ? a[1] + " s" : std::string("10 s"));
+      if (!host_.run_until([&] { return shown(a[0]); }, max))
+        failure = "not shown within " + (a.size() > 1 ? a[1] + " s" : std::string("10 s"));
     } else if (st.verb == "key") {
       Key k;
       key_of(a[0], k);
       host_.tap_key(k);
       settle();
-    } else if (st.verb == "answer") failure = answer(a[0], a[1]);
-    else if (st.verb == "close-ad") failure = close_ad(a.empty() ? 30.f : *parse_float(a[0]));
+    } else if (st.verb == "answer")
+      failure = answer(a[0], a[1]);
+    else if (st.verb == "close-ad")
+      failure = close_ad(a.empty() ? 30.f : *parse_float(a[0]));
     else if (st.verb == "expect-shown") {
       if (!shown(a[0])) failure = resolve(a[0]) ? "hidden" + hidden_because(a[0]) : "no such node";
     } else if (st.verb == "expect-hidden") {
       if (shown(a[0])) failure = "shown";
-    } else if (st.verb == "expect-flag") failure = expect_flag(a);
-    else if (st.verb == "expect-items") failure = expect_items(a);
-    else if (st.verb == "expect-text") failure = expect_text(a[0], a[1]);
+    } else if (st.verb == "expect-flag")
+      failure = expect_flag(a);
+    else if (st.verb == "expect-items")
+      failure = expect_items(a);
+    else if (st.verb == "expect-text")
+      failure = expect_text(a[0], a[1]);
     else if (st.verb == "expect-played") {
       if (audio_->started_count(a[0]) == 0) failure = "not played since the program started";
     } else if (st.verb == "expect-log") {
@@ -258,9 +269,12 @@ class Session {
       bool found = false;
       for (const LogLine& l : run_log_) found = found || l.text.find(a[0]) != std::string::npos;
       if (!found) failure = "no log line contains it";
-    } else if (st.verb == "settle") settle_ = *parse_float(a[0]);
-    else if (st.verb == "restart") failure = boot(true);
-    else if (st.verb == "shot" && opt_.on_shot) failure = opt_.on_shot(host_.scene(), a[0]);
+    } else if (st.verb == "settle")
+      settle_ = *parse_float(a[0]);
+    else if (st.verb == "restart")
+      failure = boot(true);
+    else if (st.verb == "shot" && opt_.on_shot)
+      failure = opt_.on_shot(host_.scene(), a[0]);
     if (failure.empty()) failure = collect_errors();
     return failure;
   }
@@ -295,7 +309,8 @@ class Session {
     if (!n->collider() || !n->collider()->enabled) return "has no enabled collider";
     at = host_.point_of(*n);
     SceneNode* hit = host_.scene().ray_test(at);
-    if (hit != n) return "covered by " + (hit ? "\"" + hit->path() + "\"" : std::string("nothing (outside the screen?)"));
+    if (hit != n)
+      return "covered by " + (hit ? "\"" + hit->path() + "\"" : std::string("nothing (outside the screen?)"));
     return "";
   }
 
@@ -326,7 +341,9 @@ class Session {
     for (char& c : want) c = c == '_' ? ' ' : c;
     const std::string& have = dialogs_->current().title;
     if (have.find(want) == std::string::npos) return "the open dialog is \"" + have + "\"";
-    const DialogAnswer ans = button == "accept" ? DialogAnswer::Accept : button == "neutral" ? DialogAnswer::Neutral : DialogAnswer::Decline;
+    const DialogAnswer ans = button == "accept"    ? DialogAnswer::Accept
+                             : button == "neutral" ? DialogAnswer::Neutral
+                                                   : DialogAnswer::Decline;
     if (!dialogs_->answer(ans)) return "the dialog has no " + button + " button";
     settle();
     return "";

@@ -2,8 +2,8 @@
 // player and the save file would show on the way.
 //
 // A walkthrough is a text file, one step per line; "#" starts a comment. Paths are node paths
-// from the scene root, or "item:N" for the picture of item N in the inventory bar. After every tap, drag, key and answer the runner waits `settle` seconds
-// (default 0.4, enough for the game's 0.2-0.3 s input guards).
+// from the scene root, or "item:N" for the picture of item N in the inventory bar. After every tap, drag, key and
+// answer the runner waits `settle` seconds (default 0.4, enough for the game's 0.2-0.3 s input guards).
 //
 //   tap PATH                  press and release at the node's collider; the node must be shown,
 //                             have an enabled collider and be the topmost one at that point
@@ -57,7 +57,7 @@ ParsedWalkthrough parse_walkthrough(const std::string& text, const std::string& 
 
 struct PlaythroughOptions {
   PlatformId platform = PlatformId::Other;
-  std::string data_dir;     // empty: a fresh temporary folder
+  std::string data_dir;  // empty: a fresh temporary folder
   float step_seconds = 1.f / 60.f;
   // Runs after every program start, before the scene loads (install services, e.g. HTTP).
   std::function<void(HeadlessHost&)> on_start;

@@ -27,13 +27,14 @@ std::string CheckReport::text() const {
 
 bool CheckReport::has(const std::string& path_part, const std::string& message_part) const {
   for (const CheckIssue& i : issues)
-    if (i.node_path.find(path_part) != std::string::npos && i.message.find(message_part) != std::string::npos) return true;
+    if (i.node_path.find(path_part) != std::string::npos && i.message.find(message_part) != std::string::npos)
+      return true;
   return false;
 }
 
 const std::vector<std::string>& game_sound_names() {
-  static const std::vector<std::string> names{"Bg_snd",      "Bgmove_snd", "Clk_snd",         "clk_snd",
-                                              "Dooropen_snd", "Gameover_snd", "Objhit_snd",    "iobj_remove_snd",
+  static const std::vector<std::string> names{"Bg_snd",       "Bgmove_snd",   "Clk_snd",    "clk_snd",
+                                              "Dooropen_snd", "Gameover_snd", "Objhit_snd", "iobj_remove_snd",
                                               "move_btn_snd", "objtake_snd"};
   return names;
 }
@@ -42,8 +43,12 @@ namespace check {
 
 std::string path_of(const SceneNode& n) { return n.parent() ? n.path() : "/"; }
 
-void Checker::error(const SceneNode* n, std::string msg) { report.issues.push_back({true, n ? path_of(*n) : "", std::move(msg)}); }
-void Checker::warn(const SceneNode* n, std::string msg) { report.issues.push_back({false, n ? path_of(*n) : "", std::move(msg)}); }
+void Checker::error(const SceneNode* n, std::string msg) {
+  report.issues.push_back({true, n ? path_of(*n) : "", std::move(msg)});
+}
+void Checker::warn(const SceneNode* n, std::string msg) {
+  report.issues.push_back({false, n ? path_of(*n) : "", std::move(msg)});
+}
 
 SceneNode* Checker::need(const std::string& path, const std::string& why) {
   SceneNode* n = scene.find(path);

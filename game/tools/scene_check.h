@@ -11,10 +11,9 @@
 // A game is a release game when its scene.json has "game": {"settings": {"release": true}}.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace lk {
 
@@ -30,9 +29,9 @@ struct CheckIssue {
 
 struct CheckReport {
   std::vector<CheckIssue> issues;
-  bool ok() const;                 // no errors (warnings allowed)
+  bool ok() const;  // no errors (warnings allowed)
   int errors() const;
-  std::string text() const;        // "error: PATH: MESSAGE" / "warning: ..." lines
+  std::string text() const;  // "error: PATH: MESSAGE" / "warning: ..." lines
   bool has(const std::string& path_part, const std::string& message_part) const;  // for tests
 };
 

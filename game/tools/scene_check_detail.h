@@ -2,12 +2,11 @@
 #pragma once
 
 #include <cctype>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/core/Global.h"
 #include "game/core/parse.h"

@@ -21,7 +21,8 @@ void item_picture(Checker& c, const SceneNode* holder, const char* holder_name, 
                        std::to_string(item) + " is \"" + pic->name() + "\")");
     return;
   }
-  if (!has_picture(*pic)) c.error(pic, "the picture of item " + std::to_string(item) + " in " + holder_name + " draws nothing");
+  if (!has_picture(*pic))
+    c.error(pic, "the picture of item " + std::to_string(item) + " in " + holder_name + " draws nothing");
 }
 
 }  // namespace
@@ -32,7 +33,9 @@ void inventory_rules(Checker& c) {
   const SceneNode* fly = g ? g->tween_mc.get() : nullptr;
 
   const auto bars = c.all("box_add");
-  if (bars.size() != 1) c.error(&c.scene.root(), "the scene needs exactly one inventory bar (box_add), it has " + std::to_string(bars.size()));
+  if (bars.size() != 1)
+    c.error(&c.scene.root(),
+            "the scene needs exactly one inventory bar (box_add), it has " + std::to_string(bars.size()));
   for (const auto& [n, b] : bars) {
     if (n != c.scene.find("inventory/Boxes"))
       c.error(n, "box_add belongs on inventory/Boxes, so it builds the column after the save file is loaded");
@@ -42,9 +45,11 @@ void inventory_rules(Checker& c) {
   if (ibox) {
     for (size_t i = 0; i < ibox->child_count(); ++i) {
       const SceneNode* pic = ibox->child(i);
-      if (pic->name() != std::to_string(i)) c.error(pic, "iBox child " + std::to_string(i) + " must be named \"" + std::to_string(i) + "\"");
+      if (pic->name() != std::to_string(i))
+        c.error(pic, "iBox child " + std::to_string(i) + " must be named \"" + std::to_string(i) + "\"");
       if (pic->active_self()) c.error(pic, "iBox pictures must be inactive in the template");
-      if (i > 0 && !pic->get_behaviour("Inventory_Script")) c.error(pic, "an item picture needs Inventory_Script to be dragged");
+      if (i > 0 && !pic->get_behaviour("Inventory_Script"))
+        c.error(pic, "an item picture needs Inventory_Script to be dragged");
     }
   }
 
@@ -55,7 +60,8 @@ void inventory_rules(Checker& c) {
       c.error(n, "an object is named \"obj\" + its item number 1 ... 104");
       continue;
     }
-    if (objects.count(p.value)) c.error(n, "item " + std::to_string(p.value) + " is also the object " + path_of(*objects[p.value]));
+    if (objects.count(p.value))
+      c.error(n, "item " + std::to_string(p.value) + " is also the object " + path_of(*objects[p.value]));
     objects[p.value] = n;
     item_picture(c, ibox, "iBox", p.value, *n);
     item_picture(c, fly, "tween_mc", p.value, *n);
@@ -81,9 +87,14 @@ void inventory_rules(Checker& c) {
       continue;
     }
     for (size_t i = 0; i < nums.size(); ++i) {
-      if (nums[i] < 1 || nums[i] > 104) c.error(n, "HitScript.hit_arr: " + std::to_string(nums[i]) + " is outside 1 ... 104");
-      if (i > 0 && nums[i] != nums[i - 1] + 1) c.error(n, "HitScript.hit_arr must be consecutive and ascending (completion tests the first number and the count)");
-      if (taken.count(nums[i])) c.error(n, "HitScript.hit_arr: " + std::to_string(nums[i]) + " is also accepted by " + path_of(*taken[nums[i]]));
+      if (nums[i] < 1 || nums[i] > 104)
+        c.error(n, "HitScript.hit_arr: " + std::to_string(nums[i]) + " is outside 1 ... 104");
+      if (i > 0 && nums[i] != nums[i - 1] + 1)
+        c.error(
+            n, "HitScript.hit_arr must be consecutive and ascending (completion tests the first number and the count)");
+      if (taken.count(nums[i]))
+        c.error(n,
+                "HitScript.hit_arr: " + std::to_string(nums[i]) + " is also accepted by " + path_of(*taken[nums[i]]));
       taken[nums[i]] = n;
     }
     const int type = field(*b, "Hit_Type").get<int>();
@@ -100,7 +111,8 @@ void inventory_rules(Checker& c) {
     if (multi)
       for (int k : nums)
         if (!n->find("panel/" + std::to_string(k))) c.error(n, "missing slot \"panel/" + std::to_string(k) + "\"");
-    if (key) item_picture(c, ibox, "iBox", 6, *n);
+    if (key)
+      item_picture(c, ibox, "iBox", 6, *n);
     else
       for (int k : nums)
         if (!(multi && type == 1)) item_picture(c, ibox, "iBox", k, *n);

@@ -54,19 +54,21 @@ void number_lock(Checker& c, SceneNode& n, const Behaviour& b) {
   const int rot = int_field(b, "rot_angle");
   const std::string kind = order ? "sequence" : count ? "counting" : rot != 0 ? "rotation" : "cycling";
   if (!order && values.size() != buttons.size())
-    c.error(&n, "NumberLock.answer has " + std::to_string(values.size()) + " values for " + std::to_string(buttons.size()) +
-                    " buttons (" + kind + " lock: one per button)");
+    c.error(&n, "NumberLock.answer has " + std::to_string(values.size()) + " values for " +
+                    std::to_string(buttons.size()) + " buttons (" + kind + " lock: one per button)");
   for (size_t i = 0; i < values.size(); ++i) {
     const int v = values[i];
     bool ok = true;
-    if (order) ok = v >= 1 && size_t(v) <= buttons.size();
-    else if (count) ok = v >= 0;
+    if (order)
+      ok = v >= 1 && size_t(v) <= buttons.size();
+    else if (count)
+      ok = v >= 0;
     else if (rot != 0 && i < buttons.size()) {
       // A rotation button starts at its own angle and turns by rot_angle.
       const int start = int(std::lround(buttons[i]->z_rotation())) % 360;
       ok = v >= 0 && v < 360 && ((v - start) % rot + rot) % rot == 0;
-    }
-    else if (i < buttons.size()) ok = v >= 0 && size_t(v) < buttons[i]->child_count();
+    } else if (i < buttons.size())
+      ok = v >= 0 && size_t(v) < buttons[i]->child_count();
     if (!ok)
       c.error(&n, "NumberLock.answer: value " + std::to_string(v) + " at place " + std::to_string(i + 1) +
                       " cannot be entered with this " + kind + " lock's buttons");
@@ -83,7 +85,8 @@ void puzzle_rules(Checker& c) {
     const nlohmann::json patterns = field(*b, "ans_arr");
     const int total = int_field(*b, "total_lights");
     if (patterns.is_array() && total > int(patterns.size()))
-      c.error(n, "click_lock_pz.total_lights " + std::to_string(total) + " is more than the " + std::to_string(patterns.size()) + " patterns");
+      c.error(n, "click_lock_pz.total_lights " + std::to_string(total) + " is more than the " +
+                     std::to_string(patterns.size()) + " patterns");
   }
   for (const auto& [n, b] : c.all("rot_puzzle")) {
     const nlohmann::json m = field(*b, "mclip");
@@ -95,10 +98,12 @@ void puzzle_rules(Checker& c) {
       }
   }
   // Every puzzle's clue and removal texts.
-  for (const char* cls : {"NumberLock", "click_lock_pz", "rot_puzzle", "count_puzzle", "FindSame", "Find_The_Difference"})
+  for (const char* cls :
+       {"NumberLock", "click_lock_pz", "rot_puzzle", "count_puzzle", "FindSame", "Find_The_Difference"})
     for (const auto& [n, b] : c.all(cls)) {
       const int hint = int_field(*b, "saw_another_hint");
-      if (hint != 0 && !Global::flag_index_ok(hint)) c.error(n, std::string(cls) + ".saw_another_hint is outside 0 ... 104");
+      if (hint != 0 && !Global::flag_index_ok(hint))
+        c.error(n, std::string(cls) + ".saw_another_hint is outside 0 ... 104");
       c.numbers(*n, std::string(cls) + ".iobj_remove", text_field(*b, "iobj_remove"));
       c.conditions(*n, std::string(cls) + ".iobj_conditions", text_field(*b, "iobj_conditions"));
     }
@@ -110,7 +115,8 @@ void release_rules(Checker& c) {
   if (Global* g = c.scene.root().get<Global>(); g && g->testing)
     c.error(&c.scene.root(), "a release game must set Global.testing to false (it ships the test overlay)");
   for (const auto& [n, b] : c.all("EMP_Script"))
-    if (bool_field(*b, "_testMode", true)) c.error(n, "a release game must set EMP_Script._testMode to false (it serves test ads)");
+    if (bool_field(*b, "_testMode", true))
+      c.error(n, "a release game must set EMP_Script._testMode to false (it serves test ads)");
 }
 
 }  // namespace lk::check

@@ -58,9 +58,12 @@ void structure_rules(Checker& c) {
     return;
   }
   const SceneNode* root = &c.scene.root();
-  const std::pair<const char*, const NodeRef*> refs[] = {
-      {"zoom_container", &g->zoom_container}, {"iBox", &g->iBox},     {"Boxes", &g->Boxes},
-      {"box_add", &g->box_add},               {"tween_mc", &g->tween_mc}, {"Zoom_Touch", &g->Zoom_Touch}};
+  const std::pair<const char*, const NodeRef*> refs[] = {{"zoom_container", &g->zoom_container},
+                                                         {"iBox", &g->iBox},
+                                                         {"Boxes", &g->Boxes},
+                                                         {"box_add", &g->box_add},
+                                                         {"tween_mc", &g->tween_mc},
+                                                         {"Zoom_Touch", &g->Zoom_Touch}};
   for (const auto& [name, ref] : refs)
     if (!*ref) c.error(root, std::string("Global.") + name + " is not set");
   if (!g->Custom_Script) c.error(root, "Global.Custom_Script is not set");
@@ -92,11 +95,14 @@ void structure_rules(Checker& c) {
     for (int k = 0; k < 6; ++k) {
       const std::string& skin = cs->box_sprite(k);
       const std::string field = "Custom_Script.box_sprite" + std::to_string(k + 1);
-      if (skin.empty()) c.error(&cs->node(), field + " is empty (boxes with that skin are invisible)");
-      else if (!c.scene.resources().picture(skin)) c.error(&cs->node(), field + ": no picture \"" + skin + "\"");
+      if (skin.empty())
+        c.error(&cs->node(), field + " is empty (boxes with that skin are invisible)");
+      else if (!c.scene.resources().picture(skin))
+        c.error(&cs->node(), field + ": no picture \"" + skin + "\"");
     }
     for (const std::string& cur : cs->cursor_arr)
-      if (!c.scene.resources().picture(cur)) c.error(&cs->node(), "Custom_Script.cursor_arr: no picture \"" + cur + "\"");
+      if (!c.scene.resources().picture(cur))
+        c.error(&cs->node(), "Custom_Script.cursor_arr: no picture \"" + cur + "\"");
   }
 
   // Sounds: one player; every name the game plays is listed; every clip is declared.
@@ -112,7 +118,8 @@ void structure_rules(Checker& c) {
         c.error(players[0].first, "sound \"" + s.name + "\" plays clip \"" + s.clip + "\", which is not declared");
     }
     for (const std::string& name : game_sound_names())
-      if (!listed.count(name)) c.error(players[0].first, "the game plays \"" + name + "\", which the sound player does not list");
+      if (!listed.count(name))
+        c.error(players[0].first, "the game plays \"" + name + "\", which the sound player does not list");
     for (const auto& [n, b] : c.all("UI_Button")) {
       const nlohmann::json s = field(*b, "sound");
       if (s.is_string() && !s.get<std::string>().empty() && !listed.count(s.get<std::string>()))
@@ -127,11 +134,13 @@ void room_rules(Checker& c) {
   auto room_exists = [&](int k) { return k > 0 && c.scene.find("Bg" + std::to_string(k)) != nullptr; };
 
   for (const auto& [n, b] : c.all("Bg_Enter")) {
-    if (n->parent() != &c.scene.root() || view_number(*n, "Bg") < 1) c.error(n, "Bg_Enter belongs on a room \"Bg\" + k under the root");
+    if (n->parent() != &c.scene.root() || view_number(*n, "Bg") < 1)
+      c.error(n, "Bg_Enter belongs on a room \"Bg\" + k under the root");
     for (const char* side : {"left_bg_num", "right_bg_num"}) {
       const nlohmann::json v = field(*b, side);
       const int k = v.is_number_integer() ? v.get<int>() : 0;
-      if (k != 0 && !room_exists(k)) c.error(n, std::string("Bg_Enter.") + side + ": no room \"Bg" + std::to_string(k) + "\"");
+      if (k != 0 && !room_exists(k))
+        c.error(n, std::string("Bg_Enter.") + side + ": no room \"Bg" + std::to_string(k) + "\"");
     }
     c.numbers(*n, "Bg_Enter.seen_true", field(*b, "seen_true").get<std::string>());
   }
@@ -177,19 +186,22 @@ void room_rules(Checker& c) {
     doors[k] = n;
     for (const char* f : {"saw_another_hint", "iobj_remove"}) {
       const int v = field(*b, f).get<int>();
-      if (v != 0 && !Global::flag_index_ok(v)) c.error(n, std::string("Door_script.") + f + ": " + std::to_string(v) + " is outside 0 ... 104");
+      if (v != 0 && !Global::flag_index_ok(v))
+        c.error(n, std::string("Door_script.") + f + ": " + std::to_string(v) + " is outside 0 ... 104");
     }
   }
 
   const auto containers = c.all("Container_Zoom");
-  if (containers.size() > 1) c.warn(containers[1].first, "a second Container_Zoom appends its pieces behind the first one's");
+  if (containers.size() > 1)
+    c.warn(containers[1].first, "a second Container_Zoom appends its pieces behind the first one's");
   for (const auto& [n, b] : containers)
     for (int k = 1; k <= 10; ++k) {
       const std::string text = field(*b, "inner" + std::to_string(k)).get<std::string>();
       if (trim_ascii(text).empty()) continue;
       c.numbers(*n, "Container_Zoom.inner" + std::to_string(k), text);
       if (zc && !zc->find_child("inner" + std::to_string(k)))
-        c.error(n, "Container_Zoom.inner" + std::to_string(k) + ": the zoom container has no \"inner" + std::to_string(k) + "\"");
+        c.error(n, "Container_Zoom.inner" + std::to_string(k) + ": the zoom container has no \"inner" +
+                       std::to_string(k) + "\"");
     }
 }
 

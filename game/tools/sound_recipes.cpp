@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-
 #include <nlohmann/json.hpp>
 
 namespace lk {
@@ -17,8 +16,11 @@ bool plain_wav_name(const std::string& n) {
 }
 
 bool wave_of(const std::string& s, Wave& w) {
-  static const std::pair<const char*, Wave> kWaves[] = {
-      {"sine", Wave::Sine}, {"square", Wave::Square}, {"triangle", Wave::Triangle}, {"saw", Wave::Saw}, {"noise", Wave::Noise}};
+  static const std::pair<const char*, Wave> kWaves[] = {{"sine", Wave::Sine},
+                                                        {"square", Wave::Square},
+                                                        {"triangle", Wave::Triangle},
+                                                        {"saw", Wave::Saw},
+                                                        {"noise", Wave::Noise}};
   for (const auto& [name, wave] : kWaves)
     if (s == name) {
       w = wave;
@@ -115,7 +117,8 @@ std::vector<std::string> write_sound_recipes(const SoundRecipes& r, const std::s
     const std::vector<uint8_t> bytes = synth_wav(f.recipe);
     const std::string path = sounds_dir + "/" + f.file;
     std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) errors.push_back("cannot write " + path);
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+      errors.push_back("cannot write " + path);
     if (out && std::fclose(out) != 0) errors.push_back("cannot write " + path);
   }
   return errors;

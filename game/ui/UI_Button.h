@@ -18,8 +18,8 @@ namespace lk {
 
 class UI_Button : public Behaviour {
  public:
-  OpBinding on_click;     // called on release; unset: the button only gives its press feel
-  std::string sound;      // played through the controller on release ("" = none)
+  OpBinding on_click;         // called on release; unset: the button only gives its press feel
+  std::string sound;          // played through the controller on release ("" = none)
   std::vector<NodeRef> hide;  // hidden on release, before the call (pages of a screen)
   std::vector<NodeRef> show;  // shown on release, before the call
 
@@ -34,6 +34,5 @@ class UI_Button : public Behaviour {
   Vec3 rest_scale_{1, 1, 1};
   bool held_ = false;
 };
-
 
 }  // namespace lk

@@ -86,7 +86,8 @@ inline const char* const kMiniGame = R"json({
 inline std::string write_mini_game(const std::vector<std::pair<std::string, std::string>>& edits, bool& ok) {
   namespace fs = std::filesystem;
   static int serial = 0;
-  const fs::path dir = fs::temp_directory_path() / ("latchkey_mini_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+  const fs::path dir =
+      fs::temp_directory_path() / ("latchkey_mini_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::string scene = kMiniGame;
@@ -104,7 +105,8 @@ inline std::string write_mini_game(const std::vector<std::pair<std::string, std:
   SynthRecipe r;
   r.voices.push_back({});
   const std::vector<uint8_t> wav = synth_wav(r);
-  std::ofstream(dir / "s.wav", std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+  std::ofstream(dir / "s.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
   return dir.string();
 }
 

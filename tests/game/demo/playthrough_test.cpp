@@ -47,10 +47,16 @@ TEST(WalkthroughFormat, EveryBadLineIsReportedWithItsNumber) {
   EXPECT_EQ(p.steps[1].verb, "expect-text");
   ASSERT_EQ(p.steps[1].args.size(), 2u);
   EXPECT_EQ(p.steps[1].args[1], "Two  words");  // texts keep their inner spacing
-  const char* const expected[] = {"w.txt:3: unknown step \"tapp\"", "w.txt:4: wait: not a number", "w.txt:5: wait: not a number",
-                                  "w.txt:6: drag: wrong number", "w.txt:7: key: unknown key", "w.txt:8: expect-flag: flag index",
-                                  "w.txt:9: expect-flag: unknown flag array", "w.txt:10: expect-flag: expected true or false",
-                                  "w.txt:11: expect-items: item numbers", "w.txt:12: answer: button must be",
+  const char* const expected[] = {"w.txt:3: unknown step \"tapp\"",
+                                  "w.txt:4: wait: not a number",
+                                  "w.txt:5: wait: not a number",
+                                  "w.txt:6: drag: wrong number",
+                                  "w.txt:7: key: unknown key",
+                                  "w.txt:8: expect-flag: flag index",
+                                  "w.txt:9: expect-flag: unknown flag array",
+                                  "w.txt:10: expect-flag: expected true or false",
+                                  "w.txt:11: expect-items: item numbers",
+                                  "w.txt:12: answer: button must be",
                                   "w.txt:14: restart: wrong number"};
   ASSERT_EQ(p.errors.size(), std::size(expected));
   for (size_t i = 0; i < p.errors.size(); ++i) EXPECT_EQ(p.errors[i].rfind(expected[i], 0), 0u) << p.errors[i];
@@ -89,9 +95,11 @@ TEST_F(Playthrough, FailuresNameTheLineAndTheReason) {
       {"tap Bg1/door3\n", "w.txt:1: tap Bg1/door3: hidden (Bg1 is not shown)"},
       {"tap Title/Nope\n", "w.txt:1: tap Title/Nope: no such node"},
       {"tap Title/Play_Page\n", "w.txt:1: tap Title/Play_Page: has no enabled collider"},
-      {"tap Title/Play_Page/Play\nexpect-flag door_arr 3 true\n", "w.txt:2: expect-flag door_arr 3 true: the save file has false"},
+      {"tap Title/Play_Page/Play\nexpect-flag door_arr 3 true\n",
+       "w.txt:2: expect-flag door_arr 3 true: the save file has false"},
       {"tap Title/Play_Page/Play\nexpect-items 2\n", "w.txt:2: expect-items 2: the saved inventory holds none"},
-      {"tap Title/Play_Page/Play\ndrag item:2 Bg1/board5\n", "w.txt:2: drag item:2 Bg1/board5: from: the item is not in the inventory"},
+      {"tap Title/Play_Page/Play\ndrag item:2 Bg1/board5\n",
+       "w.txt:2: drag item:2 Bg1/board5: from: the item is not in the inventory"},
       {"expect-hidden Title\n", "w.txt:1: expect-hidden Title: shown"},
       {"wait-until-shown Bg2 1\n", "w.txt:1: wait-until-shown Bg2 1: not shown within 1 s"},
       {"expect-played Gameover_snd\n", "not played"},
@@ -105,17 +113,20 @@ TEST_F(Playthrough, FailuresNameTheLineAndTheReason) {
 
 TEST_F(Playthrough, ATapOnACoveredNodeFails) {
   // A full-screen collider above the play button swallows the press a player would make.
-  const PlaythroughResult r = play("tap Title/Play_Page/Play\n",
-                                   {{R"({"name": "Resume"})", R"({"name": "Resume"}, {"name": "cover", "collider": {"size": [2000, 2000]}})"}});
+  const PlaythroughResult r =
+      play("tap Title/Play_Page/Play\n",
+           {{R"({"name": "Resume"})", R"({"name": "Resume"}, {"name": "cover", "collider": {"size": [2000, 2000]}})"}});
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.failure.find("covered by \"Title/Play_Page/cover\""), std::string::npos) << r.failure;
 }
 
 TEST_F(Playthrough, AnErrorLoggedByTheGameFailsTheStep) {
   // A clue number outside the flag arrays is logged by the room at run time.
-  const PlaythroughResult r = play("tap Title/Play_Page/Play\nexpect-shown Bg1\n", {{R"("seen_true": "3")", R"("seen_true": "3,400")"}});
+  const PlaythroughResult r =
+      play("tap Title/Play_Page/Play\nexpect-shown Bg1\n", {{R"("seen_true": "3")", R"("seen_true": "3,400")"}});
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.failure.find("w.txt:1: tap Title/Play_Page/Play: the game logged an error"), std::string::npos) << r.failure;
+  EXPECT_NE(r.failure.find("w.txt:1: tap Title/Play_Page/Play: the game logged an error"), std::string::npos)
+      << r.failure;
 }
 
 TEST_F(Playthrough, AGameThatDoesNotLoadFailsAtStart) {

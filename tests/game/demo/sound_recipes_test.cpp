@@ -16,7 +16,9 @@ TEST(SoundRecipes, ReadsPresetsAndLoopsWithTheirRates) {
   // A loop is exactly its chords long, so it repeats without a gap.
   EXPECT_EQ(synth_render(r.files[1].recipe).frames(), size_t(3.0 * 11025 + 0.5));
   EXPECT_EQ(synth_wav(r.files[0].recipe), synth_wav(read_sound_recipes(R"({"sample_rate": 16000, "files": {
-    "a.wav": {"preset": "click", "gain": 0.5}}})").files[0].recipe));
+    "a.wav": {"preset": "click", "gain": 0.5}}})")
+                                                        .files[0]
+                                                        .recipe));
 }
 
 TEST(SoundRecipes, EveryBadEntryIsReported) {
@@ -29,8 +31,9 @@ TEST(SoundRecipes, EveryBadEntryIsReported) {
     "f.wav": {},
     "g.wav": {"preset": "tick", "sample_rate": 1}}})");
   EXPECT_TRUE(r.files.empty());
-  const char* const expected[] = {"sample_rate", "files.../up.wav", "files.b.ogg", "files.c.wav: unknown preset",
-                                  "files.d.wav: chords", "files.e.wav: wave", "files.f.wav: needs", "files.g.wav: sample_rate"};
+  const char* const expected[] = {
+      "sample_rate",         "files.../up.wav",   "files.b.ogg",        "files.c.wav: unknown preset",
+      "files.d.wav: chords", "files.e.wav: wave", "files.f.wav: needs", "files.g.wav: sample_rate"};
   ASSERT_EQ(r.errors.size(), std::size(expected));
   for (const char* e : expected) {
     bool found = false;

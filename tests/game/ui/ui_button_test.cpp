@@ -33,7 +33,8 @@ class UiButton : public ::testing::Test {
       {"name": "btn", "position": [100, 0], "scale": 2, "collider": {"size": [80, 80]},
        "behaviours": {"UI_Button": {"on_click": {"node": "/target", "behaviour": "Counter", "operation": "hit"},
                                     "hide": ["/page_a"], "show": ["/page_b"]}},
-       "children": [{"name": "glow", "active": false}]}]}})", "scene.json");
+       "children": [{"name": "glow", "active": false}]}]}})",
+                                                "scene.json");
     ASSERT_TRUE(r.ok) << r.error_text();
     host.start();
     host.step();
