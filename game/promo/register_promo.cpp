@@ -1,5 +1,6 @@
 #include "game/promo/Android_Game_Popup.h"
 #include "game/promo/Banner_Script.h"
+#include "game/promo/GameComplete.h"
 #include "game/promo/My_Ads.h"
 #include "game/promo/Random_Bta.h"
 #include "game/promo/swipe.h"
@@ -16,6 +17,7 @@ void register_promo_classes() {
   register_class<My_Ads>("My_Ads");
   register_class<Random_Bta>("Random_Bta");
   register_class<Banner_Script>("Banner_Script");
+  register_class<GameComplete>("GameComplete");
 }
 
 }  // namespace lk
