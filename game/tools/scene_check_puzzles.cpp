@@ -1,5 +1,7 @@
 // Scene check rules for the lock puzzles and for release builds.
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "game/tools/scene_check_detail.h"
 
@@ -95,6 +97,76 @@ void puzzle_rules(Checker& c) {
       if (a->local_euler.z != 0) {
         c.error(n, "the dial's parent " + path_of(*a) + " is rotated (its value comes from the world angle)");
         break;
+      }
+  }
+  for (const auto& [n, b] : c.all("rot_puzzle")) {
+    // The dial swings between 0 and 135 over the long arc, so only these angles can be entered.
+    const std::string answer = text_field(*b, "answer");
+    if (answer.empty() || answer.back() != ',') {
+      c.error(n, "rot_puzzle.answer must list angles, each followed by \",\" (\"270,135,\")");
+      continue;
+    }
+    for (std::string_view piece : split_text(std::string_view(answer).substr(0, answer.size() - 1), ',')) {
+      const IntParse p = parse_int(piece);
+      const bool reachable = p.ok() && (p.value == 0 || p.value == 315 || p.value == 270 || p.value == 225 ||
+                                        p.value == 180 || p.value == 135);
+      if (!reachable)
+        c.error(n, "rot_puzzle.answer: \"" + std::string(piece) +
+                       "\" is not an angle the dial shows (0, 315, 270, 225, 180, 135)");
+    }
+  }
+  for (const auto& [n, b] : c.all("click_lock_pz")) {
+    const int total = int_field(*b, "total_objects");
+    for (int k = 1; k <= total; ++k)
+      if (SceneNode* sw = n->find_child("b" + std::to_string(k)); !sw || !sw->collider())
+        c.error(n, "click_lock_pz: switch \"b" + std::to_string(k) + "\" is missing or has no collider");
+    const nlohmann::json patterns = field(*b, "ans_arr");
+    if (patterns.is_array())
+      for (const auto& pat : patterns) {
+        const std::string t = pat.is_string() ? pat.get<std::string>() : std::string();
+        const size_t cells = size_t(std::count(t.begin(), t.end(), ','));
+        if (cells != size_t(total) || t.find_first_not_of("01,") != std::string::npos)
+          c.error(n,
+                  "click_lock_pz.ans_arr: pattern \"" + t + "\" needs one 0 or 1 per switch, each followed by \",\"");
+      }
+    for (int k = 1; k <= int_field(*b, "total_lights"); ++k)
+      if (!n->find_child("light" + std::to_string(k)))
+        c.error(n, "click_lock_pz: missing light \"light" + std::to_string(k) + "\"");
+  }
+  for (const auto& [n, b] : c.all("count_puzzle")) {
+    SceneNode* first = n->find_child("b1");
+    const Behaviour* prop = first ? first->get_behaviour("Property") : nullptr;
+    if (!prop || int_field(*prop, "pro") != 11)
+      c.error(n, "count_puzzle: tile \"b1\" needs a Property with pro 11 (it alone is counted on the cross)");
+  }
+  for (const auto& [n, b] : c.all("FindSame")) {
+    std::map<std::string, int> ids;
+    for (int k = 1; k <= 10; ++k) {
+      SceneNode* card = n->find_child("b" + std::to_string(k));
+      const Behaviour* prop = card ? card->get_behaviour("Property") : nullptr;
+      if (!card || !prop || !card->collider() || !card->find_child("ans")) {
+        c.error(n, "FindSame: card \"b" + std::to_string(k) + "\" needs a collider, a Property and a face \"ans\"");
+        continue;
+      }
+      const std::string id = text_field(*prop, "id");
+      if (id.empty()) c.error(card, "FindSame: a card's Property.id is empty (empty ids match each other)");
+      ++ids[id];
+    }
+    for (const auto& [id, count] : ids)
+      if (count != 2 && !id.empty())
+        c.error(n, "FindSame: picture \"" + id + "\" is on " + std::to_string(count) + " cards, not 2");
+  }
+  for (const auto& [n, b] : c.all("Find_The_Difference")) {
+    const bool both = bool_field(*b, "two_side_differences", true);
+    for (int k = 1; k <= int_field(*b, "total_differences"); ++k)
+      for (const char* side : {"a", "b"}) {
+        SceneNode* spot = n->find_child(side + std::to_string(k));
+        SceneNode* circle = spot ? spot->find_child("circle") : nullptr;
+        if (!circle || !circle->fill() || !circle->sprite() || circle->sprite()->picture.empty())
+          c.error(n, std::string("Find_The_Difference: \"") + side + std::to_string(k) +
+                         "/circle\" must exist with a fill and a picture (a fill draws pictures only)");
+        else if ((both || side[0] == 'b') && !spot->collider())
+          c.error(spot, "Find_The_Difference: a difference needs a collider to be tapped");
       }
   }
   // Every puzzle's clue and removal texts.

@@ -28,7 +28,9 @@ class SceneCheck : public ::testing::Test {
     bool ok = false;
     const std::string dir = write_mini_game(edits, ok);
     EXPECT_TRUE(ok) << "a replacement text is not in the mini game";
-    return check_game(dir);
+    CheckReport r = check_game(dir);
+    std::filesystem::remove_all(dir);
+    return r;
   }
 };
 
@@ -141,6 +143,71 @@ TEST_F(SceneCheck, EachDefectOfABrokenCopyIsReportedWithItsNode) {
     EXPECT_FALSE(r.ok()) << b.what << ": not reported";
     EXPECT_TRUE(r.has(b.path, b.message)) << b.what << ": expected \"" << b.message << "\" at " << b.path << ", got:\n"
                                           << r.text();
+  }
+}
+
+// Puzzle defects, in broken copies of the shipped game (one file edited each).
+struct BrokenDemo {
+  const char* what;
+  const char* file;
+  std::string from, to;
+  const char* path;
+  const char* message;
+};
+
+std::string copy_demo_with(const BrokenDemo& b, bool& ok) {
+  namespace fs = std::filesystem;
+  static int serial = 0;
+  const fs::path dir =
+      fs::temp_directory_path() / ("latchkey_demo_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+  fs::remove_all(dir);
+  fs::copy(fs::path(LATCHKEY_TEST_DIR) / ".." / "games" / "demo", dir, fs::copy_options::recursive);
+  std::ifstream in(dir / b.file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string s = text.str();
+  const size_t at = s.find(b.from);
+  ok = at != std::string::npos;
+  if (ok) s.replace(at, b.from.size(), b.to);
+  std::ofstream(dir / b.file) << s;
+  return dir.string();
+}
+
+TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
+  const BrokenDemo cases[] = {
+      {"lock answer without the last comma", "views/zoom2.json", R"("answer": "1,3,2,")", R"("answer": "1,3,2")",
+       "zoom2", "followed by"},
+      {"cycling value beyond the pictures", "views/zoom2.json", R"("answer": "1,3,2,")", R"("answer": "1,4,2,")",
+       "zoom2", "value 4 at place 2 cannot be entered"},
+      {"sequence names a missing button", "views/zoom3.json", R"("answer": "3,1,4,2,")", R"("answer": "3,1,5,2,")",
+       "zoom3", "value 5 at place 3"},
+      {"rotation value off the step", "views/zoom5.json", R"("answer": "90,180,270,")", R"("answer": "90,180,45,")",
+       "zoom5", "value 45 at place 3"},
+      {"counting answer too short", "views/zoom4.json", R"("answer": "2,3,1,")", R"("answer": "2,3,")", "zoom4",
+       "2 values for 3 buttons"},
+      {"dial angle it never shows", "views/zoom7.json", R"("answer": "270,135,")", R"("answer": "90,135,")", "zoom7",
+       "\"90\" is not an angle"},
+      {"more lights than patterns", "views/zoom6.json", R"("total_lights": 2)", R"("total_lights": 3)", "zoom6",
+       "more than the 2 patterns"},
+      {"pattern of the wrong length", "views/zoom6.json", R"("1,0,1,0,1,0,1,0,1,")", R"("1,0,1,")", "zoom6",
+       "one 0 or 1 per switch"},
+      {"an unpaired card", "views/zoom10.json", R"("shell", "gull", "moon")", R"("shell", "crab", "moon")", "zoom10",
+       "\"gull\" is on 1 cards"},
+      {"count tile without its 11", "views/zoom9.json", R"("pro": 11)", R"("pro": 10)", "zoom9", "pro 11"},
+      {"difference circle without a picture", "views/zoom8.json", R"("picture": "ring", )", "", "zoom8",
+       "fill and a picture"},
+      {"release game with test ads", "scene.json", R"("_testMode": false)", R"("_testMode": true)", "ads", "_testMode"},
+      {"a spot opening a missing view", "rooms/kitchen.json", R"({"name": "spot3",)", R"({"name": "spot33",)",
+       "Bg3/spot33", "lacks"},
+  };
+  for (const BrokenDemo& b : cases) {
+    bool ok = false;
+    const std::string dir = copy_demo_with(b, ok);
+    ASSERT_TRUE(ok) << b.what << ": the text to replace is not in " << b.file;
+    const CheckReport r = check_game(dir);
+    EXPECT_TRUE(r.has(b.path, b.message)) << b.what << ": expected \"" << b.message << "\" at " << b.path << ", got:\n"
+                                          << r.text();
+    std::filesystem::remove_all(dir);
   }
 }
 
