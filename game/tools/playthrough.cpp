@@ -244,7 +244,7 @@ class Session {
       if (!host_.run_until([&] { return shown(a[0]); }, max))
         failure = "not shown within " + (a.size() > 1 ? a[1] + " s" : std::string("10 s"));
     } else if (st.verb == "key") {
-      Key k;
+      Key k = Key::Escape;
       key_of(a[0], k);
       host_.tap_key(k);
       settle();
