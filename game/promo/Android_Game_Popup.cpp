@@ -149,17 +149,22 @@ void Android_Game_Popup::sheet_slot(int i) {
   promo::fetch(scene(), promo::cell_of(row, 5), false, promo::kMaxPictureBytes, [self, i](std::optional<std::string> body) {
     Android_Game_Popup* p = self.get();
     if (!p) return;
+    if (!body || size_t(i) >= popup_jdata_arr.size()) return p->sheet_slot(i + 1);
     const std::string name = "popup_icon_" + std::to_string(i);
-    std::string why;
-    if (body && size_t(i) < popup_jdata_arr.size() && make_remote_picture(p->scene(), name, *body, 10, {}, &why)) {
-      const std::vector<std::string>& r = popup_jdata_arr[size_t(i)];
-      if (i > 4) lk::Global::popup_loaded = true;
-      if (lk::Global* g = Global.get(); g && size_t(i - 1) < g->game_type.size()) g->game_type[size_t(i - 1)] = promo::cell_of(r, 2);
-      p->set_slot(i, name, promo::cell_of(r, 0) == "Android", i);
-    } else if (body) {
-      log_info("popup icon " + std::to_string(i) + " refused: " + why);
-    }
-    p->sheet_slot(i + 1);
+    // The icon counts as arrived once decoded, which may be frames later (the web build).
+    request_remote_picture(p->scene(), name, std::move(*body), 10, [self, i, name](bool ok, const std::string& why) {
+      Android_Game_Popup* p = self.get();
+      if (!p) return;
+      if (ok && size_t(i) < popup_jdata_arr.size()) {
+        const std::vector<std::string>& r = popup_jdata_arr[size_t(i)];
+        if (i > 4) lk::Global::popup_loaded = true;
+        if (lk::Global* g = Global.get(); g && size_t(i - 1) < g->game_type.size()) g->game_type[size_t(i - 1)] = promo::cell_of(r, 2);
+        p->set_slot(i, name, promo::cell_of(r, 0) == "Android", i);
+      } else if (!ok) {
+        log_info("popup icon " + std::to_string(i) + " refused: " + why);
+      }
+      p->sheet_slot(i + 1);
+    });
   });
 }
 
@@ -188,19 +193,25 @@ void Android_Game_Popup::json_slot(int i) {
                  Android_Game_Popup* p = self.get();
                  lk::Global* gl = Global.get();
                  if (!p || !gl) return;
+                 if (!body || rec >= gl->Popup_allGames.size()) return p->json_slot(i + 1);
                  const std::string name = "popup_icon_" + std::to_string(i);
-                 std::string why;
-                 if (body && rec < gl->Popup_allGames.size() && make_remote_picture(p->scene(), name, *body, 10, {}, &why)) {
-                   if (i > 4) {
-                     lk::Global::popup_loaded = true;
-                     if (!(p->scene().platform_id() == PlatformId::Android && lk::Global::Bg_Entered)) gl->popup_open();
+                 request_remote_picture(p->scene(), name, std::move(*body), 10,
+                                        [self, i, rec, name](bool ok, const std::string& why) {
+                   Android_Game_Popup* p = self.get();
+                   lk::Global* gl = Global.get();
+                   if (!p || !gl) return;
+                   if (ok && rec < gl->Popup_allGames.size()) {
+                     if (i > 4) {
+                       lk::Global::popup_loaded = true;
+                       if (!(p->scene().platform_id() == PlatformId::Android && lk::Global::Bg_Entered)) gl->popup_open();
+                     }
+                     gl->Popup_allGames[rec].Icon = name;
+                     p->set_slot(i, name, gl->Popup_allGames[rec].Play_Type == "Android", int(rec));
+                   } else if (!ok) {
+                     log_info("popup icon " + std::to_string(i) + " refused: " + why);
                    }
-                   gl->Popup_allGames[rec].Icon = name;
-                   p->set_slot(i, name, gl->Popup_allGames[rec].Play_Type == "Android", int(rec));
-                 } else if (body) {
-                   log_info("popup icon " + std::to_string(i) + " refused: " + why);
-                 }
-                 p->json_slot(i + 1);
+                   p->json_slot(i + 1);
+                 });
                });
 }
 

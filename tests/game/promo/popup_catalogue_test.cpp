@@ -8,6 +8,7 @@
 #include "host/io/fake_http.h"
 #include "host/log.h"
 #include "host/scene/registry.h"
+#include "host/services/remote_picture.h"
 
 namespace lk::test {
 namespace {
@@ -179,6 +180,49 @@ TEST_F(PopupCatalogue, OnlyTheCentredSlotOpensAndOnlyWebLinks) {
   pop->ItemClicked(slot(2));
   ASSERT_EQ(host.platform().opened_urls.size(), 1u);
   EXPECT_EQ(host.platform().opened_urls[0], "https://games.example/g2");
+}
+
+
+// The web build's decoder answers frames later: an icon counts only once its answer came, the
+// next icon is fetched only then, and a failed decode leaves its slot empty while the loop goes on.
+TEST_F(PopupCatalogue, IconsDecodedFramesLaterCountOnlyOnceDecoded) {
+  struct Reset {
+    ~Reset() { set_async_picture_decoder(nullptr); }
+  } reset;
+  std::vector<std::pair<std::string, PictureDecoded>> queue;
+  bool answering = false;
+  uint32_t next_texture = 100;
+  set_async_picture_decoder([&](std::string bytes, PictureDecoded done) { queue.emplace_back(std::move(bytes), std::move(done)); });
+  host.add_frame_hook([&] {
+    if (!answering) return;
+    auto answers = std::move(queue);
+    queue.clear();
+    for (auto& [bytes, done] : answers)
+      bytes.size() > png(64, 64).size() ? done(0, 0, 0) : done(next_texture++, 64, 64);
+  });
+  http.respond_status(kSheet, 404);
+  http.respond_ok(kGd, games_json(6));
+  http.respond_ok("https://img.example/i2.png", png(64, 64) + "broken pixel data");
+  boot();
+  settle();
+  EXPECT_EQ(queue.size(), 1u) << "the next icon waits for this one's answer";
+  EXPECT_FALSE(Global::popup_loaded);
+  EXPECT_EQ(host.scene().resources().picture("popup_icon_1"), nullptr);
+  EXPECT_FALSE(host.node("Game_Popup/Scroll View/Viewport/Content/game1/playstore").active_self());
+
+  answering = true;
+  settle();
+  EXPECT_TRUE(Global::popup_loaded);
+  const PictureInfo* icon = host.scene().resources().picture("popup_icon_1");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->texture, 100u);
+  const Sprite* sprite = host.node("Game_Popup/Scroll View/Viewport/Content/game1/game_icon").sprite();
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->picture, "popup_icon_1");
+  EXPECT_TRUE(host.node("Game_Popup/Scroll View/Viewport/Content/game1/playstore").active_self());
+  EXPECT_EQ(host.scene().resources().picture("popup_icon_2"), nullptr);
+  EXPECT_FALSE(host.node("Game_Popup/Scroll View/Viewport/Content/game2/play_web").active_self());
+  EXPECT_TRUE(host.node("Game_Popup/Scroll View/Viewport/Content/game4/play_web").active_self());
 }
 
 }  // namespace
