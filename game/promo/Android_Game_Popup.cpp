@@ -146,7 +146,7 @@ void Android_Game_Popup::sheet_slot(int i) {
   BehaviourRef<Android_Game_Popup> self(this);
   if (size_t(i) >= popup_jdata_arr.size()) return sheet_slot(i + 1);
   const std::vector<std::string>& row = popup_jdata_arr[size_t(i)];
-  promo::fetch(scene(), promo::cell_of(row, 5), false, promo::kMaxPictureBytes, [self, i](std::optional<std::string> body) {
+  promo::fetch_listed(scene(), promo::cell_of(row, 5), lk::Global::popup_json_url, promo::kMaxPictureBytes, [self, i](std::optional<std::string> body) {
     Android_Game_Popup* p = self.get();
     if (!p) return;
     if (!body || size_t(i) >= popup_jdata_arr.size()) return p->sheet_slot(i + 1);
@@ -188,7 +188,7 @@ void Android_Game_Popup::json_slot(int i) {
   if (rec >= g->Popup_allGames.size()) return json_slot(i + 1);
   if (size_t(i - 1) < g->game_type.size()) g->game_type[size_t(i - 1)] = g->Popup_allGames[rec].Name;
   BehaviourRef<Android_Game_Popup> self(this);
-  promo::fetch(scene(), g->Popup_allGames[rec].IconUrl, false, promo::kMaxPictureBytes,
+  promo::fetch_listed(scene(), g->Popup_allGames[rec].IconUrl, lk::Global::popup_json_url, promo::kMaxPictureBytes,
                [self, i, rec](std::optional<std::string> body) {
                  Android_Game_Popup* p = self.get();
                  lk::Global* gl = Global.get();

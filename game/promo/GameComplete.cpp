@@ -50,7 +50,7 @@ void GameComplete::on_first_frame() {
 void GameComplete::icon_task(size_t i) {
   if (i >= kSlots || i >= allGames.size()) return;
   BehaviourRef<GameComplete> self(this);
-  promo::fetch(scene(), allGames[i].IconUrl, false, promo::kMaxPictureBytes, [self, i](std::optional<std::string> body) {
+  promo::fetch_listed(scene(), allGames[i].IconUrl, games_list_url, promo::kMaxPictureBytes, [self, i](std::optional<std::string> body) {
     GameComplete* c = self.get();
     if (!c) return;
     const std::string name = "complete_icon_" + std::to_string(i + 1);

@@ -152,7 +152,7 @@ void My_Ads::interstitial_task() {
   // Never the last of two or more rows: the game's own draw.
   const std::vector<std::string> row = rows[size_t(random_range(0, int(rows.size()) - 1))];
   BehaviourRef<My_Ads> self(this);
-  promo::fetch(scene(), promo::cell_of(row, 3), false, promo::kMaxPictureBytes,
+  promo::fetch_listed(scene(), promo::cell_of(row, 3), lk::Global::myad_json_url, promo::kMaxPictureBytes,
                [self, row](std::optional<std::string> body) {
                  My_Ads* m = self.get();
                  if (!m) return;
@@ -173,7 +173,7 @@ void My_Ads::interstitial_task() {
 
 void My_Ads::ita_picture(std::vector<std::string> row) {
   BehaviourRef<My_Ads> self(this);
-  promo::fetch(scene(), promo::cell_of(row, 4), false, promo::kMaxPictureBytes, [self](std::optional<std::string> body) {
+  promo::fetch_listed(scene(), promo::cell_of(row, 4), lk::Global::myad_json_url, promo::kMaxPictureBytes, [self](std::optional<std::string> body) {
     My_Ads* m = self.get();
     if (!m) return;
     std::string why;

@@ -60,7 +60,7 @@ void Random_Bta::clip_task() {
   if (bta_num < 0 || size_t(bta_num) >= rows.size()) return;
   BehaviourRef<Random_Bta> self(this);
   const std::string name = "house_bta_icon_" + std::to_string(current_bta_ads - 1);
-  promo::fetch(scene(), promo::cell_of(rows[size_t(bta_num)], 3), false, promo::kMaxPictureBytes,
+  promo::fetch_listed(scene(), promo::cell_of(rows[size_t(bta_num)], 3), lk::Global::myad_json_url, promo::kMaxPictureBytes,
                [self, name](std::optional<std::string> body) {
                  Random_Bta* r = self.get();
                  if (!r) return;
@@ -84,7 +84,7 @@ void Random_Bta::clip_picture() {
   const auto& rows = lk::Global::my_bta_ad_arr;
   if (size_t(bta_num) >= rows.size()) return;
   BehaviourRef<Random_Bta> self(this);
-  promo::fetch(scene(), promo::cell_of(rows[size_t(bta_num)], 4), false, promo::kMaxPictureBytes,
+  promo::fetch_listed(scene(), promo::cell_of(rows[size_t(bta_num)], 4), lk::Global::myad_json_url, promo::kMaxPictureBytes,
                [self](std::optional<std::string> body) {
                  Random_Bta* r = self.get();
                  if (!r || !body) return;

@@ -1,5 +1,7 @@
 #include "game/promo/catalog.h"
 
+#include <unistd.h>
+
 #include "host/io/http.h"
 #include "host/io/json_safe.h"
 #include "host/io/url.h"
@@ -132,8 +134,67 @@ const std::string& cell_of(const std::vector<std::string>& row, size_t c) {
   return c < row.size() ? row[c] : empty;
 }
 
-void fetch(Scene& scene, const std::string& url, bool configured, size_t max_bytes,
-           std::function<void(std::optional<std::string>)> done, bool https_only) {
+namespace {
+
+bool starts_with_ci(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// "/a/./b//c" -> "/a/b/c": the segments that name a file, so that folder containment is a
+// plain prefix test ("..", decoded '/' and control bytes were already refused by file_url_path).
+std::string normal_path(const std::string& path) {
+  std::string out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string_view seg(path.data() + start, end - start);
+    if (!seg.empty() && seg != ".") {
+      out += '/';
+      out += seg;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string percent_encoded_path(std::string_view path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      out += char(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// A file address named in a local catalogue, accepted when it lies inside the catalogue's folder.
+std::optional<std::string> file_inside(const std::string& candidate, const std::string& catalogue) {
+  std::optional<std::string> path = file_url_path(candidate);
+  std::optional<std::string> cat_path = file_url_path(catalogue);
+  if (!path || !cat_path) return std::nullopt;
+  std::string folder = normal_path(*cat_path);
+  folder.resize(folder.rfind('/') + 1);  // keeps the trailing '/'
+  const std::string file = normal_path(*path);
+  if (folder.size() < 2 || file.size() <= folder.size() || file.compare(0, folder.size(), folder) != 0) return std::nullopt;
+  return sanitize_file_url(candidate);
+}
+
+void start_get(Scene& scene, const std::string& url, bool allow_file, size_t max_bytes,
+               std::function<void(std::optional<std::string>)> done) {
   Platform* p = scene.platform();
   HttpService* http = p ? p->http() : nullptr;
   if (!http) {
@@ -145,16 +206,7 @@ void fetch(Scene& scene, const std::string& url, bool configured, size_t max_byt
   req.url = url;
   req.timeout_s = kTimeoutSeconds;
   req.max_bytes = max_bytes;
-  req.allow_file = configured && is_file_url(url);
-  if (!configured) {
-    std::optional<std::string> clean = sanitize_url(url);
-    if (!clean || (https_only && clean->rfind("https:", 0) != 0)) {
-      log_warning("promo: refused remote address \"" + url.substr(0, 200) + "\"");
-      if (done) done(std::nullopt);
-      return;
-    }
-    req.url = *clean;
-  }
+  req.allow_file = allow_file;
   http->get(std::move(req), [done = std::move(done), url](const HttpResponse& r) {
     if (!done) return;
     if (!r.ok()) {
@@ -165,6 +217,76 @@ void fetch(Scene& scene, const std::string& url, bool configured, size_t max_byt
     }
     done(r.body);
   });
+}
+
+void refuse(const std::string& url, const std::function<void(std::optional<std::string>)>& done) {
+  log_warning("promo: refused remote address \"" + url.substr(0, 200) + "\"");
+  if (done) done(std::nullopt);
+}
+
+}  // namespace
+
+std::optional<std::string> with_game_folder(const std::string& url, const std::string& game_dir) {
+  static constexpr std::string_view kGame = "file://{game}/";
+  if (url.compare(0, kGame.size(), kGame) != 0) return url;
+  if (game_dir.empty()) return std::nullopt;
+  std::string dir = game_dir;
+  if (dir.front() != '/') {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return std::nullopt;
+    dir = std::string(cwd) + "/" + dir;
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return "file://" + percent_encoded_path(dir == "/" ? "" : dir) + "/" + url.substr(kGame.size());
+}
+
+std::optional<std::string> configured_address(Scene& scene, const std::string& url) {
+  return with_game_folder(url, scene.resources().base_dir);
+}
+
+std::optional<std::string> listed_address(std::string_view address, std::string_view catalogue_url, bool https_only) {
+  if (address.empty() || address.size() > kMaxUrlLength) return std::nullopt;
+  const std::string cat(catalogue_url);
+  const bool local_catalogue = !https_only && is_file_url(cat) && sanitize_file_url(cat).has_value();
+  const size_t mark = address.find_first_of(":/?#");
+  const bool has_scheme = mark != std::string_view::npos && address[mark] == ':';
+  if (has_scheme && starts_with_ci(address, "file:")) {
+    if (!local_catalogue) return std::nullopt;
+    return file_inside(std::string(address), cat);
+  }
+  if (!has_scheme) {
+    // A relative path: a file next to a local catalogue; never resolved against a web address.
+    if (!local_catalogue || address.front() == '/') return std::nullopt;
+    const std::string base = *sanitize_file_url(cat);
+    return file_inside(base.substr(0, base.rfind('/') + 1) + std::string(address), cat);
+  }
+  std::optional<std::string> clean = sanitize_url(address);
+  if (!clean || (https_only && clean->rfind("https:", 0) != 0)) return std::nullopt;
+  return clean;
+}
+
+void fetch(Scene& scene, const std::string& url, bool configured, size_t max_bytes,
+           std::function<void(std::optional<std::string>)> done, bool https_only) {
+  if (configured) {
+    std::optional<std::string> addr = configured_address(scene, url);
+    if (!addr) {
+      log_warning("promo: \"" + url.substr(0, 200) + "\" names the game folder, which is not known");
+      if (done) done(std::nullopt);
+      return;
+    }
+    return start_get(scene, *addr, is_file_url(*addr), max_bytes, std::move(done));
+  }
+  std::optional<std::string> clean = listed_address(url, {}, https_only);
+  if (!clean) return refuse(url, done);
+  start_get(scene, *clean, false, max_bytes, std::move(done));
+}
+
+void fetch_listed(Scene& scene, const std::string& address, const std::string& catalogue_url, size_t max_bytes,
+                  std::function<void(std::optional<std::string>)> done, bool https_only) {
+  const std::string cat = configured_address(scene, catalogue_url).value_or(std::string());
+  std::optional<std::string> clean = listed_address(address, cat, https_only);
+  if (!clean) return refuse(address, done);
+  start_get(scene, *clean, is_file_url(*clean), max_bytes, std::move(done));
 }
 
 bool open_remote_link(Scene& scene, const std::string& link) {

@@ -57,11 +57,35 @@ class SheetDoc {
 // Cell `c` of a row list, or "" when the row is shorter.
 const std::string& cell_of(const std::vector<std::string>& row, size_t c);
 
+// A configured address with the game folder filled in: "file://{game}/rest" becomes
+// "file://" + the absolute, percent-encoded game folder + "/rest" (the folder is the scene's
+// resource folder; a relative one is taken from the current directory). Other addresses are
+// returned unchanged; nullopt when "{game}" is used and the scene has no game folder.
+std::optional<std::string> configured_address(Scene& scene, const std::string& url);
+std::optional<std::string> with_game_folder(const std::string& url, const std::string& game_dir);
+
+// The one rule for addresses named inside a fetched catalogue (icons, pictures, further
+// catalogues). `catalogue_url` is the address the catalogue was read from; it is a file://
+// address only when it came from the configuration (fetch refuses file:// for anything else).
+//   - http/https: accepted in canonical form; with `https_only` https alone.
+//   - file:// or a relative path ("icons/a.png"): only when the catalogue itself is a file://
+//     address, `https_only` is not set, and the file, resolved against the catalogue's folder,
+//     lies inside that folder or below it (no "..", no encoded '/', no other host).
+//   - anything else (other schemes, "//host/x", "/abs" paths, a relative path in a web
+//     catalogue): nullopt.
+std::optional<std::string> listed_address(std::string_view address, std::string_view catalogue_url,
+                                          bool https_only = false);
+
 // GET with the area's caps. `configured` addresses may be file:// (local catalogues shipped with
-// the game); remote-supplied ones must be http/https, and with `https_only` https. `done` gets
-// the body on a 2xx answer, nullopt on any failure (logged).
+// the game, "{game}" expanded by configured_address); remote-supplied ones must be http/https,
+// and with `https_only` https. `done` gets the body on a 2xx answer, nullopt on any failure
+// (logged).
 void fetch(Scene& scene, const std::string& url, bool configured, size_t max_bytes,
            std::function<void(std::optional<std::string>)> done, bool https_only = false);
+// GET of an address named inside the catalogue read from `catalogue_url` (a configured address),
+// checked by listed_address.
+void fetch_listed(Scene& scene, const std::string& address, const std::string& catalogue_url, size_t max_bytes,
+                  std::function<void(std::optional<std::string>)> done, bool https_only = false);
 
 // Opens a link that came from a catalogue: absolute http/https only, through the platform's
 // opener (which checks again); anything else is logged and ignored.
