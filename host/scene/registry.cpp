@@ -45,6 +45,11 @@ ClassInfo& Registry::add(std::string name, std::type_index type) {
   return *raw;
 }
 
+void Registry::claim_name(const ClassInfo& info) {
+  auto it = by_type_.find(info.type);
+  if (it != by_type_.end()) by_name_[info.name] = it->second;
+}
+
 const ClassInfo* Registry::find(std::string_view name) const {
   auto it = by_name_.find(std::string(name));
   return it == by_name_.end() ? nullptr : it->second;

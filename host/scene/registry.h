@@ -61,6 +61,9 @@ class Registry {
  public:
   static Registry& instance();
   ClassInfo& add(std::string name, std::type_index type);
+  // Makes `info`'s name resolve to it again (tests register stand-ins under a game class's name;
+  // the most recent registration call decides which class a scene's name means).
+  void claim_name(const ClassInfo& info);
   const ClassInfo* find(std::string_view name) const;
   const ClassInfo* find(std::type_index type) const;
   std::vector<const ClassInfo*> all() const;
@@ -128,11 +131,15 @@ class Binder {
   ClassInfo& info_;
 };
 
-// Registers C under `name` (C::bind(Binder<C>&) lists its fields and operations). Idempotent.
+// Registers C under `name` (C::bind(Binder<C>&) lists its fields and operations). Idempotent;
+// registering a class again makes its name resolve to it (see Registry::claim_name).
 template <class C>
 const ClassInfo& register_class(std::string name) {
   Registry& r = Registry::instance();
-  if (const ClassInfo* existing = r.find(std::type_index(typeid(C)))) return *existing;
+  if (const ClassInfo* existing = r.find(std::type_index(typeid(C)))) {
+    r.claim_name(*existing);
+    return *existing;
+  }
   ClassInfo& info = r.add(std::move(name), typeid(C));
   info.create = [] { return std::unique_ptr<Behaviour>(new C()); };
   info.clone = [](const Behaviour& b) { return std::unique_ptr<Behaviour>(new C(static_cast<const C&>(b))); };

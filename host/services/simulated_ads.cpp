@@ -199,7 +199,7 @@ void SimulatedAdNetwork::place_banner() {
   y = top ? canvas.y / 2 - size.y / 2 : -canvas.y / 2 + size.y / 2;
   SceneNode& b = overlay::add_panel(scene_->root(), "ad_banner", {x, y}, size, {0.95f, 0.8f, 0.2f, 1},
                                     overlay::kAdsOrder - 10);
-  overlay::add_label(b, "label", "Test banner", {0, 0}, 22, overlay::kAdsOrder - 9, {0, 0, 0, 1});
+  overlay::add_label(b, "label", test_mode_ ? "Test banner" : "Advertisement", {0, 0}, 22, overlay::kAdsOrder - 9, {0, 0, 0, 1});
   banner_ = &b;
 }
 

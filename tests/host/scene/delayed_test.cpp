@@ -137,3 +137,25 @@ TEST(Registry, FieldsOperationsAndReset) {
 
 }  // namespace
 }  // namespace lk::test
+
+namespace lk::test {
+namespace {
+
+struct RealService : Behaviour {
+  int id = 1;
+  static void bind(Binder<RealService>& b) { b.field("id", &RealService::id); }
+};
+struct StandIn : Behaviour {};
+
+TEST(Registry, TheLatestRegistrationDecidesWhatANameMeans) {
+  register_class<RealService>("TestService");
+  EXPECT_NE(Registry::instance().find("TestService")->field("id"), nullptr);
+  register_class<StandIn>("TestService");  // a test's recording stand-in
+  EXPECT_EQ(Registry::instance().find("TestService")->type, std::type_index(typeid(StandIn)));
+  register_class<RealService>("TestService");  // the game's list registers the real class again
+  EXPECT_EQ(Registry::instance().find("TestService")->type, std::type_index(typeid(RealService)));
+  EXPECT_EQ(Registry::instance().find(std::type_index(typeid(StandIn)))->name, "TestService");
+}
+
+}  // namespace
+}  // namespace lk::test
