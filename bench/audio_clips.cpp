@@ -3,6 +3,8 @@
 // as seconds of audio produced per second of work.
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -100,42 +102,6 @@ void BM_DecodeOggTone(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeOggTone);
 
-// Console output plus a table of each benchmark's time against the PCM copy.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * to_ns(r.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto base = ns_.find("BM_CopyMusicPcm");
-    if (base == ns_.end() || base->second <= 0) return;
-    std::printf("\n%-24s %14s %12s\n", "", "ns/iteration", "x PCM copy");
-    for (const auto& [name, ns] : ns_) std::printf("%-24s %14.0f %12.1f\n", name.c_str(), ns, ns / base->second);
-  }
-
- private:
-  static double to_ns(benchmark::TimeUnit u) {
-    switch (u) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      default: return 1;
-    }
-  }
-  std::map<std::string, double> ns_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  lk::set_log_echo(false);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return lk::bench::run_with_ratios(argc, argv, "BM_CopyMusicPcm", "x PCM copy"); }

@@ -3,6 +3,8 @@
 // are counted too: the steady state must not allocate.
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -127,42 +129,6 @@ void BM_Churn20PerFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Churn20PerFrame);
 
-// Console output plus a ratio table against the empty update.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * to_ns(r.time_unit);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto base = ns_.find("BM_EmptyUpdate");
-    if (base == ns_.end() || base->second <= 0) return;
-    std::printf("\n%-28s %12s %10s\n", "", "ns/update", "x empty");
-    for (const auto& [name, ns] : ns_) std::printf("%-28s %12.1f %10.1f\n", name.c_str(), ns, ns / base->second);
-  }
-
- private:
-  static double to_ns(benchmark::TimeUnit u) {
-    switch (u) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      default: return 1;
-    }
-  }
-  std::map<std::string, double> ns_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  lk::set_log_echo(false);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return lk::bench::run_with_ratios(argc, argv, "BM_EmptyUpdate", "x empty"); }
