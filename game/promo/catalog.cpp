@@ -1,6 +1,9 @@
 #include "game/promo/catalog.h"
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "host/io/http.h"
 #include "host/io/json_safe.h"
@@ -164,6 +167,29 @@ std::string normal_path(const std::string& path) {
   return out;
 }
 
+// "/a/b/../c" -> "/a/c" for a folder that cannot be resolved on disk.
+std::string lexical_path(const std::string& path) {
+  std::vector<std::string_view> segs;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string_view seg(path.data() + start, end - start);
+    if (seg == "..") {
+      if (!segs.empty()) segs.pop_back();
+    } else if (!seg.empty() && seg != ".") {
+      segs.push_back(seg);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (std::string_view seg : segs) {
+    out += '/';
+    out += seg;
+  }
+  return out.empty() ? "/" : out;
+}
+
 std::string percent_encoded_path(std::string_view path) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
@@ -235,6 +261,13 @@ std::optional<std::string> with_game_folder(const std::string& url, const std::s
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) return std::nullopt;
     dir = std::string(cwd) + "/" + dir;
+  }
+  // File addresses may not contain "..": the folder is given as its real path.
+  if (char* real = realpath(dir.c_str(), nullptr)) {
+    dir = real;
+    std::free(real);
+  } else {
+    dir = lexical_path(dir);
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return "file://" + percent_encoded_path(dir == "/" ? "" : dir) + "/" + url.substr(kGame.size());

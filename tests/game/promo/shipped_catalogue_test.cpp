@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/core/Global.h"
+#include "game/register.h"
+#include "host/backend/headless/headless.h"
+#include "host/io/fake_http.h"
+#include "host/log.h"
+#include "host/scene/loader.h"
+#include "host/scene/registry.h"
+
+namespace lk::test {
+namespace {
+
+const char* kContent = "Game_Popup/Scroll View/Viewport/Content";
+
+// The shipped game offline: its pop-up reads the catalogue and icons shipped in its own folder
+// (file addresses only, read from disk by the fake HTTP service), slides in over the title and
+// opens only the centred game's web address.
+TEST(ShippedCatalogue, FillsThePopupFromTheGameFolderAndSlidesInOverTheTitle) {
+  register_game_classes();
+  Registry::instance().reset_class_state();
+  clear_log();
+  set_log_echo(false);
+  HeadlessHost host;
+  FakeHttp http;
+  http.use_clock(&host.scene().clock());
+  host.platform().http_service = &http;
+  host.add_frame_hook([&] { http.pump(); });
+  const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  LoadOptions lo;
+  lo.game_dir = game;
+  const LoadResult r = load_scene(host.scene(), game + "/scene.json", lo);
+  ASSERT_TRUE(r.ok) << r.error_text();
+  host.start();
+  host.step_seconds(3);
+
+  EXPECT_TRUE(Global::popup_loaded);
+  if (!Global::popup_loaded)
+    for (const LogLine& l : log_lines()) ADD_FAILURE() << l.text;
+  EXPECT_NEAR(host.node("Game_Popup").local_position.y, 0, 0.5f);
+  EXPECT_FALSE(host.node("Title").active_self());
+  for (int i = 1; i <= 5; ++i) {
+    const std::string slot = std::string(kContent) + "/game" + std::to_string(i);
+    const Sprite* icon = host.node(slot + "/game_icon").sprite();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->picture, "popup_icon_" + std::to_string(i));
+    EXPECT_NE(host.scene().resources().picture(icon->picture), nullptr) << slot;
+    // Odd records are store games, even ones web games.
+    EXPECT_EQ(host.node(slot + "/playstore").active_self(), i % 2 == 1) << slot;
+    EXPECT_EQ(host.node(slot + "/play_web").active_self(), i % 2 == 0) << slot;
+  }
+  for (const std::string& url : http.requested_urls())
+    if (url.rfind("file://", 0) == 0) EXPECT_NE(url.find("/games/demo/catalogue/"), std::string::npos) << url;
+  EXPECT_EQ(http.request_count("file://"), 6u) << "the pop-up file and its five icons";
+  EXPECT_EQ(host.node("Game_Popup/Game_Type").text()->text, "Fern Glasshouse");
+
+  host.tap(std::string(kContent) + "/game2");
+  host.step_seconds(0.5f);
+  EXPECT_TRUE(host.platform().opened_urls.empty()) << "a slot off centre opens nothing";
+  host.tap(std::string(kContent) + "/game3");
+  host.step_seconds(0.5f);
+  ASSERT_EQ(host.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(host.platform().opened_urls[0], "https://example.org/store/fern-glasshouse");
+
+  host.tap("Game_Popup/close");
+  host.step_seconds(0.5f);
+  EXPECT_TRUE(host.node("Title").active_self());
+  EXPECT_FLOAT_EQ(host.node("Game_Popup").local_position.y, 800);
+  set_log_echo(true);
+}
+
+}  // namespace
+}  // namespace lk::test
