@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/io/save_store.h"
+
 namespace lk {
 namespace {
 
@@ -139,25 +141,10 @@ ClipResult decode_clip(const uint8_t* data, size_t size, const ClipLimits& limit
 }
 
 ClipResult decode_clip_file(const std::string& path, const ClipLimits& limits) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return fail(ClipStatus::IoError, "cannot open " + path);
-  std::vector<uint8_t> bytes;
-  bool too_large = false;
-  uint8_t buffer[16384];
-  for (;;) {
-    size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    if (n == 0) break;
-    if (bytes.size() + n > limits.max_file_bytes) {
-      too_large = true;
-      break;
-    }
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  bool read_error = std::ferror(f) != 0;
-  std::fclose(f);
-  if (too_large) return fail(ClipStatus::TooLarge, path + ": larger than the limit");
-  if (read_error) return fail(ClipStatus::IoError, "cannot read " + path);
-  ClipResult r = decode_clip(bytes.data(), bytes.size(), limits);
+  const ReadResult file = read_file(path, limits.max_file_bytes);
+  if (file.status == ReadStatus::TooLarge) return fail(ClipStatus::TooLarge, path + ": larger than the limit");
+  if (!file.ok()) return fail(ClipStatus::IoError, file.error);
+  ClipResult r = decode_clip(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(), limits);
   if (!r.ok()) r.message = path + ": " + r.message;
   return r;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/io/image/jpeg_decode.h"
+#include "host/io/save_store.h"
 
 namespace lk {
 namespace {
@@ -86,25 +87,10 @@ DecodeResult decode_image(const uint8_t* data, size_t size, const ImageLimits& l
 }
 
 DecodeResult decode_image_file(const std::string& path, const ImageLimits& limits) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return fail(ImageStatus::IoError, ImageFormat::Unknown, "cannot open " + path);
-  std::vector<uint8_t> bytes;
-  bool too_large = false;
-  uint8_t buffer[16384];
-  for (;;) {
-    size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    if (n == 0) break;
-    if (bytes.size() + n > limits.max_file_bytes) {
-      too_large = true;
-      break;
-    }
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  bool read_error = std::ferror(f) != 0;
-  std::fclose(f);
-  if (too_large) return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, path + ": larger than the limit");
-  if (read_error) return fail(ImageStatus::IoError, ImageFormat::Unknown, "cannot read " + path);
-  DecodeResult r = decode_image(bytes.data(), bytes.size(), limits);
+  const ReadResult file = read_file(path, limits.max_file_bytes);
+  if (file.status == ReadStatus::TooLarge) return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, path + ": larger than the limit");
+  if (!file.ok()) return fail(ImageStatus::IoError, ImageFormat::Unknown, file.error);
+  DecodeResult r = decode_image(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(), limits);
   if (!r.ok()) r.message = path + ": " + r.message;
   return r;
 }
