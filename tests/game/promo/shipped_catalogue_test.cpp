@@ -15,9 +15,9 @@ namespace {
 
 const char* kContent = "Game_Popup/Scroll View/Viewport/Content";
 
-// The shipped game offline: its pop-up reads the catalogue and icons shipped in its own folder
-// (file addresses only, read from disk by the fake HTTP service), slides in over the title and
-// opens only the centred game's web address.
+// The shipped game offline: its pop-up and house ads read the catalogues and icons shipped in
+// its own folder (file addresses only, read from disk by the fake HTTP service); the pop-up
+// slides in over the title and opens only the centred game's web address.
 TEST(ShippedCatalogue, FillsThePopupFromTheGameFolderAndSlidesInOverTheTitle) {
   register_game_classes();
   Registry::instance().reset_class_state();
@@ -53,7 +53,13 @@ TEST(ShippedCatalogue, FillsThePopupFromTheGameFolderAndSlidesInOverTheTitle) {
   }
   for (const std::string& url : http.requested_urls())
     if (url.rfind("file://", 0) == 0) EXPECT_NE(url.find("/games/demo/catalogue/"), std::string::npos) << url;
-  EXPECT_EQ(http.request_count("file://"), 6u) << "the pop-up file and its five icons";
+  size_t popup_files = 0;
+  for (const std::string& url : http.requested_urls()) popup_files += url.find("/catalogue/M7T_Popup.json") != std::string::npos;
+  EXPECT_EQ(popup_files, 1u);
+  // The house-ad document beside it: one interstitial row (whose two pictures decoded) and the banner rows.
+  EXPECT_EQ(Global::my_ita_ad_arr.size(), 1u);
+  EXPECT_EQ(Global::my_bta_ad_arr.size(), 5u);
+  EXPECT_TRUE(Global::my_Ita_ads_loaded);
   EXPECT_EQ(host.node("Game_Popup/Game_Type").text()->text, "Fern Glasshouse");
 
   host.tap(std::string(kContent) + "/game2");
