@@ -215,7 +215,8 @@ std::optional<std::string> file_inside(const std::string& candidate, const std::
   std::string folder = normal_path(*cat_path);
   folder.resize(folder.rfind('/') + 1);  // keeps the trailing '/'
   const std::string file = normal_path(*path);
-  if (folder.size() < 2 || file.size() <= folder.size() || file.compare(0, folder.size(), folder) != 0) return std::nullopt;
+  if (folder.size() < 2 || file.size() <= folder.size() || file.compare(0, folder.size(), folder) != 0)
+    return std::nullopt;
   return sanitize_file_url(candidate);
 }
 

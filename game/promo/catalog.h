@@ -5,12 +5,11 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/core/Global.h"
 
@@ -18,7 +17,7 @@ namespace lk {
 class Scene;
 class SceneNode;
 class Behaviour;
-}
+}  // namespace lk
 
 namespace lk::promo {
 

@@ -72,12 +72,14 @@ TEST(CatalogueAddress, FileIconsOnlyInsideALocalCatalogueFolder) {
 }
 
 TEST(CatalogueAddress, GameFolderIsFilledInAsAnAbsoluteEncodedPath) {
-  EXPECT_EQ(with_game_folder("file://{game}/catalogue/a.json", "/opt/my game/"), "file:///opt/my%20game/catalogue/a.json");
+  EXPECT_EQ(with_game_folder("file://{game}/catalogue/a.json", "/opt/my game/"),
+            "file:///opt/my%20game/catalogue/a.json");
   EXPECT_EQ(with_game_folder("file://{game}/catalogue/a.json", "/game"), "file:///game/catalogue/a.json");
   EXPECT_EQ(with_game_folder("https://x.example/{game}/a.json", "/game"), "https://x.example/{game}/a.json");
   EXPECT_EQ(with_game_folder("file://{game}/a.json", ""), std::nullopt);
   // ".." is not allowed in file addresses, so the folder is resolved first.
-  EXPECT_EQ(with_game_folder("file://{game}/a.json", "/no-such-root/tests/../games/demo"), "file:///no-such-root/games/demo/a.json");
+  EXPECT_EQ(with_game_folder("file://{game}/a.json", "/no-such-root/tests/../games/demo"),
+            "file:///no-such-root/games/demo/a.json");
   // A relative folder is taken from the current directory, so the address is absolute.
   std::optional<std::string> rel = with_game_folder("file://{game}/a.json", "games/demo");
   ASSERT_TRUE(rel);

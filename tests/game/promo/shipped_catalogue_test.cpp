@@ -54,7 +54,8 @@ TEST(ShippedCatalogue, FillsThePopupFromTheGameFolderAndSlidesInOverTheTitle) {
   for (const std::string& url : http.requested_urls())
     if (url.rfind("file://", 0) == 0) EXPECT_NE(url.find("/games/demo/catalogue/"), std::string::npos) << url;
   size_t popup_files = 0;
-  for (const std::string& url : http.requested_urls()) popup_files += url.find("/catalogue/M7T_Popup.json") != std::string::npos;
+  for (const std::string& url : http.requested_urls())
+    popup_files += url.find("/catalogue/M7T_Popup.json") != std::string::npos;
   EXPECT_EQ(popup_files, 1u);
   // The house-ad document beside it: one interstitial row (whose two pictures decoded) and the banner rows.
   EXPECT_EQ(Global::my_ita_ad_arr.size(), 1u);
