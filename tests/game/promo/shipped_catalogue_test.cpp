@@ -51,8 +51,11 @@ TEST(ShippedCatalogue, FillsThePopupFromTheGameFolderAndSlidesInOverTheTitle) {
     EXPECT_EQ(host.node(slot + "/playstore").active_self(), i % 2 == 1) << slot;
     EXPECT_EQ(host.node(slot + "/play_web").active_self(), i % 2 == 0) << slot;
   }
-  for (const std::string& url : http.requested_urls())
-    if (url.rfind("file://", 0) == 0) EXPECT_NE(url.find("/games/demo/catalogue/"), std::string::npos) << url;
+  for (const std::string& url : http.requested_urls()) {
+    if (url.rfind("file://", 0) == 0) {
+      EXPECT_NE(url.find("/games/demo/catalogue/"), std::string::npos) << url;
+    }
+  }
   size_t popup_files = 0;
   for (const std::string& url : http.requested_urls())
     popup_files += url.find("/catalogue/M7T_Popup.json") != std::string::npos;
