@@ -64,48 +64,48 @@ SoundRecipes read_sound_recipes(const std::string& json_text) {
     r.errors.push_back("recipes.json: files: missing or not an object");
     return r;
   }
-  for (const auto& [name, spec] : files->items()) {
+  for (const auto& [name, entry] : files->items()) {
     const std::string where = "recipes.json: files." + name + ": ";
     if (!plain_wav_name(name)) {
       r.errors.push_back(where + "a plain file name ending in .wav");
       continue;
     }
-    if (!spec.is_object()) {
+    if (!entry.is_object()) {
       r.errors.push_back(where + "not an object");
       continue;
     }
     SoundRecipeFile f{name, {}};
-    if (auto p = spec.find("preset"); p != spec.end()) {
+    if (auto p = entry.find("preset"); p != entry.end()) {
       if (!p->is_string() || !synth_preset(p->get<std::string>(), f.recipe)) {
         r.errors.push_back(where + "unknown preset " + p->dump());
         continue;
       }
-    } else if (auto c = spec.find("chords"); c != spec.end()) {
+    } else if (auto c = entry.find("chords"); c != entry.end()) {
       std::vector<std::vector<int>> chords;
-      const float secs = spec.value("chord_seconds", 2.0f);
+      const float secs = entry.value("chord_seconds", 2.0f);
       Wave wave = Wave::Triangle;
       if (!read_chords(*c, chords) || !(secs > 0.05f && secs <= 20)) {
         r.errors.push_back(where + "chords: a list of lists of MIDI notes 0 ... 127, chord_seconds 0.05 ... 20");
         continue;
       }
-      if (spec.contains("wave") && (!spec["wave"].is_string() || !wave_of(spec["wave"].get<std::string>(), wave))) {
+      if (entry.contains("wave") && (!entry["wave"].is_string() || !wave_of(entry["wave"].get<std::string>(), wave))) {
         r.errors.push_back(where + "wave: sine, square, triangle, saw or noise");
         continue;
       }
-      f.recipe = chord_loop(chords, secs, wave, spec.value("volume", 0.25f));
+      f.recipe = chord_loop(chords, secs, wave, entry.value("volume", 0.25f));
     } else {
       r.errors.push_back(where + "needs \"preset\" or \"chords\"");
       continue;
     }
     f.recipe.sample_rate = rate;
-    if (auto sr = spec.find("sample_rate"); sr != spec.end()) {
+    if (auto sr = entry.find("sample_rate"); sr != entry.end()) {
       if (!sr->is_number_integer() || sr->get<int>() < 8000 || sr->get<int>() > 48000) {
         r.errors.push_back(where + "sample_rate: a whole number 8000 ... 48000");
         continue;
       }
       f.recipe.sample_rate = sr->get<int>();
     }
-    if (auto g = spec.find("gain"); g != spec.end() && g->is_number()) f.recipe.gain *= g->get<float>();
+    if (auto g = entry.find("gain"); g != entry.end() && g->is_number()) f.recipe.gain *= g->get<float>();
     r.files.push_back(std::move(f));
   }
   return r;
