@@ -287,10 +287,10 @@ void Loader::build_entry(const json& entry, const Env& env, SceneNode& node, con
   if (!entry.is_object() || !entry.contains("repeat")) return build_child(entry, env, node, file, path, depth + 1);
   const Place place{file, path};
   if (nesting > 16) return error(place, "children.repeat", "repeats nest too deeply");
-  json spec_json;
-  RepeatSpec spec;
-  if (!expand(entry["repeat"], env, spec_json, state_) ||
-      !parse_repeat(spec_json, spec, state_.error, (long long)opt_.max_nodes)) {
+  json repeat_json;
+  RepeatSpec rep;
+  if (!expand(entry["repeat"], env, repeat_json, state_) ||
+      !parse_repeat(repeat_json, rep, state_.error, (long long)opt_.max_nodes)) {
     error(place, "children.repeat", state_.error);
     state_.error.clear();
     return;
@@ -306,9 +306,9 @@ void Loader::build_entry(const json& entry, const Env& env, SceneNode& node, con
   if (!body) return error(place, "children.repeat", "a repeat of children needs \"node\"");
   Env inner = env;
   const size_t base = inner.size();
-  for (long long k = 0; k < spec.count && !stopped_; ++k) {
+  for (long long k = 0; k < rep.count && !stopped_; ++k) {
     inner.resize(base);
-    spec.bind(size_t(k), inner);
+    rep.bind(size_t(k), inner);
     build_entry(*body, inner, node, file, path, depth, nesting + 1);
   }
 }

@@ -62,14 +62,14 @@ struct ExpandState {
 };
 
 // Reads {"count", "from", "values", "as", "value_as"} (already expanded).
-bool parse_repeat(const json& spec, RepeatSpec& out, std::string& error, long long max_count);
+bool parse_repeat(const json& rep, RepeatSpec& out, std::string& error, long long max_count);
 // Arithmetic on numbers and variables: + - * / %, unary minus, parentheses.
 bool eval_expression(std::string_view text, const Env& env, double& out, std::string& error);
 // Inside a repeat: "{expr}" groups in text become their value ("{{" and "}}" are literal braces);
 // a text starting with "=" is a formula and becomes a number ("==" keeps a literal "=").
 bool substitute(const std::string& text, const Env& env, json& out, std::string& error);
 // Copies `in`, substituting strings when `env` is not empty and expanding list elements written
-// as {"repeat": spec, "value": x}.
+// as {"repeat": rep, "value": x}.
 bool expand(const json& in, const Env& env, json& out, ExpandState& state);
 // Objects merge key by key (recursively); anything else in `over` replaces what `base` has.
 void deep_merge(json& base, const json& over);

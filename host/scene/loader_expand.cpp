@@ -221,11 +221,11 @@ void RepeatSpec::bind(size_t k, Env& env) const {
   if (has_values) env.push_back({value_name, values[k]});
 }
 
-bool parse_repeat(const json& spec, RepeatSpec& out, std::string& error, long long max_count) {
-  if (!spec.is_object()) return error = std::string("\"repeat\" expects an object, got ") + spec.type_name(), false;
+bool parse_repeat(const json& rep, RepeatSpec& out, std::string& error, long long max_count) {
+  if (!rep.is_object()) return error = std::string("\"repeat\" expects an object, got ") + rep.type_name(), false;
   out = RepeatSpec();
   bool has_count = false;
-  for (const auto& [key, v] : spec.items()) {
+  for (const auto& [key, v] : rep.items()) {
     if (key == "count") {
       if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > max_count)
         return error = "repeat count must be a whole number from 0 to " + std::to_string(max_count), false;
@@ -269,10 +269,10 @@ bool expand_element(const json& el, const Env& env, json& out, ExpandState& stat
     return true;
   }
   if (nesting > 16) return state.error = "repeats nest too deeply", false;
-  json spec_json;
-  if (!expand(el["repeat"], env, spec_json, state)) return false;
-  RepeatSpec spec;
-  if (!parse_repeat(spec_json, spec, state.error, static_cast<long long>(state.budget))) return false;
+  json repeat_json;
+  if (!expand(el["repeat"], env, repeat_json, state)) return false;
+  RepeatSpec rep;
+  if (!parse_repeat(repeat_json, rep, state.error, static_cast<long long>(state.budget))) return false;
   const json* body = nullptr;
   for (const auto& [key, v] : el.items()) {
     if (key == "value") body = &v;
@@ -280,13 +280,13 @@ bool expand_element(const json& el, const Env& env, json& out, ExpandState& stat
     else if (key != "repeat") return state.error = "unknown key \"" + key + "\" next to \"repeat\" (valid: repeat, value)", false;
   }
   if (!body) return state.error = "a repeat in a list needs \"value\"", false;
-  if (static_cast<size_t>(spec.count) > state.budget) return state.error = "repeats produce too many values", false;
-  state.budget -= static_cast<size_t>(spec.count);
+  if (static_cast<size_t>(rep.count) > state.budget) return state.error = "repeats produce too many values", false;
+  state.budget -= static_cast<size_t>(rep.count);
   Env inner = env;
   const size_t base = inner.size();
-  for (long long k = 0; k < spec.count; ++k) {
+  for (long long k = 0; k < rep.count; ++k) {
     inner.resize(base);
-    spec.bind(static_cast<size_t>(k), inner);
+    rep.bind(static_cast<size_t>(k), inner);
     if (!expand_element(*body, inner, out, state, nesting + 1)) return false;
   }
   return true;

@@ -135,7 +135,7 @@ TEST(WavDecode, AcceptsExtensiblePcmAndIgnoresBytesAfterTheRiffExtent) {
 TEST(WavDecode, RefusesBadFiles) {
   struct Case {
     const char* name;
-    WavSpec spec;
+    WavSpec rep;
     ClipStatus want;
   };
   std::vector<Case> cases;
@@ -167,7 +167,7 @@ TEST(WavDecode, RefusesBadFiles) {
     s.extra_chunk_before_data = extensible_fmt(3);
   });
   for (const Case& c : cases) {
-    auto bytes = make_wav(c.spec);
+    auto bytes = make_wav(c.rep);
     ClipResult r = decode_wav(bytes.data(), bytes.size());
     EXPECT_EQ(r.status, c.want) << c.name << ": got " << clip_status_name(r.status) << " (" << r.message << ")";
     EXPECT_FALSE(r.message.empty()) << c.name;
