@@ -50,7 +50,8 @@ std::string text_of(const json& v) {
   if (v.is_number_float()) {
     const double d = v.get<double>();
     if (d == double(int64_t(d)) && d > -1e15 && d < 1e15) return std::to_string(int64_t(d));
-    return std::to_string(d);
+    // The shortest form that reads back the same ("3.5", not "3.500000").
+    return v.dump();
   }
   return {};
 }
