@@ -10,8 +10,8 @@ after(async () => { await server.close(); });
 
 const BUTTON = '#f2c66d';  // the title's "New game" button
 
-async function waitActive(page, path, want = 1) {
-  await page.waitForFunction(([p, w]) => latchkeyTest.nodeActive(p) === w, [path, want], { timeout: 10000 });
+async function waitActive(page, path, want = 1, timeout = 10000) {
+  await page.waitForFunction(([p, w]) => latchkeyTest.nodeActive(p) === w, [path, want], { timeout });
 }
 
 // The drawn colour at a node, offset by (dx, dy) CSS pixels.
@@ -28,10 +28,54 @@ async function nodePoint(page, path) {
   return { x: point[0], y: point[1] };
 }
 
+// A portal advertisement (the page's simulated ad) covers the canvas when the game calls for one,
+// as it does when play starts on a portal; a player closes it, and so do the taps here.
+async function dismissAd(page, waitMs = 0) {
+  const ad = page.locator('#ad');
+  if (waitMs > 0) await ad.waitFor({ state: 'visible', timeout: waitMs }).catch(() => {});
+  if (!(await ad.isVisible())) return;
+  await page.locator('#ad-close').click();  // waits until the countdown enables it
+  await ad.waitFor({ state: 'hidden' });
+}
+
 async function tap(page, path, touch = false) {
+  await dismissAd(page);
   const { x, y } = await nodePoint(page, path);
   if (touch) await page.touchscreen.tap(x, y);
   else await page.mouse.click(x, y);
+}
+
+// The promoted-games pop-up slides in over the title once its catalogue has loaded, at a moment
+// that depends on load speed; a player closes it before starting, and so does this helper.
+async function popupOnScreen(page) {
+  return page.evaluate(() => {
+    const p = latchkeyTest.nodeScreen('Game_Popup/close');
+    return latchkeyTest.nodeActive('Game_Popup') === 1 && !!p && p[1] >= 0 && p[1] <= innerHeight;
+  });
+}
+
+async function closePopup(page, touch = false) {
+  if (!(await popupOnScreen(page))) return;
+  await tap(page, 'Game_Popup/close', touch);
+  await page.waitForFunction(() => {
+    const p = latchkeyTest.nodeScreen('Game_Popup/close');
+    return !p || p[1] < 0 || p[1] > innerHeight || latchkeyTest.nodeActive('Game_Popup') !== 1;
+  }, null, { timeout: 5000 });
+}
+
+async function startPlay(page, touch = false) {
+  for (let attempt = 0; attempt < 4; ++attempt) {
+    await closePopup(page, touch);
+    await tap(page, 'Title/Play_Page/Play', touch);
+    try {
+      await waitActive(page, 'Bg1', 1, 4000);
+      await dismissAd(page, 2000);
+      await closePopup(page, touch);  // it may have been sliding in as play started
+      return;
+    } catch (e) {
+      if (attempt === 3) throw e;  // not started: the pop-up came in between; close it and retry
+    }
+  }
 }
 
 // Every save so far is in IndexedDB.
@@ -77,8 +121,7 @@ describe('start-up', () => {
         const size = await page.evaluate(() => [canvas.width, canvas.height, innerWidth, innerHeight]);
         assert.deepEqual(size.slice(0, 2), [Math.round(size[2] * c.dpr), Math.round(size[3] * c.dpr)],
                          'canvas drawable size follows the window and the pixel ratio');
-        await tap(page, 'Title/Play_Page/Play', c.touch);
-        await waitActive(page, 'Bg1');
+        await startPlay(page, c.touch);
         await waitActive(page, 'Title', 0);
         const px = await probeAt(page, 'Bg1');
         assert.ok(!close(px, BUTTON, 20), `the room is drawn where the title was (${hex(px)})`);
@@ -97,8 +140,7 @@ describe('saves in the browser', () => {
       const page = await browser.context.newPage();
       await openGame(page, server.url);
       await waitActive(page, 'Title/Play_Page/Resume', 0);  // a fresh profile: nothing to resume
-      await tap(page, 'Title/Play_Page/Play');
-      await waitActive(page, 'Bg1');
+      await startPlay(page);
       await tap(page, 'Bg1/door3');
       await waitActive(page, 'Bg1/door3/object');
       await waitDurable(page);
@@ -115,8 +157,7 @@ describe('saves in the browser', () => {
       });
       await openGame(broken, server.url);
       await waitActive(broken, 'Title/Play_Page/Resume', 0);
-      await tap(broken, 'Title/Play_Page/Play');
-      await waitActive(broken, 'Bg1');
+      await startPlay(broken);
       const s = await broken.evaluate(() => ({ ...latchkeyTest.storage }));
       assert.equal(s.loaded, false);
       assert.ok(s.requested > 0 && s.refused === s.requested, `every flush refused: ${JSON.stringify(s)}`);
