@@ -14,6 +14,7 @@
 #include "host/io/fake_http.h"
 #include "host/log.h"
 #include "host/scene/registry.h"
+#include "tests/game/promo/popup_fixture.h"
 
 namespace lk::test {
 namespace {
@@ -103,26 +104,7 @@ class PopupSheet : public ::testing::Test {
   }
 
   void boot() {
-    SceneNode& root = host.scene().root();
-    global = &root.add<Global>();
-    global->testing = false;
-    SceneNode& popup = root.add_child("Game_Popup");
-    popup.local_position = {0, 800, 0};
-    SceneNode& content = popup.add_child("Scroll View").add_child("Viewport").add_child("Content");
-    for (int i = 0; i <= 5; ++i) {
-      SceneNode& s = content.add_child("game" + std::to_string(i));
-      s.add<Property>().val = i;
-      s.add_child("game_icon");
-      s.add_child("playstore").set_active(false);
-      s.add_child("play_web").set_active(false);
-    }
-    pop = &popup.add<Android_Game_Popup>();
-    pop->Game_Container = &content;
-    pop->sheets_api_base = "https://sheets.example";
-    pop->spreadsheet_id = "SID";
-    pop->api_key = "KEY";
-    pop->gd_popup_base = "https://gd.example";
-    pop->portal_popup_base = "https://portal.example";
+    pop = &test::build_popup_scene(host, global);
     host.start();
     host.step(3);
     host.step_seconds(40);  // longer than the request timeout
