@@ -1,0 +1,57 @@
+#include "host/scene/reachable.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lk {
+
+WorldBox collider_world_box(const SceneNode& n) {
+  const BoxCollider& c = *n.collider();
+  const Vec2 h{std::fabs(c.size.x) * 0.5f, std::fabs(c.size.y) * 0.5f};
+  const Vec2 corners[4] = {{c.offset.x - h.x, c.offset.y - h.y},
+                           {c.offset.x + h.x, c.offset.y - h.y},
+                           {c.offset.x + h.x, c.offset.y + h.y},
+                           {c.offset.x - h.x, c.offset.y + h.y}};
+  WorldBox b{{1e30f, 1e30f}, {-1e30f, -1e30f}};
+  for (const Vec2& l : corners) {
+    const Vec2 w = n.local_to_world(l);
+    b.min = {std::min(b.min.x, w.x), std::min(b.min.y, w.y)};
+    b.max = {std::max(b.max.x, w.x), std::max(b.max.y, w.y)};
+  }
+  return b;
+}
+
+std::vector<SceneNode*> reachable_nodes(Scene& scene, float row_tolerance) {
+  struct Found {
+    SceneNode* n;
+    Vec2 c;
+  };
+  std::vector<Found> found;
+  std::vector<SceneNode*> stack{&scene.root()};
+  while (!stack.empty()) {
+    SceneNode* n = stack.back();
+    stack.pop_back();
+    if (!n->active_in_hierarchy() || n->pending_destroy()) continue;
+    const BoxCollider* c = n->collider();
+    if (c && c->enabled && !c->trigger) {
+      const Vec2 centre = n->local_to_world(c->offset);
+      if (scene.ray_test(centre, true) == n) found.push_back({n, centre});
+    }
+    for (auto& child : n->children()) stack.push_back(child.get());
+  }
+  // Top row first (y is up), then left to right; a stable order for equal positions.
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.c.y > b.c.y; });
+  std::vector<SceneNode*> out;
+  out.reserve(found.size());
+  for (size_t i = 0; i < found.size();) {
+    size_t j = i;
+    while (j < found.size() && found[i].c.y - found[j].c.y <= row_tolerance) ++j;
+    std::stable_sort(found.begin() + static_cast<long>(i), found.begin() + static_cast<long>(j),
+                     [](const Found& a, const Found& b) { return a.c.x < b.c.x; });
+    for (size_t k = i; k < j; ++k) out.push_back(found[k].n);
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace lk
