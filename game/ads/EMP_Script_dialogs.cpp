@@ -50,8 +50,12 @@ void EMP_Script::ShowRewardedAds() {
         }
         log_info("Watch Button pressed");
         break;
-      case DialogAnswer::Neutral: log_info("Empty Button pressed"); break;
-      case DialogAnswer::Decline: log_info("No Button pressed"); break;
+      case DialogAnswer::Neutral:
+        log_info("Empty Button pressed");
+        break;
+      case DialogAnswer::Decline:
+        log_info("No Button pressed");
+        break;
     }
   });
 }
@@ -70,15 +74,20 @@ void EMP_Script::Rating_Game() {
         log_info("Rate Button pressed");
         break;
       }
-      case DialogAnswer::Neutral: log_info("Later Button pressed"); break;
-      case DialogAnswer::Decline: log_info("No Button pressed"); break;
+      case DialogAnswer::Neutral:
+        log_info("Later Button pressed");
+        break;
+      case DialogAnswer::Decline:
+        log_info("No Button pressed");
+        break;
     }
   });
 }
 
 void EMP_Script::Quit_fun() {
   BehaviourRef<EMP_Script> self(this);
-  DialogRequest r{"Exit Game", "Do you really want to exit?", {"Yes", "", "No"}};
+  // The keyboard focus starts on "No": Back then Enter must not quit by accident.
+  DialogRequest r{"Exit Game", "Do you really want to exit?", {"Yes", "", "No"}, DialogAnswer::Decline};
   dialog(std::move(r), [self](DialogAnswer a) {
     EMP_Script* s = self.get();
     if (!s) return;
@@ -87,8 +96,12 @@ void EMP_Script::Quit_fun() {
         if (Platform* p = s->scene().platform()) p->quit();
         log_info("Yes Button pressed");
         break;
-      case DialogAnswer::Neutral: log_info("Later Button pressed"); break;
-      case DialogAnswer::Decline: log_info("No Button pressed"); break;
+      case DialogAnswer::Neutral:
+        log_info("Later Button pressed");
+        break;
+      case DialogAnswer::Decline:
+        log_info("No Button pressed");
+        break;
     }
   });
 }

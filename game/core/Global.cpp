@@ -69,6 +69,7 @@ void Global::reset_class_state() {
   screen_fit = 0.01f;
   Bg_Entered = false;
   play_started = false;
+  gate_closings = 0;
   vfx_sound = true;
   Score = 500;
   game_name = "marrowtide_template_v56";
@@ -208,7 +209,7 @@ void Global::Shuffle_int_Array(std::vector<int>& suff_arr) {
 
 void Global::mouse_enab_fun() {
   if (SceneNode* blur = node().find_child("blur_mc")) blur->set_active(false);
-  mouse_enabled = true;
+  if (!ending_locked) mouse_enabled = true;
 }
 
 // ---- sound --------------------------------------------------------------------------------

@@ -81,6 +81,8 @@ class Global : public Behaviour {
   static inline bool Bg_Entered = false;
   // Set by the title's play/resume; the pop-up never brings the title back once play started.
   static inline bool play_started = false;
+  // Counts the puzzle successes that closed the input gate; the latest one owns the gate.
+  static inline unsigned gate_closings = 0;
 
   // ---- settings and fixed texts -----------------------------------------------------------
   static inline bool vfx_sound = true;
@@ -113,12 +115,12 @@ class Global : public Behaviour {
   std::string instruction;
   bool testing = true;
   NodeRef Canvas;
-  NodeRef MyScreenShot;   // node of the MyScreenShot behaviour
+  NodeRef MyScreenShot;  // node of the MyScreenShot behaviour
   NodeRef zoom_container;
-  NodeRef Zoom_Touch;     // node of the Zoom_Touch behaviour
-  NodeRef box_add;        // node of the box_add behaviour
-  NodeRef EMP_Script;     // node of the ad service behaviour
-  NodeRef My_Ads;         // node of the house-ad behaviour
+  NodeRef Zoom_Touch;  // node of the Zoom_Touch behaviour
+  NodeRef box_add;     // node of the box_add behaviour
+  NodeRef EMP_Script;  // node of the ad service behaviour
+  NodeRef My_Ads;      // node of the house-ad behaviour
   NodeRef iBox;
   NodeRef obj_coll_eff;
   NodeRef BlueStar_eff;
@@ -128,8 +130,7 @@ class Global : public Behaviour {
   NodeRef tween_mc;
   NodeRef testing_mc;
   std::vector<Popup_Game> Popup_allGames;
-  std::vector<std::string> game_type{"Popular Game", "Latest Game", "Today Game", "Yesterday Game",
-                                     "Popular Game"};
+  std::vector<std::string> game_type{"Popular Game", "Latest Game", "Today Game", "Yesterday Game", "Popular Game"};
   NodeRef Move_effect_template;
 
   static void bind(Binder<Global>& b);
@@ -186,6 +187,12 @@ class Global : public Behaviour {
   // view, hides "Box", "complete", "inventory" and the room, shows "AndroidComplete" on Android
   // and "GameComplete" elsewhere, reopens input, and saves the finished game as not resumable.
   void congrts_page();
+  // Closes input for an ending (the final target's drop, the final view's ending animation)
+  // until congrts_page: the controller's pending re-openings and the bar's are cancelled, and
+  // any re-opening scheduled later (a flying icon landing, a late puzzle open_fun) keeps it shut.
+  void lock_input_for_ending();
+  // Set by lock_input_for_ending until the completion screen shows.
+  static inline bool ending_locked = false;
   // Set once the completion screen was reached in this run; rooms no longer mark the game as
   // resumable after it.
   static inline bool game_completed = false;

@@ -153,7 +153,10 @@ void Inventory_Script::after_use() {
     char_scale = hs->char_scale;
     game_end = true;
     final_target = &hs->node();
-    G::mouse_enabled = false;
+    if (g)
+      g->lock_input_for_ending();
+    else
+      G::mouse_enabled = false;
     if (g) {
       g->Stop_Sound("Bg_snd");
       // Scheduled on the controller with the target captured now: the ending must not depend on

@@ -27,10 +27,9 @@ bool Inventory_Script::panel_animation_steps(lk::HitScript& hs) {
   SceneNode* pnl = hs.panel();
   if (!animated(pnl)) return false;
   pnl->animation()->play();
-  if (!hs.Panel_Active) {
-    hs.object_mc_visible_fun(hs.Animation_Time);
-    scene().destroy(*pnl, hs.Animation_Time);
-  }
+  // The completed look follows the animation whether or not the panel stays.
+  hs.object_mc_visible_fun(hs.Animation_Time);
+  if (!hs.Panel_Active) scene().destroy(*pnl, hs.Animation_Time);
   return true;
 }
 

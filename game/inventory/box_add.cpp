@@ -85,7 +85,7 @@ void box_add::add_fun() {
 
 void box_add::clk_enab_fun() {
   G::tween_val = 0;
-  G::mouse_enabled = true;
+  if (!G::ending_locked) G::mouse_enabled = true;
 }
 
 // ---- removal ------------------------------------------------------------------------------
@@ -96,8 +96,9 @@ void box_add::i_remove(SceneNode* remove_box) {
   const auto it = std::find(live.begin(), live.end(), remove_box);
   if (it == live.end()) return log_error("box_add.i_remove: " + remove_box->path() + " is not a box of the column");
   const size_t s = size_t(it - live.begin());
-  slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [&](const Slot& sl) { return sl.box == NodeRef(remove_box); }),
-               slots_.end());
+  slots_.erase(
+      std::remove_if(slots_.begin(), slots_.end(), [&](const Slot& sl) { return sl.box == NodeRef(remove_box); }),
+      slots_.end());
   scene().tweens().kill(*remove_box);
   scene().destroy(*remove_box);
   for (size_t i = s; i-- > 0;) {

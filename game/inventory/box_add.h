@@ -41,7 +41,7 @@ class box_add : public Behaviour {
   void add_btn();
   // Puts the arrived item into a new box at the top (skipped when it was removed in flight).
   void add_fun();
-  // tween_val = 0, mouse_enabled = true.
+  // tween_val = 0, mouse_enabled = true (unless an ending has locked input).
   void clk_enab_fun();
   // Takes `remove_box` out of the column; the older boxes move up by one place.
   void i_remove(SceneNode* remove_box);

@@ -19,7 +19,10 @@ void Global::bind_inventory(Binder<Global>& b) {
       .op("iobj_remove_global", &Global::iobj_remove_item)
       .op("game_complete_fun", &Global::final_target_complete)
       .op("congrts_page", &Global::congrts_page);
-  b.reset([] { game_completed = false; });
+  b.reset([] {
+    game_completed = false;
+    ending_locked = false;
+  });
 }
 
 void Global::iobj_remove_conditions(std::string cond_str, std::string iobj_str) {
@@ -56,6 +59,13 @@ void Global::iobj_remove_global() { iobj_remove_fun(remove_iobj); }
 void Global::iobj_remove_item(int item) { iobj_remove_fun(item); }
 
 // ---- completion ---------------------------------------------------------------------------
+
+void Global::lock_input_for_ending() {
+  ending_locked = true;
+  mouse_enabled = false;
+  cancel_invoke(this, &Global::mouse_enab_fun);
+  if (lk::box_add* bar = box_add::of(this)) cancel_invoke(bar, &box_add::clk_enab_fun);
+}
 
 void Global::final_target_complete(NodeRef target, float char_scale) {
   Scene& s = scene();
@@ -98,8 +108,11 @@ void Global::congrts_page() {
   hide(s.find("inventory"));
   hide(s.find("Bg" + std::to_string(current_bg)));
   const char* screen = s.platform_id() == PlatformId::Android ? "AndroidComplete" : "GameComplete";
-  if (SceneNode* n = s.find(screen)) n->set_active(true);
-  else log_error(std::string("Global: no completion screen \"") + screen + "\"");
+  if (SceneNode* n = s.find(screen))
+    n->set_active(true);
+  else
+    log_error(std::string("Global: no completion screen \"") + screen + "\"");
+  ending_locked = false;
   mouse_enabled = true;
   resume = false;
   SaveGame();

@@ -72,18 +72,25 @@ void Android_Game_Popup::GetGames(int val) {
   bool remote = false;
   switch (val) {
     case 1:
-      lk::Global::popup_json_url = sheets_api_base + "/v4/spreadsheets/" + spreadsheet_id + "?includeGridData=true&key=" + api_key;
+      lk::Global::popup_json_url =
+          sheets_api_base + "/v4/spreadsheets/" + spreadsheet_id + "?includeGridData=true&key=" + api_key;
       break;
-    case 2: lk::Global::popup_json_url = gd_popup_base + "/" + file; break;
-    case 3: lk::Global::popup_json_url = portal_popup_base + "/" + file; break;
-    case 4: break;
+    case 2:
+      lk::Global::popup_json_url = gd_popup_base + "/" + file;
+      break;
+    case 3:
+      lk::Global::popup_json_url = portal_popup_base + "/" + file;
+      break;
+    case 4:
+      break;
     case 5: {
       const std::vector<std::string> none;
       lk::Global::popup_json_url = promo::cell_of(popup_jdata_arr.empty() ? none : popup_jdata_arr[0], 6);
       remote = true;
       break;
     }
-    default: return;
+    default:
+      return;
   }
   BehaviourRef<Android_Game_Popup> self(this);
   promo::fetch(
@@ -146,26 +153,29 @@ void Android_Game_Popup::sheet_slot(int i) {
   BehaviourRef<Android_Game_Popup> self(this);
   if (size_t(i) >= popup_jdata_arr.size()) return sheet_slot(i + 1);
   const std::vector<std::string>& row = popup_jdata_arr[size_t(i)];
-  promo::fetch_listed(scene(), promo::cell_of(row, 5), lk::Global::popup_json_url, promo::kMaxPictureBytes, [self, i](std::optional<std::string> body) {
-    Android_Game_Popup* p = self.get();
-    if (!p) return;
-    if (!body || size_t(i) >= popup_jdata_arr.size()) return p->sheet_slot(i + 1);
-    const std::string name = "popup_icon_" + std::to_string(i);
-    // The icon counts as arrived once decoded, which may be frames later (the web build).
-    request_remote_picture(p->scene(), name, std::move(*body), 10, [self, i, name](bool ok, const std::string& why) {
-      Android_Game_Popup* p = self.get();
-      if (!p) return;
-      if (ok && size_t(i) < popup_jdata_arr.size()) {
-        const std::vector<std::string>& r = popup_jdata_arr[size_t(i)];
-        if (i > 4) lk::Global::popup_loaded = true;
-        if (lk::Global* g = Global.get(); g && size_t(i - 1) < g->game_type.size()) g->game_type[size_t(i - 1)] = promo::cell_of(r, 2);
-        p->set_slot(i, name, promo::cell_of(r, 0) == "Android", i);
-      } else if (!ok) {
-        log_info("popup icon " + std::to_string(i) + " refused: " + why);
-      }
-      p->sheet_slot(i + 1);
-    });
-  });
+  promo::fetch_listed(scene(), promo::cell_of(row, 5), lk::Global::popup_json_url, promo::kMaxPictureBytes,
+                      [self, i](std::optional<std::string> body) {
+                        Android_Game_Popup* p = self.get();
+                        if (!p) return;
+                        if (!body || size_t(i) >= popup_jdata_arr.size()) return p->sheet_slot(i + 1);
+                        const std::string name = "popup_icon_" + std::to_string(i);
+                        // The icon counts as arrived once decoded, which may be frames later (the web build).
+                        request_remote_picture(
+                            p->scene(), name, std::move(*body), 10, [self, i, name](bool ok, const std::string& why) {
+                              Android_Game_Popup* p = self.get();
+                              if (!p) return;
+                              if (ok && size_t(i) < popup_jdata_arr.size()) {
+                                const std::vector<std::string>& r = popup_jdata_arr[size_t(i)];
+                                if (i > 4) lk::Global::popup_loaded = true;
+                                if (lk::Global* g = Global.get(); g && size_t(i - 1) < g->game_type.size())
+                                  g->game_type[size_t(i - 1)] = promo::cell_of(r, 2);
+                                p->set_slot(i, name, promo::cell_of(r, 0) == "Android", i);
+                              } else if (!ok) {
+                                log_info("popup icon " + std::to_string(i) + " refused: " + why);
+                              }
+                              p->sheet_slot(i + 1);
+                            });
+                      });
 }
 
 void Android_Game_Popup::json_icons() {
@@ -181,38 +191,43 @@ void Android_Game_Popup::json_slot(int i) {
   size_t rec = size_t(i);
   if (scene().platform_id() == PlatformId::Android) {
     const std::string app = scene().platform() ? scene().platform()->application_id() : std::string();
-    if (promo::contains(app, "Q5X")) rec = size_t(i);
-    else if (promo::contains(app, "Vesk")) rec = size_t(i + 5);
-    else if (promo::contains(app, "HWN")) rec = size_t(i + 10);
+    if (promo::contains(app, "Q5X"))
+      rec = size_t(i);
+    else if (promo::contains(app, "Vesk"))
+      rec = size_t(i + 5);
+    else if (promo::contains(app, "HWN"))
+      rec = size_t(i + 10);
   }
   if (rec >= g->Popup_allGames.size()) return json_slot(i + 1);
   if (size_t(i - 1) < g->game_type.size()) g->game_type[size_t(i - 1)] = g->Popup_allGames[rec].Name;
   BehaviourRef<Android_Game_Popup> self(this);
   promo::fetch_listed(scene(), g->Popup_allGames[rec].IconUrl, lk::Global::popup_json_url, promo::kMaxPictureBytes,
-               [self, i, rec](std::optional<std::string> body) {
-                 Android_Game_Popup* p = self.get();
-                 lk::Global* gl = Global.get();
-                 if (!p || !gl) return;
-                 if (!body || rec >= gl->Popup_allGames.size()) return p->json_slot(i + 1);
-                 const std::string name = "popup_icon_" + std::to_string(i);
-                 request_remote_picture(p->scene(), name, std::move(*body), 10,
-                                        [self, i, rec, name](bool ok, const std::string& why) {
-                   Android_Game_Popup* p = self.get();
-                   lk::Global* gl = Global.get();
-                   if (!p || !gl) return;
-                   if (ok && rec < gl->Popup_allGames.size()) {
-                     if (i > 4) {
-                       lk::Global::popup_loaded = true;
-                       if (!(p->scene().platform_id() == PlatformId::Android && lk::Global::Bg_Entered)) gl->popup_open();
-                     }
-                     gl->Popup_allGames[rec].Icon = name;
-                     p->set_slot(i, name, gl->Popup_allGames[rec].Play_Type == "Android", int(rec));
-                   } else if (!ok) {
-                     log_info("popup icon " + std::to_string(i) + " refused: " + why);
-                   }
-                   p->json_slot(i + 1);
-                 });
-               });
+                      [self, i, rec](std::optional<std::string> body) {
+                        Android_Game_Popup* p = self.get();
+                        lk::Global* gl = Global.get();
+                        if (!p || !gl) return;
+                        if (!body || rec >= gl->Popup_allGames.size()) return p->json_slot(i + 1);
+                        const std::string name = "popup_icon_" + std::to_string(i);
+                        request_remote_picture(
+                            p->scene(), name, std::move(*body), 10,
+                            [self, i, rec, name](bool ok, const std::string& why) {
+                              Android_Game_Popup* p = self.get();
+                              lk::Global* gl = Global.get();
+                              if (!p || !gl) return;
+                              if (ok && rec < gl->Popup_allGames.size()) {
+                                if (i > 4) {
+                                  lk::Global::popup_loaded = true;
+                                  if (!(p->scene().platform_id() == PlatformId::Android && lk::Global::Bg_Entered))
+                                    gl->popup_open();
+                                }
+                                gl->Popup_allGames[rec].Icon = name;
+                                p->set_slot(i, name, gl->Popup_allGames[rec].Play_Type == "Android", int(rec));
+                              } else if (!ok) {
+                                log_info("popup icon " + std::to_string(i) + " refused: " + why);
+                              }
+                              p->json_slot(i + 1);
+                            });
+                      });
 }
 
 SceneNode* Android_Game_Popup::slot(int i) const {
@@ -242,7 +257,8 @@ void Android_Game_Popup::ItemClicked(SceneNode* click_mc) {
   if (!pr || pr->val != lk::Global::popup_current_level + 1) return;
   std::string link;
   if (from_sheet) {
-    if (pr->pro >= 0 && size_t(pr->pro) < popup_jdata_arr.size()) link = promo::cell_of(popup_jdata_arr[size_t(pr->pro)], 4);
+    if (pr->pro >= 0 && size_t(pr->pro) < popup_jdata_arr.size())
+      link = promo::cell_of(popup_jdata_arr[size_t(pr->pro)], 4);
   } else if (lk::Global* g = Global.get(); g && pr->pro >= 0 && size_t(pr->pro) < g->Popup_allGames.size()) {
     link = g->Popup_allGames[size_t(pr->pro)].Gameurl;
   }
@@ -255,7 +271,8 @@ void Android_Game_Popup::popup_close_fun() {
   auto show = [&](std::string_view path, bool on) {
     if (SceneNode* n = s.find(path)) n->set_active(on);
   };
-  if (!lk::Global::Bg_Entered) {
+  // Once play has started the title never comes back, even before the first room's first frame.
+  if (!lk::Global::Bg_Entered && !lk::Global::play_started) {
     show("Title", true);
   } else {
     SceneNode* gc = s.find("GameComplete");

@@ -61,7 +61,8 @@ class Zoom_Touch : public Behaviour {
   // The final look of a solved spot (delayed call by name).
   void hide_show_time_fun(NodeRef spot);
   // The ending after the final view: the spot's "char" grows and the "complete" banner flies in
-  // from the spot (delayed call by name); congrts_page follows 2 s later.
+  // from the spot (delayed call by name); congrts_page follows 2 s later. Input stays locked
+  // from here until the completion screen (the player may tap during the 3 s wait before).
   void game_complete_fun(NodeRef spot);
   // Leaves play for the completion screen (delayed call by name).
   void congrts_page();

@@ -93,7 +93,10 @@ void Zoom_Touch::game_complete_fun(NodeRef spot) {
   if (!zt || completing_) return;
   completing_ = true;
   Scene& s = scene();
-  if (G* g = G::find_global(*n)) g->Play_Sound("Gameover_snd");
+  if (G* g = G::find_global(*n)) {
+    g->lock_input_for_ending();
+    g->Play_Sound("Gameover_snd");
+  }
 
   if (SceneNode* complete = s.find("complete")) {
     const Vec3 home = complete->local_position;
@@ -114,8 +117,10 @@ void Zoom_Touch::game_complete_fun(NodeRef spot) {
 
 void Zoom_Touch::congrts_page() {
   // The completion screen is the controller's, shared with the final target's ending.
-  if (G* g = scene().root_behaviour<G>()) g->congrts_page();
-  else log_error("Zoom_Touch.congrts_page: no Global on the root");
+  if (G* g = scene().root_behaviour<G>())
+    g->congrts_page();
+  else
+    log_error("Zoom_Touch.congrts_page: no Global on the root");
 }
 
 }  // namespace lk

@@ -30,7 +30,7 @@ bool EngineDialogs::show(DialogRequest request, std::function<void(DialogAnswer)
   open_ = true;
   ++shown_;
   opened_frame_ = scene_ ? scene_->clock().frame : 0;
-  focus_ = -1;
+  focus_ = drawn(int(request_.focus)) ? int(request_.focus) : -1;
   for (int i = 0; i < 3 && focus_ < 0; ++i)
     if (drawn(i)) focus_ = i;
   if (!scene_) return true;

@@ -19,6 +19,8 @@ enum class DialogAnswer { Accept = 0, Neutral = 1, Decline = 2 };
 struct DialogRequest {
   std::string title, message;
   std::array<std::string, 3> labels;  // accept, neutral, decline
+  // The button the keyboard focus starts on (the first drawn one when this one is not drawn).
+  DialogAnswer focus = DialogAnswer::Accept;
 };
 
 class DialogService {
@@ -31,7 +33,7 @@ class DialogService {
 // The engine's own dialog layer: a modal layer "dialog" under the scene root with the nodes
 // "dialog/panel/title", "dialog/panel/message" and a button per non-empty label
 // ("dialog/panel/accept", "neutral", "decline"). Pointer: tap a button. Keys: Left/Right move the
-// focus among the drawn buttons, Enter or Space presses the focused one (accept first), Escape
+// focus among the drawn buttons, Enter or Space presses the focused one (the request's `focus`), Escape
 // or Back presses decline when it is drawn.
 class EngineDialogs : public DialogService {
  public:

@@ -83,6 +83,7 @@ bool PuzzleFrame::succeed(Global* g, const Ticket& t, int saw_another_hint, cons
   solved_ = true;
   if (rules_.closes_gate) {
     G::mouse_enabled = false;
+    gate_ticket_ = ++G::gate_closings;
     // A button released just before may still have its re-opening pending.
     if (g) cancel_invoke(g, &G::mouse_enab_fun);
   }
@@ -108,7 +109,11 @@ void PuzzleFrame::open(Behaviour& self, Global* g, const Ticket& t) {
   } else {
     zt->spot_solved_fun(t.spot);
   }
-  G::mouse_enabled = true;
+  // Closing the own view ends its success window. Otherwise input reopens only while the gate
+  // is still the one this success closed: a late call must not open it inside another puzzle's
+  // success window or the ending.
+  const bool own_gate = gate_ticket_ != 0 && gate_ticket_ == G::gate_closings;
+  if (!G::ending_locked && (own_view_open || own_gate)) G::mouse_enabled = true;
   if (own_view_open) G::zoom = false;
   if (rules_.open_ad && self.scene().platform_id() == PlatformId::Android)
     call_named(g ? G::named(g->EMP_Script, "EMP_Script") : nullptr, "ita_mid_call", rules_.cls);

@@ -13,7 +13,8 @@
 // - A solved latch: the success steps and open_fun run at most once per instance and run, also
 //   when a skip and a solution (or two skips) race.
 // - Closing the input gate for a success cancels the controller's pending re-openings, so an
-//   earlier button release cannot open input inside the success window.
+//   earlier button release cannot open input inside the success window; and a late open_fun
+//   of another puzzle, whose view is no longer open, cannot open it either.
 // - The success saves once right after recording the solution and again after the clue for
 //   another view and the item removal, so a process killed in between loses neither.
 // - Every reset (deactivation without a container view on top) starts a new visit; a delayed
@@ -99,7 +100,9 @@ class PuzzleFrame {
   bool succeed(Global* g, const Ticket& t, int saw_another_hint, const std::string& iobj_remove,
                const std::string& iobj_conditions);
   // open_fun: closes the view when it is still this puzzle's open view, otherwise gives the
-  // captured spot its solved look; reopens input. Runs once per instance.
+  // captured spot its solved look. Reopens input when it closed the own view, or when the gate
+  // is still the one this success closed (no later success took it); never during an ending.
+  // Runs once per instance.
   void open(Behaviour& self, Global* g, const Ticket& t);
 
   // Deactivation: hides the skip button (classes with one); false while a container view covers
@@ -115,6 +118,7 @@ class PuzzleFrame {
   unsigned visit_ = 0;
   bool solved_ = false;
   bool opened_ = false;
+  unsigned gate_ticket_ = 0;  // Global::gate_closings when this success closed the gate
 };
 
 // Calls a no-argument operation of the controller or another behaviour by name; logs a warning

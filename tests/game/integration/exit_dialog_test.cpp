@@ -69,5 +69,29 @@ TEST_F(ExitDialog, NoReturnsToTheOpenViewWithInputWorking) {
   EXPECT_FALSE(view_open(13)) << "zoom_close works";
 }
 
+// Back then Enter must not quit: the keyboard focus starts on "No". Enter on it answers No; the
+// player reaches "Yes" only by moving the focus there first.
+TEST_F(ExitDialog, BackThenEnterAnswersNoAndYesNeedsTheFocusMovedFirst) {
+  boot_rooms();
+  play();
+  host.tap_key(Key::Escape);
+  ASSERT_TRUE(dialogs.showing());
+  EXPECT_EQ(dialogs.focused(), int(DialogAnswer::Decline));
+  host.tap_key(Key::Enter);
+  host.step();
+  EXPECT_FALSE(dialogs.showing());
+  EXPECT_FALSE(host.platform().quit_requested);
+  EXPECT_TRUE(log_contains("No Button pressed"));
+
+  host.step_seconds(0.3f);
+  host.tap_key(Key::Escape);
+  ASSERT_TRUE(dialogs.showing());
+  host.tap_key(Key::Left);
+  EXPECT_EQ(dialogs.focused(), int(DialogAnswer::Accept));
+  host.tap_key(Key::Enter);
+  host.step();
+  EXPECT_TRUE(host.platform().quit_requested);
+}
+
 }  // namespace
 }  // namespace lk::test

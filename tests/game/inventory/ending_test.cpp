@@ -25,9 +25,7 @@ class EndingTest : public InventoryFixture {
       ac.add<AndroidComplete>();
     };
   }
-  const char* screen() const {
-    return host_platform() == PlatformId::Android ? "AndroidComplete" : "GameComplete";
-  }
+  const char* screen() const { return host_platform() == PlatformId::Android ? "AndroidComplete" : "GameComplete"; }
   const char* other_screen() const {
     return host_platform() == PlatformId::Android ? "GameComplete" : "AndroidComplete";
   }
@@ -117,6 +115,62 @@ TEST_F(EndingTest, TheFinalTargetReachesTheCompletionScreen) { final_target(); }
 TEST_F(EndingAndroidTest, TheFinalTargetReachesTheAndroidCompletionScreen) { final_target(); }
 TEST_F(EndingTest, TheFinalViewReachesTheCompletionScreenAndClosesAnOpenView) { final_view(); }
 TEST_F(EndingAndroidTest, TheFinalViewReachesTheAndroidCompletionScreen) { final_view(); }
+
+// Re-openings scheduled just before the final drop (a pick-up's landing icon, an inventory
+// scroll's button guard) must not open input during the ending: frame by frame it stays shut
+// until the completion screen shows.
+class EndingLockTest : public EndingTest {
+ protected:
+  // Taps `tap_first`, waits `wait` seconds and drops the last item on the final target (the
+  // drag itself takes 8 frames).
+  void drop_after(const char* tap_first, float wait) {
+    boot_rooms();
+    play();
+    collect(15);
+    host.tap(tap_first);
+    if (wait > 0) host.step_seconds(wait);
+    ASSERT_FALSE(Global::mouse_enabled) << "the tap closed input, to be reopened later";
+    use(15, "Bg1/board9");
+    ASSERT_TRUE(Inventory_Script::game_end);
+    int open_frames = 0;
+    for (int i = 0; i < 60 * 6 && !shown(screen()); ++i) {
+      if (Global::mouse_enabled) ++open_frames;
+      host.step();
+    }
+    EXPECT_EQ(open_frames, 0) << "frames with input open during the ending";
+    EXPECT_TRUE(shown(screen()));
+    EXPECT_TRUE(Global::mouse_enabled) << "the completion screen reopens input";
+  }
+};
+
+TEST_F(EndingLockTest, APickUpJustBeforeTheFinalDropDoesNotReopenInput) { drop_after("Bg1/obj3", 0.3f); }
+TEST_F(EndingLockTest, AnInventoryScrollJustBeforeTheFinalDropDoesNotReopenInput) {
+  drop_after("inventory/i_btn/ipanel_up", 0);  // its guard reopens 0.2 s after the tap
+}
+
+// The final view: the player may tap during the 3 s wait, but once its ending starts a button
+// guard released just before cannot reopen input.
+TEST_F(EndingTest, TheFinalViewsEndingLocksInputUntilTheCompletionScreen) {
+  boot_rooms();
+  play();
+  collect(15);
+  host.tap("Bg1/spot7");
+  host.step();
+  Global::code_arr[7] = true;
+  Global::on<Zoom_Touch>(global->Zoom_Touch)->hide_show_fun();
+  Global::zoom = false;
+  Global::mouse_enabled = true;
+  host.step_seconds(2.9f);
+  host.tap("inventory/i_btn/ipanel_up");  // its guard reopens input 0.2 s later
+  int open_frames = 0;
+  for (int i = 0; i < 60 * 3 && !shown(screen()); ++i) {
+    if (Global::mouse_enabled && n("Bg1/spot7/char").active_self()) ++open_frames;
+    host.step();
+  }
+  EXPECT_EQ(open_frames, 0) << "frames with input open during the final view's ending";
+  EXPECT_TRUE(shown(screen()));
+  EXPECT_TRUE(Global::mouse_enabled);
+}
 
 TEST_F(EndingTest, TheEndingRunsEvenWhenTheLastItemIsRemovedMeanwhile) {
   boot_rooms();

@@ -171,6 +171,41 @@ TEST_F(ItemUseTest, HitType2FillsTheItemsOwnSlotSlidesItInAndKeepsThePanelWhenAs
   for (const char* s : {"10", "11", "12"}) EXPECT_TRUE(sprite_on(std::string("Bg1/board3/panel/") + s)) << s;
 }
 
+// An animated panel that stays (Panel_Active) still gives way to the completed look after the
+// animation, in the run that completes it, for a single-slot and a multi-slot target.
+TEST_F(ItemUseTest, AnAnimatedPanelThatStaysShowsTheCompletedLookAfterItsAnimation) {
+  scene_extra = [this] {
+    objects({3, 7, 8});
+    AnimClip clip;
+    clip.name = "open";
+    clip.length = 1;
+    clip.tracks.push_back({"", AnimProperty::ScaleY, {{0, 1}, {1, 0.5f}}});
+    for (auto [name, items] : {std::pair{"board1", std::vector<int>{3}}, std::pair{"board2", std::vector<int>{7, 8}}}) {
+      HitScript& h = target(name, {name[5] == '1' ? -300.f : 300.f, -150}, items, {{-60, 0}, {60, 0}});
+      h.Panel_Active = true;
+      h.Animation_Time = 1;
+      host.scene().find(std::string("Bg1/") + name + "/panel")->add_animation().clips.push_back(clip);
+    }
+  };
+  boot_rooms();
+  play();
+  collect(3);
+  collect(7);
+  collect(8);
+  auto completes_after_its_animation = [&](const std::string& t) {
+    host.step_seconds(0.9f);
+    EXPECT_FALSE(n(t + "/object").active_self()) << t << ": not before the animation ends";
+    host.step_seconds(0.2f);
+    EXPECT_TRUE(n(t + "/object").active_self()) << t << ": the reward is reachable in this run";
+    EXPECT_TRUE(n(t + "/panel").active_self()) << t << ": the panel stays";
+  };
+  use(3, "Bg1/board1");
+  completes_after_its_animation("Bg1/board1");
+  use(7, "Bg1/board2/panel/7");
+  use(8, "Bg1/board2/panel/8");
+  completes_after_its_animation("Bg1/board2");
+}
+
 class KeyTargets : public ItemUseTest {
  protected:
   void open_both(const std::string& first, const std::string& second) {

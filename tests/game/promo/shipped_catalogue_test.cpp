@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/core/Global.h"
+#include "game/core/Title.h"
 #include "game/register.h"
 #include "host/backend/headless/headless.h"
 #include "host/io/fake_http.h"
@@ -78,6 +79,47 @@ TEST(ShippedCatalogue, FillsThePopupFromTheGameFolderAndSlidesInOverTheTitle) {
   host.step_seconds(0.5f);
   EXPECT_TRUE(host.node("Title").active_self());
   EXPECT_FLOAT_EQ(host.node("Game_Popup").local_position.y, 800);
+  set_log_echo(true);
+}
+
+// Play pressed in the frame in which the pop-up's pending opening falls due: the pop-up covers
+// the started game before the first room had its first frame. Closing it returns to the game,
+// never to the title.
+TEST(ShippedCatalogue, ClosingThePopupAfterPlayStartedNeverBringsTheTitleBack) {
+  register_game_classes();
+  Registry::instance().reset_class_state();
+  clear_log();
+  set_log_echo(false);
+  HeadlessHost host;
+  FakeHttp http;
+  http.use_clock(&host.scene().clock());
+  host.platform().http_service = &http;
+  host.add_frame_hook([&] { http.pump(); });
+  const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  LoadOptions lo;
+  lo.game_dir = game;
+  const LoadResult r = load_scene(host.scene(), game + "/scene.json", lo);
+  ASSERT_TRUE(r.ok) << r.error_text();
+  host.start();
+  host.step_seconds(3);
+  ASSERT_TRUE(Global::popup_loaded);
+  host.tap("Game_Popup/close");
+  host.step_seconds(0.5f);
+  ASSERT_TRUE(host.node("Title").active_self());
+  ASSERT_FALSE(Global::Bg_Entered);
+
+  Global* g = host.scene().root_behaviour<Global>();
+  ASSERT_NE(g, nullptr);
+  host.node("Title").get<Title>()->play_fun();
+  g->popup_open();
+  host.step_seconds(0.6f);
+  EXPECT_FALSE(host.node("Title").active_self());
+  host.tap("Game_Popup/close");
+  host.step_seconds(0.5f);
+  EXPECT_FALSE(host.node("Title").active_self()) << "the title came back over a started game";
+  EXPECT_TRUE(host.node("Bg1").active_self());
+  EXPECT_TRUE(host.node("inventory").active_self());
+  EXPECT_TRUE(Global::Bg_Entered);
   set_log_echo(true);
 }
 
