@@ -199,7 +199,8 @@ TEST(CurlHttp, EachServerBehaviourGivesItsStatus) {
     EXPECT_NE(id, 0u);
     pointers.push_back(&outcomes[i]);
   }
-  auto start = std::chrono::steady_clock::now();
+  // The stalling route never answers, so its Timeout status shows that the 0.5 s limit ended
+  // it; no wall-clock bound, which a loaded machine could break.
   pump_until_done(*http, pointers);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -214,7 +215,6 @@ TEST(CurlHttp, EachServerBehaviourGivesItsStatus) {
       EXPECT_FALSE(r.error.empty()) << c.path;
     }
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "the stalled request outlived its timeout";
 }
 
 TEST(CurlHttp, SendsUserAgentAndRefusesUnsafeAddressesWithoutTraffic) {

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -47,7 +46,8 @@ TEST(SaveCrash, KilledWritersAlwaysLeaveACompleteRecord) {
 
   std::mt19937 rng(12345);
   std::uniform_int_distribution<int> pause_us(0, 3000);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(18);
+  // A fixed number of kills, not a time budget: the outcome must not depend on machine speed.
+  constexpr int kKills = 200;
   int kills = 0;
   int interrupted = 0;  // kills that left a temporary file: the write was cut short
   auto check = [&](const std::string& p, const char* what) {
@@ -58,7 +58,7 @@ TEST(SaveCrash, KilledWritersAlwaysLeaveACompleteRecord) {
     EXPECT_TRUE(d.record == a || d.record == b) << what << " after kill " << kills;
   };
 
-  while (kills < 200 && std::chrono::steady_clock::now() < deadline) {
+  while (kills < kKills) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     pid_t pid = ::fork();
@@ -92,7 +92,7 @@ TEST(SaveCrash, KilledWritersAlwaysLeaveACompleteRecord) {
     if (HasFatalFailure()) break;
     interrupted += remove_stale_temp_files(path) > 0;
   }
-  EXPECT_GE(kills, 100) << "too few kills in the time budget";
+  EXPECT_EQ(kills, kKills);
   EXPECT_GT(interrupted, 0) << "no kill landed inside a write; the test did not exercise the window";
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 #include "core_fixture.h"
@@ -14,17 +15,30 @@ namespace {
 
 class SaveKill : public CoreFixture {};
 
-// Each save holds one item k in the bar and exactly the object flag k, so a torn or mixed
-// record cannot pass for a good one.
+// The fixture's bar has pictures for items 0 ... 11; a loaded item beyond them is dropped.
+constexpr int kBarItems = 11;
+int item_of(int k) { return 1 + (k - 1) % kBarItems; }
+
+// Save k (1 ... 100) holds exactly the object flag k and the item item_of(k) in the bar, so a
+// torn or mixed record cannot pass for a good one.
 void set_progress(int k) {
   Global::obj_arr = {};
   Global::obj_arr[size_t(k)] = true;
-  Global::inv_arr = {0, 0, 0, 0, k};
+  Global::inv_arr = {0, 0, 0, 0, item_of(k)};
   Global::resume = true;
 }
 
 TEST_F(SaveKill, KilledWhileSavingNeverLeavesAnUnreadableFile) {
   boot();
+  // Every record the child may write loads back as written, whichever one a kill leaves: the
+  // outcome must not depend on how far a fast machine gets before the kill.
+  for (int k = 1; k <= 100; ++k) {
+    set_progress(k);
+    global->SaveGame();
+    reboot();
+    ASSERT_EQ(Global::inv_arr, (std::vector<int>{0, 0, 0, 0, item_of(k)})) << "save " << k;
+    ASSERT_TRUE(Global::obj_arr[size_t(k)]) << "save " << k;
+  }
   set_progress(1);
   global->SaveGame();
   std::mt19937 rng(99);
@@ -45,11 +59,10 @@ TEST_F(SaveKill, KilledWhileSavingNeverLeavesAnUnreadableFile) {
 
     reboot();
     ASSERT_FALSE(log_contains("LoadGame", LogLevel::Error)) << "round " << round;
-    ASSERT_EQ(Global::inv_arr.size(), 5u) << "round " << round;
-    const int k = Global::inv_arr[4];
-    ASSERT_TRUE(k >= 1 && k <= 100);
-    ASSERT_TRUE(Global::obj_arr[size_t(k)]);
-    ASSERT_EQ(std::count(Global::obj_arr.begin(), Global::obj_arr.end(), true), 1);
+    ASSERT_EQ(std::count(Global::obj_arr.begin(), Global::obj_arr.end(), true), 1) << "round " << round;
+    const int k = int(std::find(Global::obj_arr.begin(), Global::obj_arr.end(), true) - Global::obj_arr.begin());
+    ASSERT_TRUE(k >= 1 && k <= 100) << "round " << round;
+    ASSERT_EQ(Global::inv_arr, (std::vector<int>{0, 0, 0, 0, item_of(k)})) << "round " << round << ", save " << k;
   }
 }
 
