@@ -1,6 +1,7 @@
 // The walkthrough, rating and exit dialogs of the ad service.
 #include "game/ads/EMP_Script.h"
 #include "game/core/Global.h"
+#include "host/io/url.h"
 #include "host/log.h"
 #include "host/platform.h"
 #include "host/scene/scene.h"
@@ -10,7 +11,7 @@ namespace lk {
 namespace {
 void open_link(Scene& s, const std::string& url) {
   Platform* p = s.platform();
-  if (!p || !p->open_url(url)) log_warning("EMP_Script: link not opened: " + url);
+  if (!p || !p->open_url(url)) log_warning("EMP_Script: link not opened: " + loggable_url(url));
 }
 }  // namespace
 

@@ -226,7 +226,7 @@ void start_get(Scene& scene, const std::string& url, bool allow_file, size_t max
   Platform* p = scene.platform();
   HttpService* http = p ? p->http() : nullptr;
   if (!http) {
-    log_warning("promo: no HTTP service for " + url);
+    log_warning("promo: no HTTP service for " + loggable_url(url));
     if (done) done(std::nullopt);
     return;
   }
@@ -238,7 +238,7 @@ void start_get(Scene& scene, const std::string& url, bool allow_file, size_t max
   http->get(std::move(req), [done = std::move(done), url](const HttpResponse& r) {
     if (!done) return;
     if (!r.ok()) {
-      log_info("promo: " + url.substr(0, 200) + ": " + http_status_name(r.status) +
+      log_info("promo: " + loggable_url(url) + ": " + http_status_name(r.status) +
                (r.code ? " " + std::to_string(r.code) : std::string()));
       done(std::nullopt);
       return;
@@ -248,7 +248,7 @@ void start_get(Scene& scene, const std::string& url, bool allow_file, size_t max
 }
 
 void refuse(const std::string& url, const std::function<void(std::optional<std::string>)>& done) {
-  log_warning("promo: refused remote address \"" + url.substr(0, 200) + "\"");
+  log_warning("promo: refused remote address \"" + loggable_url(url) + "\"");
   if (done) done(std::nullopt);
 }
 
@@ -305,7 +305,7 @@ void fetch(Scene& scene, const std::string& url, bool configured, size_t max_byt
   if (configured) {
     std::optional<std::string> addr = configured_address(scene, url);
     if (!addr) {
-      log_warning("promo: \"" + url.substr(0, 200) + "\" names the game folder, which is not known");
+      log_warning("promo: \"" + loggable_url(url) + "\" names the game folder, which is not known");
       if (done) done(std::nullopt);
       return;
     }
@@ -328,7 +328,7 @@ bool open_remote_link(Scene& scene, const std::string& link) {
   std::optional<std::string> clean = sanitize_url(link);
   Platform* p = scene.platform();
   if (!clean || !p) {
-    log_warning("promo: link not opened: \"" + link.substr(0, 200) + "\"");
+    log_warning("promo: link not opened: \"" + loggable_url(link) + "\"");
     return false;
   }
   return p->open_url(*clean);

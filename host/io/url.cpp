@@ -1,5 +1,7 @@
 #include "host/io/url.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 namespace lk {
@@ -213,6 +215,65 @@ std::optional<std::string> sanitize_file_url(std::string_view url) {
   std::string_view rest = url.substr(7);
   if (rest.size() >= 9 && lowered(rest.substr(0, 9)) == "localhost") rest.remove_prefix(9);
   return "file://" + std::string(rest);
+}
+
+namespace {
+
+bool secret_name(std::string_view name) {
+  std::string low;
+  for (char c : name) low += char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* part : {"key", "token", "secret", "password", "passwd", "auth", "sig", "credential", "session"})
+    if (low.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// "a=1&key=2" -> "a=1&key=REMOVED"; a parameter without '=' is kept as it is.
+std::string without_secret_values(std::string_view params) {
+  std::string out;
+  size_t i = 0;
+  while (i <= params.size()) {
+    size_t end = params.find_first_of("&;", i);
+    if (end == std::string_view::npos) end = params.size();
+    const std::string_view item = params.substr(i, end - i);
+    const size_t eq = item.find('=');
+    if (eq != std::string_view::npos && secret_name(item.substr(0, eq)))
+      out.append(item.substr(0, eq + 1)).append("REMOVED");
+    else
+      out.append(item);
+    if (end == params.size()) break;
+    out += params[end];
+    i = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string loggable_url(std::string_view url, size_t max) {
+  std::string s(url.substr(0, std::min(url.size(), kMaxUrlLength)));
+  // The authority's user part: between "//" and the first '@' before the path.
+  if (size_t slashes = s.find("//"); slashes != std::string::npos) {
+    const size_t start = slashes + 2;
+    const size_t stop = s.find_first_of("/?#", start);
+    const size_t at = s.rfind('@', stop == std::string::npos ? std::string::npos : stop);
+    if (at != std::string::npos && at >= start && (stop == std::string::npos || at < stop))
+      s.erase(start, at + 1 - start);
+  }
+  const size_t hash = s.find('#');
+  const size_t query = s.find('?');
+  std::string out;
+  if (query != std::string::npos && (hash == std::string::npos || query < hash)) {
+    const size_t qend = hash == std::string::npos ? s.size() : hash;
+    out = s.substr(0, query + 1) + without_secret_values(std::string_view(s).substr(query + 1, qend - query - 1));
+  } else {
+    out = s.substr(0, hash == std::string::npos ? s.size() : hash);
+  }
+  if (hash != std::string::npos) out += "#" + without_secret_values(std::string_view(s).substr(hash + 1));
+  std::string shown;
+  for (unsigned char c : std::string_view(out).substr(0, std::min(out.size(), max)))
+    shown += (c < 0x20 || c == 0x7f) ? '?' : char(c);
+  if (out.size() > max || url.size() > kMaxUrlLength) shown += "...";
+  return shown;
 }
 
 }  // namespace lk

@@ -30,4 +30,11 @@ std::optional<std::string> sanitize_file_url(std::string_view url);
 // The local path of a file address accepted by sanitize_file_url (percent escapes decoded).
 std::optional<std::string> file_url_path(std::string_view url);
 
+// An address as a log line may show it: a user or password part is dropped, the values of
+// query and fragment parameters that look secret (names containing key, token, secret, password,
+// passwd, auth, sig, credential or session, in any case) read "REMOVED", control characters
+// read '?', and the result is cut after `max` characters ("..." marks the cut). Any text is
+// accepted; it need not be a valid address.
+std::string loggable_url(std::string_view url, size_t max = 200);
+
 }  // namespace lk

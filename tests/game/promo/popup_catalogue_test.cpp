@@ -79,6 +79,10 @@ TEST_F(PopupCatalogue, EverySourceFailingTriesOneTwoThreeAndFourOnceEach) {
   EXPECT_EQ(urls[2], kPortal);
   EXPECT_EQ(urls[3], kPortal);
   EXPECT_FALSE(Global::popup_loaded);
+  // The failures are logged with the address, never with its API key.
+  EXPECT_TRUE(log_contains(
+      "promo: https://sheets.example/v4/spreadsheets/SID?includeGridData=true&key=REMOVED: http error 500"));
+  for (const LogLine& l : log_lines()) EXPECT_EQ(l.text.find("KEY"), std::string::npos) << l.text;
 }
 
 TEST_F(PopupCatalogue, HostileCataloguesEndQuietly) {
@@ -164,7 +168,6 @@ TEST_F(PopupCatalogue, OnlyTheCentredSlotOpensAndOnlyWebLinks) {
   EXPECT_EQ(host.platform().opened_urls[0], "https://games.example/g2");
 }
 
-
 // The web build's decoder answers frames later: an icon counts only once its answer came, the
 // next icon is fetched only then, and a failed decode leaves its slot empty while the loop goes on.
 TEST_F(PopupCatalogue, IconsDecodedFramesLaterCountOnlyOnceDecoded) {
@@ -174,7 +177,8 @@ TEST_F(PopupCatalogue, IconsDecodedFramesLaterCountOnlyOnceDecoded) {
   std::vector<std::pair<std::string, PictureDecoded>> queue;
   bool answering = false;
   uint32_t next_texture = 100;
-  set_async_picture_decoder([&](std::string bytes, PictureDecoded done) { queue.emplace_back(std::move(bytes), std::move(done)); });
+  set_async_picture_decoder(
+      [&](std::string bytes, PictureDecoded done) { queue.emplace_back(std::move(bytes), std::move(done)); });
   host.add_frame_hook([&] {
     if (!answering) return;
     auto answers = std::move(queue);

@@ -151,5 +151,36 @@ TEST(Url, FileAddresses) {
   }
 }
 
+// Addresses in log lines: secret query and fragment values and user parts never appear.
+TEST(Url, LoggableAddressesHideSecrets) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"https://s.example/v4/x?includeGridData=true&key=AIzaSECRET",
+       "https://s.example/v4/x?includeGridData=true&key=REMOVED"},
+      {"https://s.example/a?API_KEY=1&token=2;Access_Token=3&page=4",
+       "https://s.example/a?API_KEY=REMOVED&token=REMOVED;Access_Token=REMOVED&page=4"},
+      {"https://s.example/a?sig=abc&X-Amz-Signature=def&password=p&session_id=s&q=cats",
+       "https://s.example/a?sig=REMOVED&X-Amz-Signature=REMOVED&password=REMOVED&session_id=REMOVED&q=cats"},
+      {"https://s.example/cb#access_token=T&state=ok", "https://s.example/cb#access_token=REMOVED&state=ok"},
+      {"https://user:pass@s.example/p?key=1", "https://s.example/p?key=REMOVED"},
+      {"https://s.example/p?key", "https://s.example/p?key"},
+      {"https://s.example/mail@home?a=1", "https://s.example/mail@home?a=1"},
+      {"file:///games/demo/catalogue/house_ads.json", "file:///games/demo/catalogue/house_ads.json"},
+      {"https://s.example/\n\x01?key=a\nb",
+       "https://s.example/??"
+       "?key=REMOVED"},
+      {"not an address ?token=abc", "not an address ?token=REMOVED"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(loggable_url(c.in), c.out) << show(c.in);
+  const std::string long_url = "https://s.example/" + std::string(300, 'a') + "?key=SECRET";
+  const std::string shown = loggable_url(long_url);
+  EXPECT_EQ(shown.size(), 203u);
+  EXPECT_EQ(shown.substr(200), "...");
+  EXPECT_EQ(shown.find("SECRET"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lk
