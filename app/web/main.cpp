@@ -18,7 +18,7 @@
 #include "host/backend/web/web_picture.h"
 #include "host/backend/web/web_platform.h"
 #include "host/backend/web/web_storage.h"
-#include "host/io/save_store.h"
+#include "host/io/file_read.h"
 #include "host/io/save_writer.h"
 #include "host/log.h"
 #include "host/scene/loader.h"
