@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -47,7 +48,10 @@ TEST(SaveCrash, KilledWritersAlwaysLeaveACompleteRecord) {
 
   std::mt19937 rng(12345);
   std::uniform_int_distribution<int> pause_us(0, 3000);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(18);
+  // LK_KILL_ROUNDS (scripts/save-torture) asks for a longer run than CI's.
+  const char* rounds_env = std::getenv("LK_KILL_ROUNDS");
+  const int max_kills = rounds_env && std::atoi(rounds_env) > 0 ? std::atoi(rounds_env) : 200;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(rounds_env ? 3600 : 18);
   int kills = 0;
   int interrupted = 0;  // kills that left a temporary file: the write was cut short
   auto check = [&](const std::string& p, const char* what) {
@@ -58,7 +62,7 @@ TEST(SaveCrash, KilledWritersAlwaysLeaveACompleteRecord) {
     EXPECT_TRUE(d.record == a || d.record == b) << what << " after kill " << kills;
   };
 
-  while (kills < 200 && std::chrono::steady_clock::now() < deadline) {
+  while (kills < max_kills && std::chrono::steady_clock::now() < deadline) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     pid_t pid = ::fork();

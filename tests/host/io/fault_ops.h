@@ -30,6 +30,12 @@ class FaultOps {
     state().kind = kind;
     set_file_ops(&table());
   }
+  // Every fsync takes `us` microseconds longer (a slow disk), with no failures.
+  static void slow_fsync(unsigned us) {
+    state() = State{};
+    state().fsync_delay_us = us;
+    set_file_ops(&table());
+  }
   static void disarm() {
     set_file_ops(nullptr);
     state().mode = Mode::Off;
@@ -44,6 +50,7 @@ class FaultOps {
     long at = 0, count = 0;
     int err = EIO, kind = kKinds, hit_kind = -1;
     bool hit = false, crashed = false;
+    unsigned fsync_delay_us = 0;
   };
   static State& state() {
     static State s;
@@ -82,7 +89,10 @@ class FaultOps {
         },
         [](int fd, struct stat* st) { return fails(Fstat) ? -1 : real_file_ops().fstat(fd, st); },
         [](const char* p, struct stat* st) { return fails(Lstat) ? -1 : real_file_ops().lstat(p, st); },
-        [](int fd) { return fails(Fsync) ? -1 : real_file_ops().fsync(fd); },
+        [](int fd) {
+          if (state().fsync_delay_us) ::usleep(state().fsync_delay_us);
+          return fails(Fsync) ? -1 : real_file_ops().fsync(fd);
+        },
         [](int fd) {
           // A failing close still releases the descriptor, as on Linux.
           if (fails(Close)) {
