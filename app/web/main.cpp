@@ -18,7 +18,7 @@
 #include "host/backend/web/web_picture.h"
 #include "host/backend/web/web_platform.h"
 #include "host/backend/web/web_storage.h"
-#include "host/io/save_store.h"
+#include "host/io/file_read.h"
 #include "host/io/save_writer.h"
 #include "host/log.h"
 #include "host/scene/loader.h"
@@ -34,7 +34,7 @@ constexpr const char* kCanvas = "#canvas";
 EM_JS(void, lk_js_fatal, (const char* message), {
   var text = UTF8ToString(message);
   console.error('latchkey: ' + text);
-  if (typeof Module.onFatal === 'function') Module.onFatal(text);
+  if (typeof Module.onFatal == = 'function') Module.onFatal(text);
 });
 
 struct Program {
@@ -102,9 +102,8 @@ void start_game(Program& p) {
   p.app->add_pump([h = p.http.get()](float) { h->pump(); });
   // Downloaded pictures decode in the browser; the textures are made in the frame loop.
   p.pictures = std::make_unique<WebPictures>(*p.app->renderer());
-  set_async_picture_decoder([w = p.pictures.get()](std::string bytes, PictureDecoded done) {
-    w->decode(std::move(bytes), std::move(done));
-  });
+  set_async_picture_decoder(
+      [w = p.pictures.get()](std::string bytes, PictureDecoded done) { w->decode(std::move(bytes), std::move(done)); });
   p.app->add_pump([w = p.pictures.get()](float) { w->pump(); });
   if (!p.app->run(p.scene)) return fatal("the renderer cannot start");
   p.running = true;
@@ -254,7 +253,8 @@ EMSCRIPTEN_KEEPALIVE int lk_test_remote_picture(const char* url) {
   if (!lk::program || !lk::program->running || !url) return -1;
   const int n = next++;
   lk::Scene& scene = lk::program->scene;
-  lk::promo::fetch(scene, url, false, lk::promo::kMaxPictureBytes, [n, &scene](std::optional<std::string> body) {
+  // Named by a catalogue on the same server as the picture.
+  lk::promo::fetch_listed(scene, url, url, lk::promo::kMaxPictureBytes, [n, &scene](std::optional<std::string> body) {
     if (!body) {
       lk::program->picture_results[n] = "unfetched|";
       return;
@@ -273,11 +273,11 @@ EMSCRIPTEN_KEEPALIVE int lk_test_remote_picture(const char* url) {
       sprite.size = {info->width / scene.viewport().scale(), info->height / scene.viewport().scale()};
       sprite.pivot = {0.5f, 0.5f};
       sprite.sorting_order = 32000;
-      const lk::Vec2 centre = scene.viewport().screen_to_world(
-          {scene.viewport().width / 2.0f, scene.viewport().height / 2.0f});
+      const lk::Vec2 centre =
+          scene.viewport().screen_to_world({scene.viewport().width / 2.0f, scene.viewport().height / 2.0f});
       node->set_world_position({centre.x, centre.y, node->world_position().z});
-      lk::program->picture_results[n] =
-          "ok|" + std::to_string(info->width) + "x" + std::to_string(info->height) + "|" + std::to_string(info->texture);
+      lk::program->picture_results[n] = "ok|" + std::to_string(info->width) + "x" + std::to_string(info->height) + "|" +
+                                        std::to_string(info->texture);
     });
   });
   return n;

@@ -86,6 +86,7 @@ void Global::reset_class_state() {
   my_ita_ad_arr.clear();
   save_loaded = false;
   save_blocked = false;
+  save_file_trusted = false;
   save_failing = false;
   current_version = "Current version 0.0.56";
 }
@@ -138,16 +139,18 @@ void Global::on_first_frame() {
   if (inventory_) inventory_->set_active(false);
   if (inst_txt && inst_txt->text()) inst_txt->text()->text = instruction;
 
-  // Only a missing file means "no game yet"; anything else at the path goes through LoadGame,
-  // which sets an unreadable file aside instead of letting defaults be written over it.
+  // Only a missing file and a missing backup mean "no game yet"; anything else goes through
+  // LoadGame, which restores the backup or sets an unreadable file aside instead of letting
+  // defaults be written over it.
   const std::string path = save_path();
   remove_stale_temp_files(path);
-  if (save_file_exists(path)) {
-    LoadGame();
+  if (save_file_exists(path) || save_file_exists(backup_path(path))) LoadGame();
+  if (save_loaded || save_blocked) {
     log_info("load game");
   } else {
     log_info("save file not exist");
     save_loaded = true;
+    save_file_trusted = true;
     SaveGame();
   }
   save_loaded = true;

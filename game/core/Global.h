@@ -249,6 +249,9 @@ class Global : public Behaviour {
   static inline bool save_loaded = false;
   // An unreadable save file could not be moved aside: saving stays off for this run.
   static inline bool save_blocked = false;
+  // The file at the save path holds a record that decoded or that this run wrote (or there is
+  // none), so the next save may keep it as the backup; false while a broken file sits there.
+  static inline bool save_file_trusted = false;
 
  private:
   void note_save_result(const WriteResult& w);

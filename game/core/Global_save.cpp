@@ -1,9 +1,9 @@
-// The save file: one CBOR record "SaveData" with the eight progress fields, replaced atomically
-// (with the previous good file kept as .bak) on every save.
+// The save file: one CBOR record "SaveData" with the eight progress fields and an integrity
+// check, replaced atomically (with the previous good file kept as .bak) on every save, and loaded
+// through the store's recovery (host/io/save_store.h), which falls back to the backup.
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <functional>
 
 #include "game/core/Global.h"
 #include "game/core/save_record.h"
@@ -47,7 +47,11 @@ void Global::SaveGame() {
   // The write runs off the frame on the desktop; results of earlier writes come back here.
   SaveWriter& writer = SaveWriter::shared();
   for (auto& [p, r] : writer.take_results()) note_save_result(r);
-  note_save_result(writer.submit(path, encode_save(capture_progress())));
+  // The file now at the path becomes the backup only when it is known to be good.
+  WriteOptions options;
+  options.keep_backup = save_file_trusted;
+  const WriteResult now = writer.submit(path, encode_save(capture_progress()), options);
+  if (!writer.async()) note_save_result(now);
   sync_page(scene());
 }
 
@@ -58,64 +62,52 @@ void Global::note_save_result(const WriteResult& w) {
   } else {
     if (save_failing) log_info("SaveGame: saving works again");
     save_failing = false;
+    save_file_trusted = true;  // the file now holds a record this run wrote
   }
 }
-
-namespace {
-enum class Loaded { Main, Backup, NotFound, Unreadable };
-
-// Reads the save; a file that is there but not accepted is set aside (".bad") and the backup
-// is tried. The recovered record is put back under its own name only when the broken file is
-// out of the way, so the write never turns the broken file into the backup.
-Loaded read_save(const std::string& path, const std::function<bool(const std::string&)>& accept,
-                 std::string& error, std::string& aside_to) {
-  ReadResult main = read_file(path, kMaxSaveBytes);
-  if (main.status == ReadStatus::NotFound) return Loaded::NotFound;
-  if (main.ok() && accept(main.bytes)) return Loaded::Main;
-  error = main.ok() ? "content not accepted" : main.error;
-  FileOpResult aside = set_aside(path);
-  if (aside.ok) aside_to = aside.new_path;
-  else error += "; " + aside.error;
-  ReadResult bak = read_file(backup_path(path), kMaxSaveBytes);
-  if (bak.ok() && accept(bak.bytes)) {
-    if (aside.ok) write_file_atomic(path, bak.bytes);
-    return Loaded::Backup;
-  }
-  return Loaded::Unreadable;
-}
-}  // namespace
 
 void Global::LoadGame() {
   SaveWriter::shared().flush();  // a write still queued must land before the file is read
   const std::string path = save_path();
   const int max_item = iBox && iBox->child_count() > 0 ? int(iBox->child_count()) - 1 : kFlagCount - 1;
   SaveData loaded;
-  std::string why, error, aside_to;
-  const Loaded r = read_save(
-      path, [&](const std::string& bytes) { return decode_save(bytes, max_item, loaded, why); }, error, aside_to);
-  switch (r) {
-    case Loaded::NotFound:
+  const RecoveredLoad r = load_with_recovery(
+      path, [&](const std::string& bytes, std::string& why) { return decode_save(bytes, max_item, loaded, why); },
+      kMaxSaveBytes);
+  switch (r.status) {
+    case LoadStatus::NotFound:
+      if (!r.error.empty()) log_warning("LoadGame: " + r.error);
       log_info("There is no save data!");
+      save_file_trusted = true;
       return;
-    case Loaded::Main:
+    case LoadStatus::Loaded:
       apply_progress(loaded);
+      save_file_trusted = true;
+      save_loaded = true;
       return;
-    case Loaded::Backup:
-      log_error("LoadGame: " + path + ": " + error + " (" + why + "); set aside as " + aside_to +
-                ", progress restored from the backup");
+    case LoadStatus::LoadedBackup:
+      log_error("LoadGame: " + r.error + (r.set_aside_to.empty() ? "" : "; kept as " + r.set_aside_to) +
+                (r.restored ? "; progress restored from the backup"
+                            : "; progress restored from the backup, which stays the only good copy"));
       apply_progress(loaded);
+      // Unless the record is back in place, the file there is still the broken one: it must not
+      // become the next backup.
+      save_file_trusted = r.restored;
+      save_loaded = true;
+      sync_page(scene());
       return;
-    case Loaded::Unreadable:
+    case LoadStatus::Unreadable:
       break;
   }
-  log_error("LoadGame: save file unreadable: " + path + ": " + error + (why.empty() ? "" : " (" + why + ")") +
-            (aside_to.empty() ? "" : "; set aside as " + aside_to) + "; starting a new game");
+  log_error("LoadGame: save file unreadable: " + r.error +
+            (r.set_aside_to.empty() ? "" : "; set aside as " + r.set_aside_to) + "; starting a new game");
   reset_progress();
   if (save_file_exists(path)) {
     // The broken file could not be moved aside: never write over it in this run.
     save_blocked = true;
     return;
   }
+  save_file_trusted = true;
   save_loaded = true;
   SaveGame();
 }
@@ -125,9 +117,13 @@ void Global::ResetData() {
   reset_progress();
   SaveWriter::shared().flush();  // a queued write must not bring the file back after the delete
   const std::string path = save_path();
+  // The backup goes first: a start finding no file but a good backup restores it, so a crash
+  // between the two removals must leave the file (the old game, still offered) rather than it.
+  FileOpResult rm_bak = remove_file(backup_path(path));
+  if (!rm_bak.ok && !rm_bak.not_found) log_error("ResetData: " + rm_bak.error);
   FileOpResult rm = remove_file(path);
-  remove_file(backup_path(path));
   if (!rm.ok && !rm.not_found) log_error("ResetData: " + rm.error);
+  save_file_trusted = rm.ok || rm.not_found;
   if (rm.ok) sync_page(scene());
   log_info("Data reset complete!");
 }

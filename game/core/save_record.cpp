@@ -3,6 +3,7 @@
 #include <set>
 
 #include "host/io/cbor.h"
+#include "host/io/crc32.h"
 #include "host/log.h"
 
 namespace lk {
@@ -16,6 +17,31 @@ FlagArray* flag_field(Global::SaveData& d, int i) {
 }
 
 std::vector<bool> to_vector(const FlagArray& a) { return std::vector<bool>(a.begin(), a.end()); }
+
+// The check field is the record's last value, written as a CBOR 32-bit unsigned integer (0x1a and
+// four bytes, big-endian): the last five bytes of the file. Its value is the CRC-32 of every
+// byte before those four.
+constexpr const char* kCrcField = "crc";
+constexpr size_t kCrcBytes = 4;
+
+uint32_t stored_crc(std::string_view bytes) {
+  uint32_t v = 0;
+  for (size_t i = bytes.size() - kCrcBytes; i < bytes.size(); ++i) v = (v << 8) | uint8_t(bytes[i]);
+  return v;
+}
+
+// Checks the integrity field of a decoded record against the file's bytes.
+bool crc_matches(std::string_view bytes, const Record& rec, std::string& why) {
+  const RecordField& last = rec.fields.back();
+  const int64_t* value = std::get_if<int64_t>(&last.value);
+  if (last.name != kCrcField || !value) return why = "field crc not the last field or not an integer", false;
+  if (bytes.size() < kCrcBytes + 1 || uint8_t(bytes[bytes.size() - kCrcBytes - 1]) != 0x1a ||
+      int64_t(stored_crc(bytes)) != *value)
+    return why = "field crc not stored as the file's last four bytes", false;
+  const uint32_t actual = crc32(bytes.substr(0, bytes.size() - kCrcBytes));
+  if (actual != stored_crc(bytes)) return why = "integrity check failed (the file is damaged)", false;
+  return true;
+}
 }  // namespace
 
 std::string encode_save(const Global::SaveData& d) {
@@ -25,7 +51,13 @@ std::string encode_save(const Global::SaveData& d) {
   for (int i = 0; i < 6; ++i) r.set(kFlagFields[i], to_vector(*flag_field(m, i)));
   r.set("inv_arr", std::vector<int64_t>(d.inv_arr.begin(), d.inv_arr.end()));
   r.set("resume", d.resume);
-  return encode_record(r);
+  // A placeholder above 0xFFFF makes the encoder use the four-byte form, then the real check
+  // value replaces it.
+  r.set(kCrcField, int64_t(0xFFFFFFFF));
+  std::string bytes = encode_record(r);
+  const uint32_t crc = crc32(std::string_view(bytes).substr(0, bytes.size() - kCrcBytes));
+  for (size_t i = 0; i < kCrcBytes; ++i) bytes[bytes.size() - 1 - i] = char((crc >> (8 * i)) & 0xFF);
+  return bytes;
 }
 
 bool decode_save(std::string_view bytes, int max_item, Global::SaveData& out, std::string& why) {
@@ -37,8 +69,10 @@ bool decode_save(std::string_view bytes, int max_item, Global::SaveData& out, st
   if (!dec.ok()) return why = std::string(cbor_error_name(dec.error)) + ": " + dec.message, false;
   const Record& rec = dec.record;
   if (rec.type != "SaveData") return why = "record type \"" + rec.type + "\" is not SaveData", false;
+  // Files written before the check field existed have none; they load as they are.
+  if (rec.find(kCrcField) && !crc_matches(bytes, rec, why)) return false;
   for (const RecordField& f : rec.fields) {
-    bool known = f.name == "inv_arr" || f.name == "resume";
+    bool known = f.name == "inv_arr" || f.name == "resume" || f.name == kCrcField;
     for (const char* n : kFlagFields) known = known || f.name == n;
     if (!known) return why = "unknown field \"" + f.name + "\"", false;
   }
@@ -47,8 +81,7 @@ bool decode_save(std::string_view bytes, int max_item, Global::SaveData& out, st
     auto v = rec.get_bools(kFlagFields[i]);
     if (!v) return why = std::string("field ") + kFlagFields[i] + " missing or not a list of booleans", false;
     if (v->size() != size_t(kFlagCount))
-      return why = std::string("field ") + kFlagFields[i] + " has " + std::to_string(v->size()) +
-                   " entries, not 105",
+      return why = std::string("field ") + kFlagFields[i] + " has " + std::to_string(v->size()) + " entries, not 105",
              false;
     FlagArray& a = *flag_field(d, i);
     for (size_t k = 0; k < a.size(); ++k) a[k] = (*v)[k];

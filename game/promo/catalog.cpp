@@ -7,6 +7,7 @@
 
 #include "host/io/http.h"
 #include "host/io/json_safe.h"
+#include "host/io/net_address.h"
 #include "host/io/url.h"
 #include "host/log.h"
 #include "host/platform.h"
@@ -221,7 +222,7 @@ std::optional<std::string> file_inside(const std::string& candidate, const std::
   return sanitize_file_url(candidate);
 }
 
-void start_get(Scene& scene, const std::string& url, bool allow_file, size_t max_bytes,
+void start_get(Scene& scene, const std::string& url, bool allow_file, bool public_only, size_t max_bytes,
                std::function<void(std::optional<std::string>)> done) {
   Platform* p = scene.platform();
   HttpService* http = p ? p->http() : nullptr;
@@ -235,6 +236,7 @@ void start_get(Scene& scene, const std::string& url, bool allow_file, size_t max
   req.timeout_s = kTimeoutSeconds;
   req.max_bytes = max_bytes;
   req.allow_file = allow_file;
+  req.public_only = public_only;
   http->get(std::move(req), [done = std::move(done), url](const HttpResponse& r) {
     if (!done) return;
     if (!r.ok()) {
@@ -245,6 +247,16 @@ void start_get(Scene& scene, const std::string& url, bool allow_file, size_t max
     }
     done(r.body);
   });
+}
+
+// A catalogue read from a web address outside the player's network: what it names must not
+// reach into that network. Local catalogues (files shipped with the game) and catalogues the
+// configuration places on the local network (a maker's test server) name what they like.
+bool from_internet(const std::string& catalogue) {
+  if (catalogue.empty() || is_file_url(catalogue)) return catalogue.empty();
+  std::optional<std::string> clean = sanitize_url(catalogue);
+  std::optional<std::string> host = clean ? url_host(*clean) : std::nullopt;
+  return !host || !is_local_network_host(*host);
 }
 
 void refuse(const std::string& url, const std::function<void(std::optional<std::string>)>& done) {
@@ -309,11 +321,11 @@ void fetch(Scene& scene, const std::string& url, bool configured, size_t max_byt
       if (done) done(std::nullopt);
       return;
     }
-    return start_get(scene, *addr, is_file_url(*addr), max_bytes, std::move(done));
+    return start_get(scene, *addr, is_file_url(*addr), false, max_bytes, std::move(done));
   }
   std::optional<std::string> clean = listed_address(url, {}, https_only);
   if (!clean) return refuse(url, done);
-  start_get(scene, *clean, false, max_bytes, std::move(done));
+  start_get(scene, *clean, false, true, max_bytes, std::move(done));
 }
 
 void fetch_listed(Scene& scene, const std::string& address, const std::string& catalogue_url, size_t max_bytes,
@@ -321,7 +333,7 @@ void fetch_listed(Scene& scene, const std::string& address, const std::string& c
   const std::string cat = configured_address(scene, catalogue_url).value_or(std::string());
   std::optional<std::string> clean = listed_address(address, cat, https_only);
   if (!clean) return refuse(address, done);
-  start_get(scene, *clean, is_file_url(*clean), max_bytes, std::move(done));
+  start_get(scene, *clean, is_file_url(*clean), from_internet(cat), max_bytes, std::move(done));
 }
 
 bool open_remote_link(Scene& scene, const std::string& link) {

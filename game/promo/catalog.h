@@ -82,7 +82,9 @@ std::optional<std::string> listed_address(std::string_view address, std::string_
 void fetch(Scene& scene, const std::string& url, bool configured, size_t max_bytes,
            std::function<void(std::optional<std::string>)> done, bool https_only = false);
 // GET of an address named inside the catalogue read from `catalogue_url` (a configured address),
-// checked by listed_address.
+// checked by listed_address. When that catalogue came from the internet (an http/https address
+// whose host is not on the local network), the request refuses hosts on the player's machine or
+// network, also names resolving there. Remote-supplied addresses given to fetch do the same.
 void fetch_listed(Scene& scene, const std::string& address, const std::string& catalogue_url, size_t max_bytes,
                   std::function<void(std::optional<std::string>)> done, bool https_only = false);
 

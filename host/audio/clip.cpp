@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/io/save_store.h"
+#include "host/io/file_read.h"
 
 namespace lk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/io/save_store.h"
+#include "host/io/file_read.h"
 #include "host/io/url.h"
 #include "host/time/clock.h"
 

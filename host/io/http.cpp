@@ -1,5 +1,6 @@
 #include "host/io/http.h"
 
+#include "host/io/net_address.h"
 #include "host/io/url.h"
 
 namespace lk {
@@ -40,7 +41,17 @@ std::optional<std::string> checked_request_url(const HttpRequest& request, std::
     return file;
   }
   std::optional<std::string> url = sanitize_url(request.url);
-  if (!url && why) *why = "not an http/https address";
+  if (!url) {
+    if (why) *why = "not an http/https address";
+    return url;
+  }
+  if (request.public_only) {
+    std::optional<std::string> host = url_host(*url);
+    if (!host || is_local_network_host(*host)) {
+      if (why) *why = "address on the local machine or network, named by remote data";
+      return std::nullopt;
+    }
+  }
   return url;
 }
 

@@ -16,6 +16,10 @@ struct HttpRequest {
   double timeout_s = 15;       // whole transfer, connection included
   size_t max_bytes = 1 << 20;  // body cap; beyond it the transfer stops with TooLarge
   bool allow_file = false;     // file:// addresses (configured local catalogues) only when set
+  // The address came from data fetched from the internet: refuse hosts on the player's own
+  // machine or network (host/io/net_address.h), named directly or reached through a name that
+  // resolves there or a redirect (services that resolve names check the address they connect to).
+  bool public_only = false;
 };
 
 struct HttpResponse {
@@ -45,7 +49,8 @@ class HttpService {
   virtual void pump() = 0;
 };
 
-// The address to fetch, canonicalised, or nullopt (with `why`) when the request must be refused.
+// The address to fetch, canonicalised, or nullopt (with `why`) when the request must be refused
+// (including, with public_only, a host that is a local-network address or "localhost").
 std::optional<std::string> checked_request_url(const HttpRequest& request, std::string* why = nullptr);
 bool is_file_url(const std::string& url);
 

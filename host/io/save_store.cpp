@@ -1,20 +1,21 @@
 #include "host/io/save_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "host/io/file_ops.h"
 
 namespace lk {
 namespace {
 
 constexpr const char* kTempTag = ".tmp-";
 constexpr size_t kTempRandom = 6;  // mkstemp's XXXXXX
-constexpr size_t kBackupCopyCap = 64u << 20;
+constexpr size_t kCopyCap = 64u << 20;
+constexpr int kMaxAsideNames = 1000;
 
 std::string describe(const char* step, const std::string& path, int err) {
   return std::string(step) + " " + path + ": " + std::strerror(err);
@@ -32,11 +33,16 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string aside_name(const std::string& path, std::string_view suffix, int n) {
+  return path + std::string(suffix) + (n == 0 ? std::string() : "." + std::to_string(n));
+}
+
 bool write_all(int fd, std::string_view bytes) {
+  const FileOps& io = file_ops();
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    ssize_t n = io.write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -51,13 +57,19 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// Writes a complete, flushed file at a name nobody else uses; the caller renames it into place.
+// Writes a complete, flushed file at a name nobody else uses (O_EXCL: fails with EEXIST when the
+// name is taken); on failure nothing is left at `path` unless it existed before.
 bool write_new_file(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const FileOps& io = file_ops();
+  int fd = io.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = write_all(fd, bytes) && io.fsync(fd) == 0;
   int saved = errno;
-  if (::close(fd) != 0 && ok) return false;
+  if (io.close(fd) != 0 && ok) {
+    saved = errno;
+    ok = false;
+  }
+  if (!ok) io.unlink(path.c_str());
   errno = saved;
   return ok;
 }
@@ -65,31 +77,30 @@ bool write_new_file(const std::string& path, std::string_view bytes) {
 // Makes path.bak a second name of the current file (or a copy where hard links do not exist),
 // so the previous record survives whatever happens to the next one.
 bool keep_backup(const std::string& path, const std::string& random) {
+  const FileOps& io = file_ops();
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (io.lstat(path.c_str(), &st) != 0) return errno == ENOENT;
   if (!S_ISREG(st.st_mode)) return false;
-  std::string staging = path + ".bak" + kTempTag + random;
-  ::unlink(staging.c_str());
-  if (::link(path.c_str(), staging.c_str()) != 0) {
-    ReadResult old = read_file(path, kBackupCopyCap);
-    if (!old.ok() || !write_new_file(staging, old.bytes)) {
-      ::unlink(staging.c_str());
-      return false;
-    }
+  std::string staging = backup_path(path) + kTempTag + random;
+  io.unlink(staging.c_str());
+  if (io.link(path.c_str(), staging.c_str()) != 0) {
+    ReadResult old = read_file(path, kCopyCap);
+    if (!old.ok() || !write_new_file(staging, old.bytes)) return false;
   }
-  if (::rename(staging.c_str(), backup_path(path).c_str()) != 0) {
-    ::unlink(staging.c_str());
-    return false;
-  }
-  return true;
+  const bool ok = io.rename(staging.c_str(), backup_path(path).c_str()) == 0;
+  // When path.bak already is another name of the same file (a previous write failed at its last
+  // rename), rename() succeeds without doing anything and the staging name stays: remove it.
+  io.unlink(staging.c_str());
+  return ok;
 }
 
 bool sync_folder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const FileOps& io = file_ops();
+  int fd = io.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return false;
   // Some file systems cannot flush a folder (EINVAL); nothing more can be done there.
-  bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-  ::close(fd);
+  bool ok = io.fsync(fd) == 0 || errno == EINVAL;
+  io.close(fd);
   return ok;
 }
 
@@ -105,27 +116,28 @@ WriteResult failed(WriteStatus status, const char* step, const std::string& path
 
 std::string backup_path(const std::string& path) { return path + ".bak"; }
 
-WriteResult write_file_atomic(const std::string& path, std::string_view bytes) {
+WriteResult write_file_atomic(const std::string& path, std::string_view bytes, const WriteOptions& options) {
+  const FileOps& io = file_ops();
   std::string temp = path + kTempTag + "XXXXXX";
-  int fd = ::mkstemp(temp.data());
+  int fd = io.mkstemp(temp.data());
   if (fd < 0) return failed(WriteStatus::CreateFailed, "create temporary for", path, errno);
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 
   auto abandon = [&](WriteStatus status, const char* step, int err, bool close_fd) {
-    if (close_fd) ::close(fd);
-    ::unlink(temp.c_str());
+    if (close_fd) io.close(fd);
+    io.unlink(temp.c_str());
     return failed(status, step, temp, err);
   };
   if (!write_all(fd, bytes)) return abandon(WriteStatus::WriteFailed, "write", errno, true);
-  if (::fsync(fd) != 0) return abandon(WriteStatus::SyncFailed, "fsync", errno, true);
+  if (io.fsync(fd) != 0) return abandon(WriteStatus::SyncFailed, "fsync", errno, true);
   // No retry on EINTR: Linux has released the descriptor by then.
-  if (::close(fd) != 0) return abandon(WriteStatus::CloseFailed, "close", errno, false);
+  if (io.close(fd) != 0) return abandon(WriteStatus::CloseFailed, "close", errno, false);
 
   WriteResult r;
-  r.backup_kept = keep_backup(path, temp.substr(temp.size() - kTempRandom));
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (options.keep_backup) r.backup_kept = keep_backup(path, temp.substr(temp.size() - kTempRandom));
+  if (io.rename(temp.c_str(), path.c_str()) != 0) {
     int err = errno;
-    ::unlink(temp.c_str());
+    io.unlink(temp.c_str());
     WriteResult f = failed(WriteStatus::RenameFailed, "replace", path, err);
     f.backup_kept = r.backup_kept;
     return f;
@@ -134,78 +146,30 @@ WriteResult write_file_atomic(const std::string& path, std::string_view bytes) {
   return r;
 }
 
-ReadResult read_file(const std::string& path, size_t max_bytes) {
-  ReadResult r;
-  auto fail = [&](ReadStatus s, int err, const char* step) {
-    r.status = s;
-    r.err = err;
-    r.error = describe(step, path, err);
-    r.bytes.clear();
-    return r;
-  };
-  // O_NONBLOCK: a FIFO planted at the path must not hang the game at open.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(errno == ENOENT ? ReadStatus::NotFound : ReadStatus::IoError, errno, "open");
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return fail(ReadStatus::IoError, err, "stat");
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(ReadStatus::IoError, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "read (not a regular file)");
-  }
-  if (uint64_t(st.st_size) > max_bytes) {
-    ::close(fd);
-    return fail(ReadStatus::TooLarge, EFBIG, "read");
-  }
-  r.bytes.resize(size_t(st.st_size) + 1);
-  size_t got = 0;
-  while (true) {
-    if (got == r.bytes.size()) {
-      if (r.bytes.size() > max_bytes) break;
-      r.bytes.resize(std::min(max_bytes + 1, r.bytes.size() * 2 + 64));
-    }
-    ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail(ReadStatus::IoError, err, "read");
-    }
-    if (n == 0) break;
-    got += size_t(n);
-  }
-  ::close(fd);
-  if (got > max_bytes) return fail(ReadStatus::TooLarge, EFBIG, "read");
-  r.bytes.resize(got);
-  return r;
-}
-
 FileOpResult set_aside(const std::string& path, std::string_view suffix) {
+  const FileOps& io = file_ops();
   FileOpResult r;
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (io.lstat(path.c_str(), &st) != 0) {
     r.not_found = errno == ENOENT;
     r.err = errno;
     r.error = describe("set aside", path, errno);
     return r;
   }
-  for (int n = 0; n < 1000; ++n) {
-    std::string target = path + std::string(suffix) + (n == 0 ? std::string() : "." + std::to_string(n));
+  for (int n = 0; n < kMaxAsideNames; ++n) {
+    std::string target = aside_name(path, suffix, n);
     // link() refuses to replace an existing name, so two runs cannot overwrite each other's
     // set-aside file; where hard links are missing, check first and rename.
-    if (::link(path.c_str(), target.c_str()) == 0) {
-      ::unlink(path.c_str());
+    if (io.link(path.c_str(), target.c_str()) == 0) {
+      io.unlink(path.c_str());
       r.ok = true;
       r.new_path = target;
       return r;
     }
     if (errno == EEXIST) continue;
     struct stat taken;
-    if (::lstat(target.c_str(), &taken) == 0) continue;
-    if (::rename(path.c_str(), target.c_str()) == 0) {
+    if (io.lstat(target.c_str(), &taken) == 0) continue;
+    if (io.rename(path.c_str(), target.c_str()) == 0) {
       r.ok = true;
       r.new_path = target;
       return r;
@@ -219,9 +183,47 @@ FileOpResult set_aside(const std::string& path, std::string_view suffix) {
   return r;
 }
 
+FileOpResult copy_aside(const std::string& path, std::string_view suffix) {
+  const FileOps& io = file_ops();
+  FileOpResult r;
+  auto fail = [&](const char* step, int err) {
+    r.not_found = err == ENOENT;
+    r.err = err;
+    r.error = describe(step, path, err);
+    return r;
+  };
+  struct stat st;
+  if (io.lstat(path.c_str(), &st) != 0) return fail("keep a copy of", errno);
+  std::string copy;  // read once, only where links are missing
+  bool have_copy = false;
+  for (int n = 0; n < kMaxAsideNames; ++n) {
+    std::string target = aside_name(path, suffix, n);
+    if (io.link(path.c_str(), target.c_str()) == 0) {
+      r.ok = true;
+      r.new_path = target;
+      return r;
+    }
+    if (errno == EEXIST) continue;
+    if (!S_ISREG(st.st_mode)) return fail("keep a copy of", errno);
+    if (!have_copy) {
+      ReadResult old = read_file(path, kCopyCap);
+      if (!old.ok()) return fail("keep a copy of", old.err);
+      copy = std::move(old.bytes);
+      have_copy = true;
+    }
+    if (write_new_file(target, copy)) {
+      r.ok = true;
+      r.new_path = target;
+      return r;
+    }
+    if (errno != EEXIST) return fail("keep a copy of", errno);
+  }
+  return fail("keep a copy (all names taken) of", EEXIST);
+}
+
 FileOpResult remove_file(const std::string& path) {
   FileOpResult r;
-  if (::unlink(path.c_str()) == 0) {
+  if (file_ops().unlink(path.c_str()) == 0) {
     r.ok = true;
     return r;
   }
@@ -232,17 +234,18 @@ FileOpResult remove_file(const std::string& path) {
 }
 
 int remove_stale_temp_files(const std::string& path) {
+  const FileOps& io = file_ops();
   std::string folder = folder_of(path);
   std::string name = name_of(path);
   std::string prefixes[] = {name + kTempTag, name + ".bak" + kTempTag};
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = io.opendir(folder.c_str());
   if (!dir) return 0;
   int removed = 0;
   while (dirent* e = ::readdir(dir)) {
     std::string entry = e->d_name;
     for (const auto& prefix : prefixes) {
       if (entry.size() == prefix.size() + kTempRandom && entry.compare(0, prefix.size(), prefix) == 0) {
-        if (::unlink((folder + "/" + entry).c_str()) == 0) ++removed;
+        if (io.unlink((folder + "/" + entry).c_str()) == 0) ++removed;
         break;
       }
     }
@@ -251,35 +254,71 @@ int remove_stale_temp_files(const std::string& path) {
   return removed;
 }
 
-RecoveredLoad load_with_recovery(const std::string& path, const std::function<bool(const std::string&)>& accept,
-                                 size_t max_bytes) {
+RecoveredLoad load_with_recovery(const std::string& path, const AcceptRecord& accept, size_t max_bytes) {
   RecoveredLoad r;
   ReadResult main = read_file(path, max_bytes);
-  if (main.status == ReadStatus::NotFound) return r;
-  if (main.ok() && accept(main.bytes)) {
+  std::string why;
+  if (main.ok() && accept(main.bytes, why)) {
     r.status = LoadStatus::Loaded;
     r.bytes = std::move(main.bytes);
     return r;
   }
-  r.error = main.ok() ? path + ": content not accepted" : main.error;
-  FileOpResult aside = set_aside(path);
-  if (aside.ok)
-    r.set_aside_to = aside.new_path;
-  else
-    r.error += "; " + aside.error;
+  const bool missing = main.status == ReadStatus::NotFound;
+  const std::string bak_path = backup_path(path);
+  ReadResult bak = read_file(bak_path, max_bytes);
+  std::string bak_why;
+  const bool bak_good = bak.ok() && accept(bak.bytes, bak_why);
+  const std::string bak_error =
+      bak_good ? std::string() : "backup " + (bak.ok() ? bak_path + ": " + bak_why : bak.error);
 
-  ReadResult bak = read_file(backup_path(path), max_bytes);
-  if (bak.ok() && accept(bak.bytes)) {
-    r.status = LoadStatus::LoadedBackup;
-    // Put the recovered record back under its own name so that a crash before the next save
-    // does not look like "no game". Only when the broken file is out of the way: otherwise
-    // the write would turn the broken file into the backup.
-    if (aside.ok) write_file_atomic(path, bak.bytes);
-    r.bytes = std::move(bak.bytes);
+  if (missing && !bak_good) {
+    // No game; a backup that is there but broken is only worth a line in the log.
+    if (bak.status != ReadStatus::NotFound) r.error = bak_error;
     return r;
   }
-  r.status = LoadStatus::Unreadable;
-  r.error += "; backup: " + (bak.ok() ? backup_path(path) + ": content not accepted" : bak.error);
+  r.error = missing ? path + ": missing" : main.ok() ? path + ": " + why : main.error;
+
+  if (!bak_good) {
+    r.status = LoadStatus::Unreadable;
+    r.error += "; " + bak_error;
+    FileOpResult aside = set_aside(path);
+    if (aside.ok)
+      r.set_aside_to = aside.new_path;
+    else
+      r.error += "; " + aside.error;
+    return r;
+  }
+
+  // The backup is good: put its record back under the file's name. The broken file is first
+  // kept under another name (a link or a copy), then replaced by one rename, so there is no
+  // moment without a good record at the file's name or at the backup's, which is not touched.
+  r.status = LoadStatus::LoadedBackup;
+  r.main_missing = missing;
+  FileOpResult copy;
+  if (!missing) {
+    copy = copy_aside(path);
+    if (copy.ok)
+      r.set_aside_to = copy.new_path;
+    else
+      r.error += "; " + copy.error;
+  }
+  const WriteOptions no_backup{false};
+  WriteResult put = write_file_atomic(path, bak.bytes, no_backup);
+  if (!put.ok() && !missing && !copy.ok) {
+    // Nothing can be linked to or copied from it and nothing renamed over it (a folder, say):
+    // move it out of the way. A crash right after leaves no file and a good backup, which the
+    // next start restores.
+    FileOpResult aside = set_aside(path);
+    if (aside.ok) {
+      r.set_aside_to = aside.new_path;
+      put = write_file_atomic(path, bak.bytes, no_backup);
+    } else {
+      r.error += "; " + aside.error;
+    }
+  }
+  r.restored = put.ok();
+  if (!put.ok()) r.error += "; restore: " + put.error;
+  r.bytes = std::move(bak.bytes);
   return r;
 }
 

@@ -30,18 +30,20 @@ void SaveWriter::set_async(bool on) {
   async_ = false;
 }
 
-WriteResult SaveWriter::submit(const std::string& path, std::string bytes) {
-  if (!async_) return write_file_atomic(path, bytes);
+WriteResult SaveWriter::submit(const std::string& path, std::string bytes, const WriteOptions& options) {
+  if (!async_) return write_file_atomic(path, bytes, options);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     bool replaced = false;
     for (Job& j : queue_)
       if (j.path == path) {
         j.bytes = std::move(bytes);  // a newer record supersedes one still waiting
+        // The file the waiting job would have kept is still the one it would have kept.
+        j.options.keep_backup = j.options.keep_backup && options.keep_backup;
         replaced = true;
         break;
       }
-    if (!replaced) queue_.push_back({path, std::move(bytes)});
+    if (!replaced) queue_.push_back({path, std::move(bytes), options});
   }
   wake_.notify_one();
   return WriteResult{};
@@ -76,7 +78,7 @@ void SaveWriter::run() {
     queue_.pop_front();
     busy_ = true;
     lock.unlock();
-    WriteResult r = write_file_atomic(job.path, job.bytes);
+    WriteResult r = write_file_atomic(job.path, job.bytes, job.options);
     lock.lock();
     busy_ = false;
     results_.emplace_back(job.path, std::move(r));

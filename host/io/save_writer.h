@@ -29,7 +29,8 @@ class SaveWriter {
 
   // Writes `bytes` to `path` atomically: at once when synchronous (the result is returned), or
   // queued for the worker (the returned result is ok; the real one arrives via take_results).
-  WriteResult submit(const std::string& path, std::string bytes);
+  // A record that replaces one still waiting keeps the backup only if both asked for it.
+  WriteResult submit(const std::string& path, std::string bytes, const WriteOptions& options = {});
   // Blocks until every queued write has finished (before reading or deleting a saved file).
   void flush();
   // Results of writes the worker finished since the last call, oldest first.
@@ -40,6 +41,7 @@ class SaveWriter {
   void run();
   struct Job {
     std::string path, bytes;
+    WriteOptions options;
   };
   mutable std::mutex mutex_;
   std::condition_variable wake_, idle_;

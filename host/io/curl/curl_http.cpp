@@ -1,10 +1,13 @@
 #include "host/io/curl/curl_http.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
+#include "host/io/net_address.h"
 #include "host/log.h"
 
 namespace lk {
@@ -27,6 +30,7 @@ struct Transfer {
   std::string body;
   size_t max_bytes = 0;
   bool too_large = false;
+  bool local_refused = false;  // public_only: a connection would have gone to the local network
   char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -43,15 +47,38 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// Every connection of a public_only transfer (the first, and those after redirects) is checked
+// against the address it would go to, so a name that resolves to the player's network is refused
+// as well as a literal address.
+curl_socket_t open_public_socket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* t = static_cast<Transfer*>(user);
+  if (purpose == CURLSOCKTYPE_IPCXN && is_local_network_address(&address->addr)) {
+    t->local_refused = true;
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype, address->protocol);
+}
+
+// With a proxy, curl connects to the proxy, which resolves the name: the connection check would
+// judge the proxy. Such transfers keep the check of the address's own host only.
+bool proxy_configured() {
+  for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    if (const char* p = std::getenv(v); p && *p) return true;
+  return false;
+}
+
 class CurlHttp : public HttpService {
  public:
-  explicit CurlHttp(CURLM* multi) : multi_(multi) {}
+  CurlHttp(CURLM* multi, CurlOptions options) : multi_(multi), options_(std::move(options)) {
+    for (const std::string& r : options_.resolve) resolve_ = curl_slist_append(resolve_, r.c_str());
+  }
   ~CurlHttp() override {
     for (auto& t : transfers_) {
       curl_multi_remove_handle(multi_, t->easy);
       curl_easy_cleanup(t->easy);
     }
     curl_multi_cleanup(multi_);
+    curl_slist_free_all(resolve_);
   }
 
   uint64_t get(HttpRequest request, HttpCallback done) override {
@@ -144,8 +171,13 @@ class CurlHttp : public HttpService {
     bool cancelled = false;
   };
 
-  static void configure(Transfer& t, const HttpRequest& request) {
+  void configure(Transfer& t, const HttpRequest& request) const {
     CURL* e = t.easy;
+    if (resolve_) curl_easy_setopt(e, CURLOPT_RESOLVE, resolve_);
+    if (request.public_only && !proxy_configured()) {
+      curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, open_public_socket);
+      curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &t);
+    }
     // Clamped before the conversion: a NaN or huge timeout must not overflow the cast.
     double timeout_s = request.timeout_s > 0.001 ? std::min(request.timeout_s, kMaxTimeout) : 0.001;
     long timeout_ms = long(timeout_s * 1000);
@@ -175,7 +207,10 @@ class CurlHttp : public HttpService {
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
     r.code = int(code);
     std::string detail = t.error[0] ? t.error : curl_easy_strerror(result);
-    if (t.too_large || result == CURLE_FILESIZE_EXCEEDED) {
+    if (t.local_refused) {
+      r.status = HttpResponse::Status::Refused;
+      r.error = "address on the local machine or network, named by remote data: " + t.url;
+    } else if (t.too_large || result == CURLE_FILESIZE_EXCEEDED) {
       r.status = HttpResponse::Status::TooLarge;
       r.error = "body over " + std::to_string(t.max_bytes) + " bytes: " + t.url;
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
@@ -194,6 +229,8 @@ class CurlHttp : public HttpService {
   }
 
   CURLM* multi_;
+  CurlOptions options_;
+  curl_slist* resolve_ = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers_;
   std::vector<Ready> refused_;
   std::vector<Ready> delivering_;
@@ -202,7 +239,7 @@ class CurlHttp : public HttpService {
 
 }  // namespace
 
-std::unique_ptr<HttpService> make_curl_http() {
+std::unique_ptr<HttpService> make_curl_http(CurlOptions options) {
   // curl_global_init is not thread-safe; this runs on the main thread before any transfer.
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised) {
@@ -214,7 +251,7 @@ std::unique_ptr<HttpService> make_curl_http() {
     log_error("HTTP: curl_multi_init failed");
     return nullptr;
   }
-  return std::make_unique<CurlHttp>(multi);
+  return std::make_unique<CurlHttp>(multi, std::move(options));
 }
 
 }  // namespace lk

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "host/io/image/jpeg_decode.h"
-#include "host/io/save_store.h"
+#include "host/io/file_read.h"
 
 namespace lk {
 namespace {

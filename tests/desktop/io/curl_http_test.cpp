@@ -49,6 +49,10 @@ class TinyServer {
     std::lock_guard<std::mutex> lock(mu_);
     return last_request_;
   }
+  int requests() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return requests_;
+  }
 
  private:
   void accept_loop() {
@@ -88,6 +92,7 @@ class TinyServer {
     {
       std::lock_guard<std::mutex> lock(mu_);
       last_request_ = req;
+      ++requests_;
     }
     size_t sp = req.find(' ');
     std::string path = req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
@@ -132,6 +137,7 @@ class TinyServer {
   std::mutex mu_;
   std::vector<std::thread> workers_;
   std::string last_request_;
+  int requests_ = 0;
 };
 
 struct Outcome {
@@ -240,6 +246,43 @@ TEST(CurlHttp, SendsUserAgentAndRefusesUnsafeAddressesWithoutTraffic) {
     EXPECT_TRUE(outcomes[i].done) << unsafe[i];
     EXPECT_EQ(outcomes[i].response.status, Status::Refused) << unsafe[i];
   }
+}
+
+// Addresses named by a catalogue from the internet (public_only) never reach the player's own
+// machine: neither as a literal address in any spelling nor through a name that resolves there.
+TEST(CurlHttp, PublicOnlyRequestsNeverReachTheLocalMachine) {
+  TinyServer server;
+  const std::string port = std::to_string(server.port());
+  CurlOptions options;
+  options.resolve = {"icons.example:" + port + ":127.0.0.1"};  // a public-looking name, resolving here
+  std::unique_ptr<HttpService> http = make_curl_http(options);
+  ASSERT_TRUE(http);
+  const std::string reachable[] = {"http://127.0.0.1:" + port + "/ok", "http://icons.example:" + port + "/ok",
+                                   "http://localhost:" + port + "/ok"};
+  const std::string literal_only[] = {"http://2130706433:" + port + "/ok",
+                                      "http://127.1:" + port + "/ok",
+                                      "http://[::ffff:127.0.0.1]:" + port + "/ok",
+                                      "http://[::1]:" + port + "/ok",
+                                      "http://0.0.0.0:" + port + "/ok",
+                                      "http://sub.localhost:" + port + "/ok"};
+  for (const std::string& url : reachable) {
+    Outcome o;
+    http->get(req(url), record(o));
+    pump_until_done(*http, {&o});
+    EXPECT_EQ(o.response.status, Status::Ok) << url << ": configured addresses still reach it";
+  }
+  const int before = server.requests();
+  std::vector<std::string> refused(std::begin(reachable), std::end(reachable));
+  refused.insert(refused.end(), std::begin(literal_only), std::end(literal_only));
+  for (const std::string& url : refused) {
+    Outcome o;
+    HttpRequest r = req(url);
+    r.public_only = true;
+    http->get(r, record(o));
+    pump_until_done(*http, {&o});
+    EXPECT_EQ(o.response.status, Status::Refused) << url << ": " << o.response.error;
+  }
+  EXPECT_EQ(server.requests(), before) << "a refused request reached the server";
 }
 
 TEST(CurlHttp, LocalFilesOnlyWhenAllowed) {

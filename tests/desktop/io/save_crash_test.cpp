@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -47,7 +48,9 @@ TEST(SaveCrash, KilledWritersAlwaysLeaveACompleteRecord) {
   std::mt19937 rng(12345);
   std::uniform_int_distribution<int> pause_us(0, 3000);
   // A fixed number of kills, not a time budget: the outcome must not depend on machine speed.
-  constexpr int kKills = 200;
+  // LK_KILL_ROUNDS (scripts/save-torture) asks for a longer run than CI's.
+  const char* rounds_env = std::getenv("LK_KILL_ROUNDS");
+  const int kKills = rounds_env && std::atoi(rounds_env) > 0 ? std::atoi(rounds_env) : 200;
   int kills = 0;
   int interrupted = 0;  // kills that left a temporary file: the write was cut short
   auto check = [&](const std::string& p, const char* what) {

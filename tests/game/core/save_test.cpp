@@ -56,7 +56,7 @@ TEST_F(SaveFile, FirstRunWritesTheDefaultsAsOneSaveDataRecord) {
   std::vector<std::string> names;
   for (auto& f : rec.record.fields) names.push_back(f.name);
   EXPECT_EQ(names, (std::vector<std::string>{"hit_arr", "obj_eff_arr1", "obj_arr", "seen_arr", "code_arr",
-                                             "door_arr", "inv_arr", "resume"}));
+                                             "door_arr", "inv_arr", "resume", "crc"}));
 }
 
 TEST_F(SaveFile, ProgressSurvivesARestartButTheRoomDoesNot) {
@@ -88,8 +88,11 @@ std::string valid_record_bytes() {
   return encode_save(d);
 }
 
+// A record as earlier versions wrote it (no integrity field), edited: so that the strict decoding
+// itself refuses it, not the check value.
 Record record_with(const std::function<void(Record&)>& edit) {
   CborDecodeResult r = decode_record(valid_record_bytes());
+  r.record.fields.pop_back();
   edit(r.record);
   return r.record;
 }

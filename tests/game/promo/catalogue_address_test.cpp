@@ -4,6 +4,9 @@
 #include <string>
 
 #include "game/promo/catalog.h"
+#include "host/backend/headless/headless.h"
+#include "host/io/fake_http.h"
+#include "host/log.h"
 
 namespace lk::test {
 namespace {
@@ -85,6 +88,61 @@ TEST(CatalogueAddress, GameFolderIsFilledInAsAnAbsoluteEncodedPath) {
   ASSERT_TRUE(rel);
   EXPECT_EQ(rel->rfind("file:///", 0), 0u) << *rel;
   EXPECT_NE(rel->find("/games/demo/a.json"), std::string::npos) << *rel;
+}
+
+// Icons and pictures named by a catalogue from the internet never reach the player's machine or
+// network; configured addresses, catalogues the configuration places there, and local
+// catalogues keep working.
+TEST(CatalogueAddress, RemoteCataloguesCannotNameTheLocalNetwork) {
+  set_log_echo(false);
+  HeadlessHost host;
+  FakeHttp http;
+  host.platform().http_service = &http;
+  http.respond_ok("http://", "picture");
+  http.respond_ok("https://", "picture");
+  struct Case {
+    const char* address;
+    const char* catalogue;
+    bool fetched;
+  };
+  const Case cases[] = {
+      {"https://img.example/a.png", kWeb, true},
+      {"http://127.0.0.1:8080/a.png", kWeb, false},
+      {"http://localhost/a.png", kWeb, false},
+      {"http://10.0.0.8/a.png", kWeb, false},
+      {"http://192.168.1.1/admin", kWeb, false},
+      {"http://172.20.0.1/a.png", kWeb, false},
+      {"http://169.254.169.254/latest/meta-data/", kWeb, false},
+      {"http://[::1]/a.png", kWeb, false},
+      {"http://[fd00::5]/a.png", kWeb, false},
+      {"http://0x7f000001/a.png", kWeb, false},
+      // A catalogue the configuration puts on the local network names what it likes, and a
+      // local catalogue its web pictures.
+      {"http://127.0.0.1:8080/a.png", "http://127.0.0.1:8080/popup.json", true},
+      {"http://192.168.1.20/a.png", "http://192.168.1.20/popup.json", true},
+      {"http://127.0.0.1:8080/a.png", kLocal, true},
+      {"https://img.example/a.png", kLocal, true},
+  };
+  for (const Case& c : cases) {
+    const size_t before = http.request_count();
+    std::optional<std::optional<std::string>> got;
+    promo::fetch_listed(host.scene(), c.address, c.catalogue, 1024,
+                        [&](std::optional<std::string> body) { got = body; });
+    for (int i = 0; i < 3 && !got; ++i) http.pump();
+    ASSERT_TRUE(got.has_value()) << c.address;
+    EXPECT_EQ(got->has_value(), c.fetched) << c.address << " named by " << c.catalogue;
+    EXPECT_EQ(http.request_count() > before && got->has_value(), c.fetched) << c.address;
+  }
+  // A remote-supplied address given to fetch is checked the same way; a configured one is not.
+  std::optional<std::optional<std::string>> remote, configured;
+  promo::fetch(host.scene(), "http://127.0.0.1/a.png", false, 1024, [&](std::optional<std::string> b) { remote = b; });
+  promo::fetch(host.scene(), "http://127.0.0.1/a.png", true, 1024,
+               [&](std::optional<std::string> b) { configured = b; });
+  for (int i = 0; i < 3 && !(remote && configured); ++i) http.pump();
+  ASSERT_TRUE(remote && configured);
+  EXPECT_FALSE(remote->has_value());
+  EXPECT_TRUE(configured->has_value());
+  set_log_echo(true);
 }
 
 }  // namespace

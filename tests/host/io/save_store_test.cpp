@@ -10,10 +10,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/host/io/fault_ops.h"
+
 namespace lk {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FaultOps;
+using test::FaultScope;
 
 class SaveStore : public ::testing::Test {
  protected:
@@ -216,37 +220,220 @@ TEST_F(SaveStore, StaleTemporariesAreRemovedOnlyForTheirFile) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"game.txt", "game.txt.tmp-toolong1", "other.txt.tmp-abc123"}));
 }
 
-TEST_F(SaveStore, LoadWithRecovery) {
-  auto accept = [](const std::string& b) { return b.rfind("REC:", 0) == 0; };
+bool accept_rec(const std::string& b, std::string& why) {
+  if (b.rfind("REC:", 0) == 0) return true;
+  why = "no REC: mark";
+  return false;
+}
 
-  EXPECT_EQ(load_with_recovery(path_, accept).status, LoadStatus::NotFound);
+TEST_F(SaveStore, LoadWithRecoveryFromEveryStartState) {
+  struct Case {
+    const char* what;
+    const char* main;  // nullptr: no file; "<dir>": a folder
+    const char* bak;
+    LoadStatus status;
+    const char* loaded;
+    std::vector<std::string> left;  // folder afterwards
+  };
+  const Case cases[] = {
+      {"nothing", nullptr, nullptr, LoadStatus::NotFound, "", {}},
+      {"good file", "REC:2", "REC:1", LoadStatus::Loaded, "REC:2", {"game.txt", "game.txt.bak"}},
+      {"broken file, good backup",
+       "garbage",
+       "REC:1",
+       LoadStatus::LoadedBackup,
+       "REC:1",
+       {"game.txt", "game.txt.bad", "game.txt.bak"}},
+      // An earlier recovery or save stopped between its steps: the backup is the save.
+      {"no file, good backup", nullptr, "REC:1", LoadStatus::LoadedBackup, "REC:1", {"game.txt", "game.txt.bak"}},
+      {"folder at the file, good backup",
+       "<dir>",
+       "REC:1",
+       LoadStatus::LoadedBackup,
+       "REC:1",
+       {"game.txt", "game.txt.bad", "game.txt.bak"}},
+      {"both broken", "garbage", "also garbage", LoadStatus::Unreadable, "", {"game.txt.bad", "game.txt.bak"}},
+      {"no file, broken backup", nullptr, "also garbage", LoadStatus::NotFound, "", {"game.txt.bak"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    if (c.main && std::string(c.main) == "<dir>") {
+      fs::create_directory(path_);
+    } else if (c.main) {
+      put(path_, c.main);
+    }
+    if (c.bak) put(backup_path(path_), c.bak);
+    RecoveredLoad r = load_with_recovery(path_, accept_rec);
+    EXPECT_EQ(r.status, c.status) << r.error;
+    EXPECT_EQ(r.bytes, c.loaded);
+    EXPECT_EQ(entries(), c.left);
+    if (c.status == LoadStatus::LoadedBackup) {
+      EXPECT_TRUE(r.restored) << r.error;
+      EXPECT_EQ(read_file(path_).bytes, c.bak) << "the backup's record is back under the file's name";
+      EXPECT_EQ(read_file(backup_path(path_)).bytes, c.bak);
+      EXPECT_FALSE(r.error.empty());
+    }
+    if (c.main && std::string(c.main) == "garbage") {
+      EXPECT_EQ(read_file(path_ + ".bad").bytes, "garbage");
+    }
+    if (c.status == LoadStatus::Unreadable) {
+      // Both reasons reach the log, the backup's included.
+      EXPECT_NE(r.error.find("game.txt: no REC: mark"), std::string::npos) << r.error;
+      EXPECT_NE(r.error.find("backup " + backup_path(path_) + ": no REC: mark"), std::string::npos) << r.error;
+    }
+  }
+}
 
+// A process killed at any moment of the start-up recovery: the k-th file call and everything
+// after it does not happen. The next start must still find the progress, whatever k was.
+TEST_F(SaveStore, RecoveryKilledAtAnyCallLosesNothing) {
+  FaultScope scope;
+  int points = 0;
+  for (long k = 1;; ++k) {
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    put(path_, "garbage");
+    put(backup_path(path_), "REC:1");
+    FaultOps::arm(FaultOps::Mode::Crash, k);
+    (void)load_with_recovery(path_, accept_rec);
+    const bool reached = FaultOps::hit();
+    FaultOps::disarm();
+    if (!reached) break;
+    ++points;
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    remove_stale_temp_files(path_);
+    RecoveredLoad next = load_with_recovery(path_, accept_rec);
+    ASSERT_TRUE(next.status == LoadStatus::Loaded || next.status == LoadStatus::LoadedBackup) << next.error;
+    EXPECT_EQ(next.bytes, "REC:1");
+    EXPECT_EQ(read_file(path_).bytes, "REC:1");
+    EXPECT_EQ(read_file(backup_path(path_)).bytes, "REC:1");
+  }
+  EXPECT_GE(points, 8) << "the recovery makes at least this many file calls";
+}
+
+// A write killed at any call: the file holds the old or the new record, never neither, and the
+// next start's clean-up leaves only the file and its backup.
+TEST_F(SaveStore, WriteKilledAtAnyCallKeepsOneCompleteRecord) {
+  FaultScope scope;
+  int points = 0;
+  for (long k = 1;; ++k) {
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    ASSERT_TRUE(write_file_atomic(path_, "REC:old-old").ok());
+    ASSERT_TRUE(write_file_atomic(path_, "REC:old").ok());
+    FaultOps::arm(FaultOps::Mode::Crash, k);
+    (void)write_file_atomic(path_, "REC:new");
+    const bool reached = FaultOps::hit();
+    FaultOps::disarm();
+    if (!reached) break;
+    ++points;
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    remove_stale_temp_files(path_);
+    const std::string now = read_file(path_).bytes;
+    EXPECT_TRUE(now == "REC:old" || now == "REC:new") << now;
+    const std::string bak = read_file(backup_path(path_)).bytes;
+    EXPECT_TRUE(bak == "REC:old-old" || bak == "REC:old") << bak;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"game.txt", "game.txt.bak"}));
+  }
+  EXPECT_GE(points, 8);
+}
+
+// Every file call of a save failing alone, with each errno a full or failing disk gives, and
+// each write coming back short: the old record survives a failed write, a reported success
+// holds the new one, and no temporary file stays behind, not even until the next start.
+TEST_F(SaveStore, EachFailingCallKeepsTheOldSaveAndLeavesNoStrayFile) {
+  FaultScope scope;
+  struct Fault {
+    FaultOps::Mode mode;
+    int err;
+  };
+  const Fault modes[] = {
+      {FaultOps::Mode::FailOnce, EIO}, {FaultOps::Mode::FailOnce, ENOSPC}, {FaultOps::Mode::ShortWrite, 0}};
+  int runs = 0;
+  for (const Fault& m : modes) {
+    for (long k = 1;; ++k) {
+      fs::remove_all(dir_);
+      fs::create_directory(dir_);
+      ASSERT_TRUE(write_file_atomic(path_, "REC:older").ok());
+      ASSERT_TRUE(write_file_atomic(path_, "REC:old").ok());
+      FaultOps::arm(m.mode, k, m.err);
+      WriteResult w = write_file_atomic(path_, "REC:new");
+      const bool reached = FaultOps::hit();
+      const int kind = FaultOps::hit_kind();
+      FaultOps::disarm();
+      if (!reached) break;
+      ++runs;
+      SCOPED_TRACE(std::string(FaultOps::kNames[kind]) + " (call " + std::to_string(k) + ") failing with " +
+                   std::strerror(m.err));
+      EXPECT_EQ(read_file(path_).bytes, w.ok() ? "REC:new" : "REC:old") << w.error;
+      const std::string bak = read_file(backup_path(path_)).bytes;
+      EXPECT_TRUE(bak == "REC:older" || bak == "REC:old") << bak;
+      std::vector<std::string> left = entries();
+      // A failing unlink of the temporary file itself is the one case that cannot clean up;
+      // the next start does.
+      if (kind == FaultOps::Unlink) {
+        remove_stale_temp_files(path_);
+        left = entries();
+      }
+      EXPECT_EQ(left, (std::vector<std::string>{"game.txt", "game.txt.bak"}));
+      // And the next write works normally.
+      ASSERT_TRUE(write_file_atomic(path_, "REC:next").ok());
+      EXPECT_EQ(entries(), (std::vector<std::string>{"game.txt", "game.txt.bak"}));
+    }
+  }
+  EXPECT_GE(runs, 30);
+}
+
+// After a failed final rename the file and its backup are two names of one file; the next write
+// must neither leave its backup staging file behind nor lose the old record as backup.
+TEST_F(SaveStore, FailedFinalRenameLeavesNoBackupStagingFile) {
+  FaultScope scope;
   ASSERT_TRUE(write_file_atomic(path_, "REC:1").ok());
-  RecoveredLoad first = load_with_recovery(path_, accept);
-  EXPECT_EQ(first.status, LoadStatus::Loaded);
-  EXPECT_EQ(first.bytes, "REC:1");
+  // Calls of kind rename in a write: the backup's, then the final one.
+  FaultOps::arm(FaultOps::Mode::FailOnce, 2, EIO, FaultOps::Rename);
+  WriteResult failed_write = write_file_atomic(path_, "REC:2");
+  ASSERT_TRUE(FaultOps::hit());
+  FaultOps::disarm();
+  EXPECT_EQ(failed_write.status, WriteStatus::RenameFailed);
+  ASSERT_TRUE(write_file_atomic(path_, "REC:3").ok());
+  EXPECT_EQ(entries(), (std::vector<std::string>{"game.txt", "game.txt.bak"}));
+  EXPECT_EQ(read_file(path_).bytes, "REC:3");
+  EXPECT_EQ(read_file(backup_path(path_)).bytes, "REC:1");
+}
 
-  // A damaged file is set aside; the backup is loaded and put back under the file's name.
-  ASSERT_TRUE(write_file_atomic(path_, "REC:2").ok());
-  put(path_, "garbage");
-  RecoveredLoad recovered = load_with_recovery(path_, accept);
-  EXPECT_EQ(recovered.status, LoadStatus::LoadedBackup);
-  EXPECT_EQ(recovered.bytes, "REC:1");
-  EXPECT_EQ(recovered.set_aside_to, path_ + ".bad");
-  EXPECT_EQ(read_file(path_ + ".bad").bytes, "garbage");
-  EXPECT_EQ(read_file(path_).bytes, "REC:1");
-  EXPECT_FALSE(recovered.error.empty());
+TEST_F(SaveStore, WriteWithoutBackupLeavesTheBackupAlone) {
+  ASSERT_TRUE(write_file_atomic(path_, "REC:good").ok());
+  ASSERT_TRUE(write_file_atomic(path_, "broken").ok());  // the backup is REC:good
+  ASSERT_TRUE(write_file_atomic(path_, "REC:new", WriteOptions{false}).ok());
+  EXPECT_EQ(read_file(backup_path(path_)).bytes, "REC:good");
+  EXPECT_EQ(read_file(path_).bytes, "REC:new");
+}
 
-  // After a reset (file removed) the old backup must not bring the game back.
-  ASSERT_TRUE(remove_file(path_).ok);
-  EXPECT_EQ(load_with_recovery(path_, accept).status, LoadStatus::NotFound);
+TEST_F(SaveStore, CopyAsideKeepsTheFileAndNeverOverwrites) {
+  put(path_, "broken one");
+  FileOpResult a = copy_aside(path_);
+  ASSERT_TRUE(a.ok) << a.error;
+  put(path_ + ".tmp", "broken two");
+  ASSERT_EQ(::rename((path_ + ".tmp").c_str(), path_.c_str()), 0);
+  FileOpResult b = copy_aside(path_);
+  ASSERT_TRUE(b.ok) << b.error;
+  EXPECT_EQ(a.new_path, path_ + ".bad");
+  EXPECT_EQ(b.new_path, path_ + ".bad.1");
+  EXPECT_EQ(read_file(path_ + ".bad").bytes, "broken one");
+  EXPECT_EQ(read_file(path_ + ".bad.1").bytes, "broken two");
+  EXPECT_EQ(read_file(path_).bytes, "broken two");
 
-  put(path_, "garbage");
-  put(backup_path(path_), "also garbage");
-  RecoveredLoad lost = load_with_recovery(path_, accept);
-  EXPECT_EQ(lost.status, LoadStatus::Unreadable);
-  EXPECT_NE(lost.error.find("backup"), std::string::npos) << lost.error;
-  EXPECT_FALSE(fs::exists(path_));
+  // Where hard links are refused (as on the web build's file system) a copy is made.
+  FaultScope scope;
+  FaultOps::arm(FaultOps::Mode::FailOnce, 1, EPERM, FaultOps::Link);
+  FileOpResult c = copy_aside(path_);
+  FaultOps::disarm();
+  ASSERT_TRUE(c.ok) << c.error;
+  EXPECT_EQ(c.new_path, path_ + ".bad.2");
+  EXPECT_EQ(read_file(c.new_path).bytes, "broken two");
+  EXPECT_TRUE(copy_aside(dir_ + "/missing").not_found);
 }
 
 }  // namespace
