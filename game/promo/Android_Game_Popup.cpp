@@ -1,6 +1,7 @@
 #include "game/promo/Android_Game_Popup.h"
 
 #include "game/core/Global.h"
+#include "game/core/show.h"
 #include "game/promo/ButtonExtension.h"
 #include "game/promo/catalog.h"
 #include "game/rooms/Property.h"
@@ -252,9 +253,7 @@ void Android_Game_Popup::ItemClicked(SceneNode* click_mc) {
 
 void Android_Game_Popup::popup_close_fun() {
   Scene& s = scene();
-  auto show = [&](std::string_view path, bool on) {
-    if (SceneNode* n = s.find(path)) n->set_active(on);
-  };
+  auto show = [&](std::string_view path, bool on) { set_path_shown(s, path, on); };
   if (!lk::Global::Bg_Entered) {
     show("Title", true);
   } else {

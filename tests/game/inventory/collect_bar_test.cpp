@@ -2,7 +2,7 @@
 // removals of used items with and without conditions.
 #include <cmath>
 
-#include "game/inventory/text_formats.h"
+#include "game/core/text_formats.h"
 #include "inventory_fixture.h"
 
 namespace lk::test {
