@@ -31,6 +31,7 @@ void log(LogLevel level, std::string_view text) {
 const std::vector<LogLine>& log_lines() { return lines(); }
 void clear_log() { lines().clear(); }
 void set_log_echo(bool echo) { g_echo = echo; }
+bool log_echo() { return g_echo; }
 
 bool log_contains(std::string_view text, LogLevel level) {
   for (const auto& l : lines())

@@ -26,6 +26,19 @@ bool log_contains(std::string_view text, LogLevel level);
 bool log_contains(std::string_view text);
 // Quiet mode keeps the in-memory log but does not echo to stderr (benchmarks, fuzzers).
 void set_log_echo(bool echo);
+bool log_echo();
+// Sets the echo for the guard's lifetime and restores the previous setting, also when a test
+// body returns early on a failed assertion.
+class ScopedLogEcho {
+ public:
+  explicit ScopedLogEcho(bool echo) : previous_(log_echo()) { set_log_echo(echo); }
+  ~ScopedLogEcho() { set_log_echo(previous_); }
+  ScopedLogEcho(const ScopedLogEcho&) = delete;
+  ScopedLogEcho& operator=(const ScopedLogEcho&) = delete;
+
+ private:
+  bool previous_;
+};
 const char* log_level_name(LogLevel level);
 
 }  // namespace lk

@@ -22,7 +22,7 @@ TEST(ShippedCatalogue, FillsThePopupFromTheGameFolderAndSlidesInOverTheTitle) {
   register_game_classes();
   Registry::instance().reset_class_state();
   clear_log();
-  set_log_echo(false);
+  const ScopedLogEcho quiet(false);
   HeadlessHost host;
   FakeHttp http;
   http.use_clock(&host.scene().clock());
@@ -78,7 +78,6 @@ TEST(ShippedCatalogue, FillsThePopupFromTheGameFolderAndSlidesInOverTheTitle) {
   host.step_seconds(0.5f);
   EXPECT_TRUE(host.node("Title").active_self());
   EXPECT_FLOAT_EQ(host.node("Game_Popup").local_position.y, 800);
-  set_log_echo(true);
 }
 
 }  // namespace
