@@ -40,5 +40,8 @@ class ScopedLogEcho {
   bool previous_;
 };
 const char* log_level_name(LogLevel level);
+// Outside text made safe for a log line: control characters (which would forge or split lines)
+// become '?', and text beyond `max` bytes is cut and marked with "...".
+std::string printable(std::string_view s, size_t max = 200);
 
 }  // namespace lk
