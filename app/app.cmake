@@ -3,7 +3,7 @@ if(LATCHKEY_DESKTOP)
   latchkey_glob(LK_APP_SOURCES app/desktop)
   if(LK_APP_SOURCES)
     add_executable(latchkey ${LK_APP_SOURCES})
-    target_link_libraries(latchkey PRIVATE latchkey_desktop latchkey_game latchkey_headless)
+    target_link_libraries(latchkey PRIVATE latchkey_desktop latchkey_tools)
     target_compile_definitions(latchkey PRIVATE LATCHKEY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     # The default font (Debian's fonts-dejavu-core) is packaged beside the program, not committed.
     set(LK_FONT_DIR /usr/share/fonts/truetype/dejavu)

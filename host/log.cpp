@@ -31,6 +31,14 @@ void log(LogLevel level, std::string_view text) {
 const std::vector<LogLine>& log_lines() { return lines(); }
 void clear_log() { lines().clear(); }
 void set_log_echo(bool echo) { g_echo = echo; }
+bool log_echo() { return g_echo; }
+
+std::string printable(std::string_view s, size_t max) {
+  std::string out;
+  for (unsigned char c : s.substr(0, max)) out += (c < 0x20 || c == 0x7f) ? '?' : char(c);
+  if (s.size() > max) out += "...";
+  return out;
+}
 
 bool log_contains(std::string_view text, LogLevel level) {
   for (const auto& l : lines())

@@ -26,6 +26,22 @@ bool log_contains(std::string_view text, LogLevel level);
 bool log_contains(std::string_view text);
 // Quiet mode keeps the in-memory log but does not echo to stderr (benchmarks, fuzzers).
 void set_log_echo(bool echo);
+bool log_echo();
+// Sets the echo for the guard's lifetime and restores the previous setting, also when a test
+// body returns early on a failed assertion.
+class ScopedLogEcho {
+ public:
+  explicit ScopedLogEcho(bool echo) : previous_(log_echo()) { set_log_echo(echo); }
+  ~ScopedLogEcho() { set_log_echo(previous_); }
+  ScopedLogEcho(const ScopedLogEcho&) = delete;
+  ScopedLogEcho& operator=(const ScopedLogEcho&) = delete;
+
+ private:
+  bool previous_;
+};
 const char* log_level_name(LogLevel level);
+// Outside text made safe for a log line: control characters (which would forge or split lines)
+// become '?', and text beyond `max` bytes is cut and marked with "...".
+std::string printable(std::string_view s, size_t max = 200);
 
 }  // namespace lk

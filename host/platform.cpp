@@ -1,6 +1,18 @@
 #include "host/platform.h"
 
+#include "host/io/url.h"
+#include "host/log.h"
+
 namespace lk {
+
+bool Platform::open_url(std::string_view url) {
+  const auto clean = sanitize_url(url);
+  if (!clean) {
+    log_warning("open_url: refused an address that is not a plain http or https address: " + printable(url));
+    return false;
+  }
+  return open_checked_url(*clean);
+}
 
 const char* platform_name(PlatformId id) {
   switch (id) {

@@ -27,18 +27,39 @@ class Platform {
   virtual std::string application_id() const = 0;
   // Per-user folder for saves and downloads (created on first use); no trailing slash.
   virtual std::string data_dir() const = 0;
-  // Opens an address in the system browser (a new tab on the web). Only http/https addresses
-  // pass; false (and a log line) for anything else.
-  virtual bool open_url(std::string_view url) = 0;
+  // Opens an address in the system browser (a new tab on the web). Every host checks it the same
+  // way: only what sanitize_url accepts (http/https, no credentials, no control characters, at
+  // most kMaxUrlLength) reaches the host's opener, re-serialised; anything else is refused with
+  // one warning line and false. The opener's own failure is false too.
+  bool open_url(std::string_view url);
   virtual void vibrate() {}
   virtual bool quit() { return false; }  // false where an app cannot close itself (a browser tab)
 
-  virtual AudioService* audio() { return nullptr; }
-  virtual HttpService* http() { return nullptr; }
-  virtual AdNetwork* ads() { return nullptr; }
-  virtual DialogService* dialogs() { return nullptr; }
-  virtual ScreenCapture* screenshots() { return nullptr; }
-  virtual PageBridge* page() { return nullptr; }
+  // The services the backend (or a test) wires in, held here once for every host; null where the
+  // platform lacks the service.
+  AudioService* audio() const { return audio_service; }
+  HttpService* http() const { return http_service; }
+  AdNetwork* ads() const { return ad_network; }
+  DialogService* dialogs() const { return dialog_service; }
+  ScreenCapture* screenshots() const { return screen_capture; }
+  PageBridge* page() const { return page_bridge; }
+  void set_audio(AudioService* s) { audio_service = s; }
+  void set_http(HttpService* s) { http_service = s; }
+  void set_ads(AdNetwork* s) { ad_network = s; }
+  void set_dialogs(DialogService* s) { dialog_service = s; }
+  void set_screenshots(ScreenCapture* s) { screen_capture = s; }
+  void set_page(PageBridge* s) { page_bridge = s; }
+
+  AudioService* audio_service = nullptr;
+  HttpService* http_service = nullptr;
+  AdNetwork* ad_network = nullptr;
+  DialogService* dialog_service = nullptr;
+  ScreenCapture* screen_capture = nullptr;
+  PageBridge* page_bridge = nullptr;
+
+ protected:
+  // Hands an address that passed open_url's check to the system; true when it was opened.
+  virtual bool open_checked_url(const std::string& url) = 0;
 };
 
 }  // namespace lk

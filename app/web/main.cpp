@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/sample_behaviours.h"
 #include "game/core/Global.h"
 #include "game/promo/catalog.h"
 #include "game/register.h"
@@ -67,7 +66,6 @@ void fatal(const std::string& message) {
 
 bool load_game(Program& p) {
   register_game_classes();
-  register_sample_classes();
   LoadOptions load;
   load.game_dir = kGameDir;
   const LoadResult loaded = load_scene(p.scene, std::string(kGameDir) + "/scene.json", load);

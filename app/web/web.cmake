@@ -1,11 +1,8 @@
 # The web page: engine.js + engine.wasm + engine.data (the game and the default font), and the
 # host page copied beside them into ${CMAKE_BINARY_DIR}/site.
 set(LK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-# The shipped game once it has a scene, the sample until then.
+# The shipped game. The page compiles the game library only: no tools, no desktop samples.
 set(LK_WEB_GAME ${PROJECT_SOURCE_DIR}/games/demo)
-if(NOT EXISTS ${LK_WEB_GAME}/scene.json)
-  set(LK_WEB_GAME ${PROJECT_SOURCE_DIR}/games/sample)
-endif()
 set(LK_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 if(NOT EXISTS ${LK_WEB_FONT})
   message(FATAL_ERROR "${LK_WEB_FONT} is missing: install fonts-dejavu-core")
@@ -15,7 +12,7 @@ file(GLOB LK_WEB_PAGE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.html $
   ${PROJECT_SOURCE_DIR}/web/*.css)
 
 latchkey_glob(LK_WEB_APP_SOURCES app/web)
-add_executable(latchkey_web_page ${LK_WEB_APP_SOURCES} ${PROJECT_SOURCE_DIR}/app/desktop/sample_behaviours.cpp)
+add_executable(latchkey_web_page ${LK_WEB_APP_SOURCES})
 target_link_libraries(latchkey_web_page PRIVATE latchkey_web latchkey_game latchkey_host)
 set_target_properties(latchkey_web_page PROPERTIES OUTPUT_NAME engine SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${LK_SITE_DIR})

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "game/core/AudioManager.h"
+#include "game/core/by_name.h"
 #include "game/core/Custom_Script.h"
 #include "game/core/random.h"
 #include "host/audio/audio.h"
@@ -49,6 +50,7 @@ void Global::bind(Binder<Global>& b) {
       .op("box_change_fun", &Global::box_change_fun);
   bind_ads(b);
   bind_inventory(b);
+  bind_ending(b);
   b.reset(&Global::reset_class_state);
 }
 
@@ -164,14 +166,13 @@ void Global::on_first_frame() {
   box_change_fun();
 
   if (pid == PlatformId::WebPage) {
-    if (!Registry::instance().call(*this, "check_website")) log_warning("Global: no check_website task in this build");
+    check_website();
   } else if (pid == PlatformId::Android) {
     if (SceneNode* n = s.find("inventory/Web_logo")) n->set_active(false);
     if (SceneNode* n = s.find("inventory/Android_link")) n->set_active(false);
   }
 
-  if (Behaviour* ads = named(EMP_Script, "EMP_Script"); !ads || !Registry::instance().call(*ads, "load_ads"))
-    log_warning("Global: no ad service (EMP_Script.load_ads) to start");
+  call_by_name(behaviour_named(EMP_Script, "EMP_Script"), "load_ads", "Global");
 }
 
 void Global::on_frame() {
@@ -192,8 +193,7 @@ void Global::on_frame() {
 }
 
 void Global::quit_key() {
-  Behaviour* ads = named(EMP_Script, "EMP_Script");
-  if (!ads || !Registry::instance().call(*ads, "Quit_fun")) log_warning("Global: no exit dialog (EMP_Script.Quit_fun)");
+  call_by_name(behaviour_named(EMP_Script, "EMP_Script"), "Quit_fun", "Global");
 }
 
 // ---- shared operations --------------------------------------------------------------------

@@ -9,6 +9,12 @@
 //
 // Other classes reach the instance through a class-wide `Global` reference of their own, found
 // with find_global(node) on the root of their scene tree.
+//
+// The class is split over game/core by what each file holds: Global.cpp (fields, lifecycle,
+// shared operations, sound, effects), Global_save.cpp (the save file), Global_inventory.cpp
+// (removing used items), Global_ending.cpp (the ending and the completion screen),
+// Global_ads.cpp (the web skip ad and its notice), Global_promo.cpp (the pop-up and the web
+// portal's ad routing).
 #pragma once
 
 #include <array>
@@ -72,8 +78,8 @@ class Global : public Behaviour {
   static inline NodeRef current_inner_box;
   static inline bool mouse_enabled = true;
   static inline bool menu_open = false;
-  static inline int tween_val = 0;
-  static inline int remove_iobj = 0;
+  static inline int tween_val = 0;    // the item whose icon flies to the bar (0: none); blocks pick-ups
+  static inline int remove_iobj = 0;  // the item a removal list takes out half a second later
   static inline bool i_box_move = true;
   static inline Vec3 ibox_pos{0, 0, 0};
   static inline float ss_scale = 1;
@@ -149,7 +155,7 @@ class Global : public Behaviour {
   // Hides the child "blur_mc" and opens the input gate (reached as a delayed call).
   void mouse_enab_fun();
 
-  // Save file (see Global_save.cpp).
+  // Save file (Global_save.cpp).
   void SaveGame();
   void LoadGame();
   void ResetData();
@@ -169,10 +175,14 @@ class Global : public Behaviour {
   void obj_col_eff_fun(SceneNode* node);
   void shake_effect();
 
-  // ---- inventory removals and the ending (game/inventory/global_removal.cpp) ----------------
+  // ---- inventory removals (Global_inventory.cpp) ---------------------------------------------
   // Evaluates a condition list and, when it holds (or is "" / "0"), carries out a removal list:
   // the second item goes at once, the first 0.5 s later (each delayed removal keeps its own item).
+  // The file is written when the immediate removal happened.
   void iobj_remove_conditions(std::string cond_str, std::string iobj_str);
+  // The same without writing the file: for a tap that saves once when it is done. True when the
+  // immediate removal happened.
+  bool remove_listed_items(std::string_view cond_str, std::string_view iobj_str);
   // Removes one item now: its box leaves the bar, its first entry leaves inv_arr, the file is
   // written. Item 0 and items not in the inventory are refused with an error line.
   void iobj_remove_fun(int remove_val);
@@ -180,6 +190,8 @@ class Global : public Behaviour {
   void iobj_remove_global();
   // The delayed removal of one item, scheduled under the name "iobj_remove_global".
   void iobj_remove_item(int item);
+
+  // ---- the ending (Global_ending.cpp) ---------------------------------------------------------
   // The ending after the final hit target: `target`'s "char" grows, the "complete" banner grows,
   // and congrts_page follows 3 s later (scheduled under "game_complete_fun").
   void final_target_complete(NodeRef target, float char_scale);
@@ -196,10 +208,11 @@ class Global : public Behaviour {
   // Set once the completion screen was reached in this run; rooms no longer mark the game as
   // resumable after it.
   static inline bool game_completed = false;
-  // Registers the operations above with the controller's class.
+  // Register the operations above with the controller's class.
   static void bind_inventory(Binder<Global>& b);
+  static void bind_ending(Binder<Global>& b);
 
-  // ---- ads, promotion and web portal (game/ads/Global_ads.cpp, game/promo/Global_promo.cpp) --
+  // ---- ads, promotion and web portal (Global_ads.cpp, Global_promo.cpp) -----------------------
   void skip_adfun();
   void skip_ad_alert_show();
   void ad_alert_hide();
@@ -233,10 +246,6 @@ class Global : public Behaviour {
   static T* on(const NodeRef& r) {
     return r ? r->get<T>() : nullptr;
   }
-  // A behaviour by registered class name on a referenced node, for classes of later areas.
-  static Behaviour* named(const NodeRef& r, std::string_view class_name) {
-    return r ? r->get_behaviour(class_name) : nullptr;
-  }
 
   // Restores every class-wide field to its default (registered as the class reset).
   static void reset_class_state();
@@ -254,6 +263,8 @@ class Global : public Behaviour {
   static inline bool save_file_trusted = false;
 
  private:
+  // Takes one item out of the bar and inv_arr without writing the file; false when refused.
+  bool take_item_out(int remove_val);
   void note_save_result(const WriteResult& w);
   void box_change_fun();
   void quit_key();

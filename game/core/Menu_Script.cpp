@@ -1,6 +1,8 @@
 #include "game/core/Menu_Script.h"
 
 #include "game/core/Global.h"
+#include "game/core/by_name.h"
+#include "game/core/show.h"
 #include "host/log.h"
 #include "host/platform.h"
 #include "host/scene/scene.h"
@@ -13,11 +15,6 @@ constexpr float kSlide = 0.3f;
 constexpr float kOpenX = 256, kClosedX = 639;
 constexpr float kGuard = 0.3f;
 constexpr float kPressScale = 0.1f;
-
-void set_active(const NodeRef& n, bool on) {
-  if (n) n->set_active(on);
-}
-bool shown(const NodeRef& n) { return n && n->active_self(); }
 }  // namespace
 
 void Menu_Script::bind(Binder<Menu_Script>& b) {
@@ -84,18 +81,18 @@ void Menu_Script::on_release(const PointerEvent&) {
   if (is("setting_btn")) {
     g->Play_Sound("Clk_snd");
     if (shown(close_)) {
-      set_active(close_, false);
-      set_active(on_, true);
+      set_shown(close_, false);
+      set_shown(on_, true);
       if (menu_) s.tweens().move_x(*menu_, kClosedX, kSlide);
       invoke(this, &Menu_Script::menu_closed, kSlide);
     } else {
       lk::Global::menu_open = true;
       if (menu_) s.tweens().move_x(*menu_, kOpenX, kSlide);
-      set_active(on_, false);
-      set_active(close_, true);
-      set_active(walkthrough_, true);
-      set_active(sfx_, true);
-      set_active(bg_, true);
+      set_shown(on_, false);
+      set_shown(close_, true);
+      set_shown(walkthrough_, true);
+      set_shown(sfx_, true);
+      set_shown(bg_, true);
     }
   }
   if (!lk::Global::menu_open) return end_press_without_action();
@@ -108,26 +105,25 @@ void Menu_Script::on_release(const PointerEvent&) {
       // configured text never becomes script.
       if (Platform* p = s.platform(); !p || !p->open_url(g->walkthrough))
         log_warning("Menu_Script: walkthrough address not opened");
-    } else if (Behaviour* ads = lk::Global::named(g->EMP_Script, "EMP_Script");
-               !ads || !Registry::instance().call(*ads, "ShowRewardedAds")) {
-      log_warning("Menu_Script: no walkthrough dialog (EMP_Script.ShowRewardedAds)");
+    } else {
+      call_by_name(behaviour_named(g->EMP_Script, "EMP_Script"), "ShowRewardedAds", "Menu_Script");
     }
     s.tweens().scale(node(), temp_scale, kPressScale);
   } else if (is("bg_sound")) {
     if (shown(off_)) {
-      set_active(off_, false);
-      set_active(on_, true);
+      set_shown(off_, false);
+      set_shown(on_, true);
       g->Play_Sound("Bg_snd");
     } else {
-      set_active(on_, false);
-      set_active(off_, true);
+      set_shown(on_, false);
+      set_shown(off_, true);
       g->Stop_Sound("Bg_snd");
     }
   } else if (is("sfx_sound")) {
     const bool turn_on = shown(off_);
     lk::Global::vfx_sound = turn_on;
-    set_active(turn_on ? off_ : on_, false);
-    set_active(turn_on ? on_ : off_, true);
+    set_shown(turn_on ? off_ : on_, false);
+    set_shown(turn_on ? on_ : off_, true);
   }
   invoke(g, &lk::Global::mouse_enab_fun, kGuard);
   invoke(this, &Menu_Script::clk_enab_fun, kGuard);
@@ -139,9 +135,9 @@ void Menu_Script::clk_enab_fun() { clk_enab = 0; }
 void Menu_Script::menu_closed() {
   lk::Global::menu_open = false;
   find_nodes();
-  set_active(walkthrough_, false);
-  set_active(sfx_, false);
-  set_active(bg_, false);
+  set_shown(walkthrough_, false);
+  set_shown(sfx_, false);
+  set_shown(bg_, false);
 }
 
 }  // namespace lk

@@ -3,6 +3,7 @@
 #include "game/core/Custom_Script.h"
 #include "game/core/Global.h"
 #include "game/core/random.h"
+#include "game/core/by_name.h"
 #include "host/log.h"
 #include "host/platform.h"
 #include "host/scene/scene.h"
@@ -58,8 +59,7 @@ void Title::on_first_frame() {
     popup->local_position.y = 800;  // parked off screen until the pop-up slides in
   }
   SceneNode* content = s.find("Game_Popup/Scroll View/Viewport/Content");
-  Behaviour* swipe = content ? content->get_behaviour("swipe") : nullptr;
-  if (!swipe || !Registry::instance().call(*swipe, "pos_set")) log_warning("Title: no pop-up carousel (swipe.pos_set)");
+  call_by_name(behaviour_named(content, "swipe"), "pos_set", "Title");
 }
 
 void Title::start_play() {
@@ -73,8 +73,7 @@ void Title::start_play() {
 void Title::play_fun() {
   lk::Global* g = global();
   if (!g) return log_error("Title.play_fun: no Global on the root");
-  if (scene().platform_id() == PlatformId::WebPage && !Registry::instance().call(*g, "play_web_ad"))
-    log_warning("Title: no web ad routing (Global.play_web_ad) in this build");
+  if (scene().platform_id() == PlatformId::WebPage) g->play_web_ad();
   g->ResetData();
   start_play();
 }

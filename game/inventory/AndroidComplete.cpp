@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/core/Global.h"
+#include "game/core/by_name.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"
@@ -25,13 +26,12 @@ void AndroidComplete::on_first_frame() {
   G::resume = false;
   if (!g) return log_error("AndroidComplete: no Global on the root");
   g->SaveGame();
-  if (!invoke_by_name(*g, "popup_open", 2.0f)) log_warning("AndroidComplete: no promoted-games pop-up (Global.popup_open)");
+  invoke(g, &G::popup_open, 2.0f);
 }
 
 void AndroidComplete::RequestRating() {
   G* g = Global.get();
-  Behaviour* ads = g ? G::named(g->EMP_Script, "EMP_Script") : nullptr;
-  if (!ads || !Registry::instance().call(*ads, "Rating_Game")) log_warning("AndroidComplete: no rating dialog (EMP_Script.Rating_Game)");
+  call_by_name(g ? behaviour_named(g->EMP_Script, "EMP_Script") : nullptr, "Rating_Game", "AndroidComplete");
 }
 
 }  // namespace lk

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "game/core/Global.h"
+#include "game/core/show.h"
 #include "game/core/parse.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
@@ -13,9 +14,6 @@ namespace lk {
 using G = lk::Global;
 
 namespace {
-void set_shown(SceneNode* n, bool on) {
-  if (n) n->set_active(on);
-}
 void show_sprite(SceneNode* n, bool on) {
   if (n && n->sprite()) n->sprite()->enabled = on;
 }

@@ -5,6 +5,7 @@
 #include "game/core/Custom_Script.h"
 #include "game/core/Global.h"
 #include "game/core/parse.h"
+#include "game/core/show.h"
 #include "game/inventory/HitScript.h"
 #include "game/rooms/Container_Zoom.h"
 #include "host/log.h"
@@ -17,12 +18,6 @@ using G = lk::Global;
 
 namespace {
 bool has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-void hide(SceneNode* n) {
-  if (n) n->set_active(false);
-}
-void show(SceneNode* n) {
-  if (n) n->set_active(true);
-}
 }  // namespace
 
 void Inventory_Script::bind(Binder<Inventory_Script>& b) {
@@ -189,15 +184,15 @@ bool Inventory_Script::open_container() {
   Scene& s = scene();
   G* g = global();
   SceneNode* zc = g ? g->zoom_container.get() : nullptr;
-  hide(s.find("Menu"));
-  if (G::current_zoom != 0 && zc) hide(zc->find_child("zoom" + std::to_string(G::current_zoom)));
-  hide(s.find("Bg" + std::to_string(G::current_bg)));
-  hide(s.find("inventory/left_arw"));
-  hide(s.find("inventory/right_arw"));
+  set_shown(s.find("Menu"), false);
+  if (G::current_zoom != 0 && zc) set_shown(zc->find_child("zoom" + std::to_string(G::current_zoom)), false);
+  set_shown(s.find("Bg" + std::to_string(G::current_bg)), false);
+  set_shown(s.find("inventory/left_arw"), false);
+  set_shown(s.find("inventory/right_arw"), false);
   if (zc) {
-    show(zc->find_child("zoom_close"));
-    show(zc->find_child("ibg"));
-    show(zc->find_child("inner" + std::to_string(k)));
+    set_shown(zc->find_child("zoom_close"), true);
+    set_shown(zc->find_child("ibg"), true);
+    set_shown(zc->find_child("inner" + std::to_string(k)), true);
   } else {
     log_error("Inventory_Script: no zoom container for container view " + std::to_string(k));
   }

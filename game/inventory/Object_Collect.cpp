@@ -41,7 +41,8 @@ void Object_Collect::on_press(const PointerEvent& e) {
   G::tween_val = number_;
   if (g) g->obj_col_eff_fun(&node());
   G::obj_arr[size_t(number_)] = true;
-  if (!iobj_remove.empty() && g) g->iobj_remove_conditions(iobj_conditions, iobj_remove);
+  // The removal and the pick-up are one step of play: one write when both are done.
+  if (!iobj_remove.empty() && g) g->remove_listed_items(iobj_conditions, iobj_remove);
   scene().destroy(node());
 
   target = {e.world.x, e.world.y, 0};
@@ -60,7 +61,7 @@ void Object_Collect::on_press(const PointerEvent& e) {
     g->SaveGame();
   }
   if (box_add* bar = box_add::of(g))
-    bar->add_btn1();
+    bar->add_btn1(number_);
   else
     log_error(node().path() + " Object_Collect: no inventory bar (Global.box_add)");
 }

@@ -6,7 +6,7 @@
 //
 // A press picks it up unless the menu is open, input is locked or another icon is still flying
 // (Global::tween_val): it runs its removal list, flies its icon to the bar's new-item box,
-// appends the item to inv_arr, saves, and lets the bar take over (box_add::add_btn1). A node
+// appends the item to inv_arr, saves, and lets the bar take over (box_add::add_btn1 with the item). A node
 // whose name does not carry a usable item number is reported once and ignores presses.
 #pragma once
 

@@ -46,8 +46,8 @@ void box_add::on_first_frame() {
 
 // ---- arrival ------------------------------------------------------------------------------
 
-void box_add::add_btn1() {
-  arriving_ = G::tween_val;
+void box_add::add_btn1(int item) {
+  arriving_ = item;
   if (std::fabs(scroll_y_ - init_box_pos) > kScrolledTolerance) move_column(init_box_pos, 0.7f);
   add_btn();
   if (SceneNode* box = scene().find("Box")) {

@@ -35,8 +35,8 @@ class box_add : public Behaviour {
   void on_first_frame() override;
 
   // ---- named operations
-  // A new item was appended to inv_arr; its icon (Global::tween_val) is flying to "Box".
-  void add_btn1();
+  // `item` was appended to inv_arr; its icon is flying to "Box".
+  void add_btn1(int item);
   // Re-lays the column one box lower and grows "Box".
   void add_btn();
   // Puts the arrived item into a new box at the top (skipped when it was removed in flight).

@@ -1,6 +1,7 @@
 #include "game/promo/Android_Game_Popup.h"
 
 #include "game/core/Global.h"
+#include "game/core/show.h"
 #include "game/promo/ButtonExtension.h"
 #include "game/promo/catalog.h"
 #include "game/rooms/Property.h"
@@ -268,9 +269,7 @@ void Android_Game_Popup::ItemClicked(SceneNode* click_mc) {
 
 void Android_Game_Popup::popup_close_fun() {
   Scene& s = scene();
-  auto show = [&](std::string_view path, bool on) {
-    if (SceneNode* n = s.find(path)) n->set_active(on);
-  };
+  auto show = [&](std::string_view path, bool on) { set_path_shown(s, path, on); };
   // Once play has started the title never comes back, even before the first room's first frame.
   if (!lk::Global::Bg_Entered && !lk::Global::play_started) {
     show("Title", true);

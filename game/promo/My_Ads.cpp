@@ -1,6 +1,7 @@
 #include "game/promo/My_Ads.h"
 
 #include "game/core/Global.h"
+#include "game/core/show.h"
 #include "game/core/random.h"
 #include "game/promo/Random_Bta.h"
 #include "game/promo/catalog.h"
@@ -28,9 +29,6 @@ int sheet_for(const std::string& app, const std::string& web_package) {
   return -1;
 }
 
-void hide(Scene& s, std::string_view path) {
-  if (SceneNode* n = s.find(path); n && n->active_self()) n->set_active(false);
-}
 
 }  // namespace
 
@@ -197,7 +195,7 @@ void My_Ads::ad_hide_fun() {
 }
 
 void My_Ads::hide_ita() {
-  hide(scene(), "Title/ProgressBar");
+  set_path_shown(scene(), "Title/ProgressBar", false);
   if (SceneNode* ita = node().find_child("My_Ita")) ita->set_active(false);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "game/core/by_name.h"
 #include "host/io/http.h"
 #include "host/io/json_safe.h"
 #include "host/io/net_address.h"
@@ -356,13 +357,11 @@ void set_text(SceneNode* n, const std::string& text) {
 }
 
 void call_ad_service(SceneNode* service, const char* op, float delay) {
-  Behaviour* b = service ? service->get_behaviour("EMP_Script") : nullptr;
-  if (!b) {
-    log_warning(std::string("promo: no ad service (EMP_Script.") + op + ")");
-    return;
-  }
+  Behaviour* b = behaviour_named(service, "EMP_Script");
   if (delay < 0)
-    Registry::instance().call(*b, op);
+    call_by_name(b, op, "promo");
+  else if (!b)
+    log_warning(std::string("promo: no ad service (EMP_Script.") + op + ")");
   else
     invoke_by_name(*b, op, delay);
 }

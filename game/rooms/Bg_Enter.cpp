@@ -2,7 +2,9 @@
 
 #include "game/core/Global.h"
 #include "game/extras/MyScreenShot.h"
-#include "game/rooms/room_helpers.h"
+#include "game/core/by_name.h"
+#include "game/core/show.h"
+#include "game/core/text_formats.h"
 #include "host/scene/scene.h"
 
 namespace lk {
@@ -48,7 +50,7 @@ void Bg_Enter::on_activate() {
   if (!G::game_completed) G::resume = true;  // a finished game stays finished
   if (g) {
     g->SaveGame();
-    rooms::call_op(G::named(g->EMP_Script, "EMP_Script"), "OnInitializationComplete", "Bg_Enter");
+    call_by_name(behaviour_named(g->EMP_Script, "EMP_Script"), "OnInitializationComplete", "Bg_Enter");
   }
 }
 
@@ -56,9 +58,9 @@ void Bg_Enter::on_first_frame() {
   Global = G::find_global(node());
   G* g = Global.get();
   if (!G::game_completed) G::resume = true;
-  rooms::apply_clue_list(seen_true, g, rooms::where(node(), "Bg_Enter", "seen_true"));
+  text::apply_clue_list(seen_true, g, text::where(node(), "Bg_Enter", "seen_true"));
   if (!G::Bg_Entered && scene().platform_id() == PlatformId::Android && g)
-    rooms::call_op(G::named(g->EMP_Script, "EMP_Script"), "ShowBannerAds", "Bg_Enter");
+    call_by_name(behaviour_named(g->EMP_Script, "EMP_Script"), "ShowBannerAds", "Bg_Enter");
   G::Bg_Entered = true;
 }
 

@@ -4,10 +4,13 @@
 
 #include "game/core/Global.h"
 #include "game/core/parse.h"
-#include "game/rooms/room_helpers.h"
+#include "game/core/by_name.h"
+#include "game/core/show.h"
+#include "game/core/text_formats.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"
+#include "game/ui/press_guard.h"
 
 namespace lk {
 
@@ -29,18 +32,14 @@ void Bgmove::on_first_frame() {
 
 void Bgmove::on_press(const PointerEvent&) {
   if (G::menu_open) return;
-  log_info(std::string("click_fun") + rooms::bool_text(G::mouse_enabled));
-  if (bgmove_enable != 0 || !G::mouse_enabled) return;
+  log_info(std::string("click_fun") + text::bool_text(G::mouse_enabled));
+  if (!G::mouse_enabled || !guard_.take()) return;
   temp_bgscale = node().local_scale;
-  bgmove_enable = 1;
-  pressed_ = true;
-  if (!rooms::parent_has_number_lock(node()))
-    scene().tweens().scale(node(), rooms::pressed_scale(node().local_scale), 0.1f);
+  if (!parent_has_number_lock()) scene().tweens().scale(node(), pressed_scale(node().local_scale), 0.1f);
 }
 
 void Bgmove::on_release(const PointerEvent&) {
-  if (bgmove_enable != 1 || !pressed_) return;
-  pressed_ = false;
+  if (!guard_.end()) return;
   if (!G::mouse_enabled) {
     end_press_without_move();
     return;
@@ -54,33 +53,24 @@ void Bgmove::on_release(const PointerEvent&) {
   // where they are instead of leaving no room on screen.
   const int target = target_room();
   if (target != 0) {
-    rooms::set_shown(scene().find("Bg" + std::to_string(G::current_bg)), false);
+    set_shown(scene().find("Bg" + std::to_string(G::current_bg)), false);
     G::current_bg = target;
     if (g) g->Play_Sound("Bgmove_snd");
     log_info("current_bg" + std::to_string(G::current_bg));
-    rooms::set_shown(scene().find("Bg" + std::to_string(G::current_bg)), true);
+    set_shown(scene().find("Bg" + std::to_string(G::current_bg)), true);
   }
   if (g) invoke(g, &G::mouse_enab_fun, 0.2f);
   else G::mouse_enabled = true;
-  owns_guard_ = true;
-  invoke(this, &Bgmove::clk_enab_fun, 0.2f);
+  guard_.reopen_later(this);
 }
 
 void Bgmove::on_cancel() {
-  if (bgmove_enable != 1 || !pressed_) return;
-  pressed_ = false;
-  end_press_without_move();
+  if (guard_.end()) end_press_without_move();
 }
 
-void Bgmove::on_destroy() {
-  // The pending clk_enab_fun dies with this behaviour; reopen the guard it would have reopened.
-  if (owns_guard_) bgmove_enable = 0;
-}
+void Bgmove::on_destroy() { guard_.on_destroy(); }
 
-void Bgmove::clk_enab_fun() {
-  owns_guard_ = false;
-  bgmove_enable = 0;
-}
+void Bgmove::clk_enab_fun() { guard_.reopen(); }
 
 int Bgmove::target_room() const {
   const std::string& name = node().name();
@@ -90,7 +80,7 @@ int Bgmove::target_room() const {
   } else if (name == "right_arw") {
     n = G::right_bg_num;
   } else {
-    const std::string w = rooms::where(node(), "Bgmove", "name");
+    const std::string w = text::where(node(), "Bgmove", "name");
     const std::optional<int> v = parse_int_logged(name.size() > 3 ? std::string_view(name).substr(3) : "", w);
     if (!v) return 0;
     n = *v;
@@ -103,8 +93,10 @@ int Bgmove::target_room() const {
   return n;
 }
 
+bool Bgmove::parent_has_number_lock() const { return behaviour_named(node().parent(), "NumberLock") != nullptr; }
+
 void Bgmove::restore_scale() {
-  if (rooms::parent_has_number_lock(node())) return;
+  if (parent_has_number_lock()) return;
   scene().tweens().kill(node());
   scene().tweens().scale(node(), temp_bgscale, 0.1f);
 }
@@ -112,8 +104,7 @@ void Bgmove::restore_scale() {
 void Bgmove::end_press_without_move() {
   bgmove_enable = 2;
   restore_scale();
-  owns_guard_ = true;
-  invoke(this, &Bgmove::clk_enab_fun, 0.2f);
+  guard_.reopen_later(this);
 }
 
 }  // namespace lk

@@ -11,6 +11,7 @@
 #include "host/math.h"
 #include "host/scene/behaviour.h"
 #include "host/scene/registry.h"
+#include "game/ui/press_guard.h"
 
 namespace lk {
 
@@ -36,11 +37,11 @@ class Bgmove : public Behaviour {
  private:
   // The room the release leads to, or 0 when the name or the room node is unusable.
   int target_room() const;
+  bool parent_has_number_lock() const;
   void restore_scale();
   void end_press_without_move();
 
-  bool pressed_ = false;      // this button holds the guard's press
-  bool owns_guard_ = false;   // this button's clk_enab_fun is pending
+  PressGuard guard_{bgmove_enable};
 };
 
 }  // namespace lk

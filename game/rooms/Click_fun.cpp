@@ -2,7 +2,10 @@
 
 #include "game/core/Global.h"
 #include "game/rooms/Zoom_Touch.h"
-#include "game/rooms/room_helpers.h"
+#include "game/core/by_name.h"
+#include "game/core/show.h"
+#include "game/core/text_formats.h"
+#include "game/ui/press_guard.h"
 #include "host/audio/audio.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
@@ -34,30 +37,27 @@ void Click_fun::bind(Binder<Click_fun>& b) {
 void Click_fun::on_first_frame() { Global = G::find_global(node()); }
 
 void Click_fun::on_press(const PointerEvent&) {
-  rooms::set_child_shown(node(), "glow", true);
-  if (G::menu_open || clk_enable != 0 || !G::mouse_enabled) return;
+  set_child_shown(node(), "glow", true);
+  if (G::menu_open || !G::mouse_enabled || !guard_.take()) return;
   temp_scale = node().local_scale;
-  clk_enable = 1;
-  pressed_ = true;
-  if (rooms::parent_has_number_lock(node())) return;
+  if (parent_number_lock()) return;
   if (node().name() == "skip" && view_has_number_lock()) {
     G* g = Global.get();
     SceneNode* view = g && g->zoom_container ? g->zoom_container->find("zoom" + std::to_string(G::current_zoom)) : nullptr;
-    rooms::call_op(view ? view->get_behaviour("NumberLock") : nullptr, "skip_fun", "Click_fun");
+    call_by_name(behaviour_named(view, "NumberLock"), "skip_fun", "Click_fun");
     return;
   }
   if (is_inventory_arrow(node().name()))
     node().local_scale = {1, 1, 1};
   else
-    scene().tweens().scale(node(), rooms::pressed_scale(node().local_scale), 0.1f);
+    scene().tweens().scale(node(), pressed_scale(node().local_scale), 0.1f);
 }
 
 void Click_fun::on_release(const PointerEvent&) {
   const std::string& name = node().name();
-  rooms::set_child_shown(node(), "glow", false);
+  set_child_shown(node(), "glow", false);
   if (is_inventory_arrow(name) || name == "pop_up_btn") node().local_scale = {1, 1, 1};
-  if (clk_enable != 1 || !pressed_) return;
-  pressed_ = false;
+  if (!guard_.end()) return;
   if (!G::mouse_enabled || (name == "skip" && G::zoom && !view_has_number_lock())) {
     end_press_without_action();
     return;
@@ -68,27 +68,18 @@ void Click_fun::on_release(const PointerEvent&) {
   G* g = Global.get();
   if (g) invoke(g, &G::mouse_enab_fun, 0.2f);
   else G::mouse_enabled = true;
-  owns_guard_ = true;
-  invoke(this, &Click_fun::clk_enab_fun, 0.2f);
+  guard_.reopen_later(this);
   if (g) g->SaveGame();
 }
 
 void Click_fun::on_cancel() {
-  rooms::set_child_shown(node(), "glow", false);
-  if (clk_enable != 1 || !pressed_) return;
-  pressed_ = false;
-  end_press_without_action();
+  set_child_shown(node(), "glow", false);
+  if (guard_.end()) end_press_without_action();
 }
 
-void Click_fun::on_destroy() {
-  // The pending clk_enab_fun dies with this behaviour; reopen the guard it would have reopened.
-  if (owns_guard_ || (pressed_ && clk_enable == 1)) clk_enable = 0;
-}
+void Click_fun::on_destroy() { guard_.on_destroy(); }
 
-void Click_fun::clk_enab_fun() {
-  owns_guard_ = false;
-  clk_enable = 0;
-}
+void Click_fun::clk_enab_fun() { guard_.reopen(); }
 
 void Click_fun::dispatch() {
   G* g = Global.get();
@@ -100,20 +91,19 @@ void Click_fun::dispatch() {
   if (name == "ipanel_down" || name == "ipanel_up") {
     node().local_scale = {1, 1, 1};
     click();
-    rooms::call_op(g ? G::named(g->box_add, "box_add") : nullptr,
-                   name == "ipanel_down" ? "down_arw_fun" : "up_arw_fun", "Click_fun");
+    call_by_name(g ? behaviour_named(g->box_add, "box_add") : nullptr,
+                 name == "ipanel_down" ? "down_arw_fun" : "up_arw_fun", "Click_fun");
   } else if (name == "pop_up_btn") {
     node().local_scale = {1, 1, 1};
     click();
-    rooms::call_op(g, "popup_open", "Click_fun");
-  } else if (rooms::parent_has_number_lock(node())) {
-    Behaviour* lock = node().parent()->get_behaviour("NumberLock");
+    if (g) g->popup_open();
+  } else if (Behaviour* lock = parent_number_lock()) {
     if (number_lock_click())
       number_lock_click()(*lock, node());
     else
       log_warning(node().path() + " Click_fun: no number-lock receiver installed");
   } else if (name == "zoom_close") {
-    log_info(std::string("zoom_close") + rooms::bool_text(G::zoom));
+    log_info(std::string("zoom_close") + text::bool_text(G::zoom));
     click();
     Zoom_Touch::zoom_close_fun(scene());
   } else if (name == "share") {
@@ -124,17 +114,17 @@ void Click_fun::dispatch() {
     if (g) open_address(g->android);
   } else if (name == "Walkthrough") {
     if (platform == PlatformId::WebPage) {
-      rooms::call_op(g, "play_web_ad", "Click_fun");
+      if (g) g->play_web_ad();
       if (g) open_address(g->walkthrough);
     } else if (platform == PlatformId::Android) {
-      rooms::call_op(g ? G::named(g->EMP_Script, "EMP_Script") : nullptr, "ShowRewardedAds", "Click_fun");
+      call_by_name(g ? behaviour_named(g->EMP_Script, "EMP_Script") : nullptr, "ShowRewardedAds", "Click_fun");
     }
   } else if (name == "sound") {
     AudioService* audio = scene().platform() ? scene().platform()->audio() : nullptr;
     SceneNode* off = node().find_child("off");
-    const bool paused_now = rooms::shown(off);
+    const bool paused_now = shown(off);
     if (audio) audio->set_paused(!paused_now);
-    rooms::set_shown(off, !paused_now);
+    set_shown(off, !paused_now);
   }
 }
 
@@ -143,23 +133,24 @@ void Click_fun::open_address(const std::string& url) {
   if (Platform* p = scene().platform()) p->open_url(url);
 }
 
+Behaviour* Click_fun::parent_number_lock() const { return behaviour_named(node().parent(), "NumberLock"); }
+
 void Click_fun::restore_scale() {
-  if (rooms::parent_has_number_lock(node())) return;
+  if (parent_number_lock()) return;
   scene().tweens().kill(node());
   scene().tweens().scale(node(), temp_scale, 0.1f);
 }
 
 void Click_fun::end_press_without_action() {
   restore_scale();
-  owns_guard_ = true;
-  invoke(this, &Click_fun::clk_enab_fun, 0.2f);
+  guard_.reopen_later(this);
 }
 
 bool Click_fun::view_has_number_lock() const {
   G* g = Global.get();
   if (!g || !g->zoom_container) return false;
   SceneNode* view = g->zoom_container->find("zoom" + std::to_string(G::current_zoom));
-  return view && view->active_in_hierarchy() && view->get_behaviour("NumberLock");
+  return view && view->active_in_hierarchy() && behaviour_named(view, "NumberLock");
 }
 
 }  // namespace lk

@@ -17,6 +17,7 @@
 #include "host/scene/behaviour.h"
 #include "host/scene/node.h"
 #include "host/scene/registry.h"
+#include "game/ui/press_guard.h"
 
 namespace lk {
 
@@ -48,13 +49,14 @@ class Click_fun : public Behaviour {
  private:
   void dispatch();
   void open_address(const std::string& url);
+  // The number lock on the parent (by class name, so a test stand-in counts), or null.
+  Behaviour* parent_number_lock() const;
   void restore_scale();
   void end_press_without_action();
   bool view_has_number_lock() const;
 
   Vec3 temp_scale{0, 0, 0};
-  bool pressed_ = false;     // this button's press took the guard
-  bool owns_guard_ = false;  // this button's clk_enab_fun is pending
+  PressGuard guard_{clk_enable};
 };
 
 }  // namespace lk

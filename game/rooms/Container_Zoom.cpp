@@ -2,7 +2,8 @@
 
 #include "game/core/Global.h"
 #include "game/core/parse.h"
-#include "game/rooms/room_helpers.h"
+#include "game/core/show.h"
+#include "game/core/text_formats.h"
 
 namespace lk {
 
@@ -36,7 +37,7 @@ void Container_Zoom::on_first_frame() {
   for (int k = 1; k <= 10; ++k) {
     const std::string& t = text(k);
     if (t.empty()) continue;
-    const std::string w = rooms::where(node(), "Container_Zoom", "inner" + std::to_string(k));
+    const std::string w = text::where(node(), "Container_Zoom", "inner" + std::to_string(k));
     for (std::string_view piece : split_text(t, ',')) {
       G::inner_arr[size_t(k)].emplace_back(piece);
       inner_vals[size_t(k)].push_back(parse_flag_index(piece, w).value_or(-1));

@@ -2,7 +2,8 @@
 
 #include "game/core/Global.h"
 #include "game/core/parse.h"
-#include "game/rooms/room_helpers.h"
+#include "game/core/show.h"
+#include "game/core/text_formats.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"
@@ -43,8 +44,8 @@ void Door_script::on_first_frame() {
     place_move_clip();
   } else {
     node().add_collider();
-    rooms::set_shown(panel, true);
-    rooms::set_shown(object, false);
+    set_shown(panel, true);
+    set_shown(object, false);
   }
   if (skew_effect || loop_skew_effect) {
     if (object) obj_scale = object->local_scale;
@@ -57,10 +58,10 @@ void Door_script::on_press(const PointerEvent&) {
   if (zooming && !G::zoom) return;
   G* g = Global.get();
   if (saw_another_hint != 0)
-    G::set_flag(G::seen_arr, saw_another_hint, rooms::where(node(), "Door_script", "saw_another_hint"));
+    G::set_flag(G::seen_arr, saw_another_hint, text::where(node(), "Door_script", "saw_another_hint"));
   if (iobj_remove != 0) remove_item();
   if (!door_ok_) door_ok_ = resolve_door_number();
-  log_info(std::string("door..true") + rooms::bool_text(opened()));
+  log_info(std::string("door..true") + text::bool_text(opened()));
   if (!door_ok_ || opened()) return;
 
   if (!move_clip) move_clip = &node();
@@ -74,15 +75,15 @@ void Door_script::on_press(const PointerEvent&) {
     g->Play_Sound("Dooropen_snd");
   }
   SceneNode* panel = node().find_child("panel");
-  rooms::play_animation(panel);
+  play_animation(panel);
 
   if (loop_skew_effect) {
     // A turn still running is completed first, so its side is read from where it lands.
     if (flip_.active()) flip_.complete();
-    rooms::set_child_shown(node(), "object", true);
+    set_child_shown(node(), "object", true);
     flip(!(panel && panel->local_scale.x == 0));
   } else if (skew_effect) {
-    rooms::set_child_shown(node(), "object", true);
+    set_child_shown(node(), "object", true);
     flip(true);
   } else {
     if (moveX != 0 || moveY != 0) {
@@ -95,15 +96,15 @@ void Door_script::on_press(const PointerEvent&) {
 }
 
 void Door_script::hide_show_fun() {
-  rooms::set_child_shown(node(), "panel", false);
-  rooms::set_child_shown(node(), "object", true);
-  for (const NodeRef& r : hide_arr) rooms::set_shown(r.get(), false);
-  for (const NodeRef& r : show_arr) rooms::set_shown(r.get(), true);
-  rooms::set_shown(move_clip.get(), true);
+  set_child_shown(node(), "panel", false);
+  set_child_shown(node(), "object", true);
+  for (const NodeRef& r : hide_arr) set_shown(r.get(), false);
+  for (const NodeRef& r : show_arr) set_shown(r.get(), true);
+  set_shown(move_clip.get(), true);
 }
 
 bool Door_script::resolve_door_number() {
-  const std::string w = rooms::where(node(), "Door_script", "door_val");
+  const std::string w = text::where(node(), "Door_script", "door_val");
   if (door_val == 0) {
     const std::string& name = node().name();
     const std::optional<int> n = parse_flag_index(name.size() > 4 ? std::string_view(name).substr(4) : "", w);
@@ -153,12 +154,7 @@ void Door_script::flip(bool to_object) {
 void Door_script::remove_item() {
   G* g = Global.get();
   if (!g) return;
-  // The controller's removal takes its item through remove_iobj; the slot is restored at once
-  // so that a removal waiting for its delayed call keeps its own item.
-  const int pending = G::remove_iobj;
-  G::remove_iobj = iobj_remove;
-  rooms::call_op(g, "iobj_remove_global", "Door_script");
-  G::remove_iobj = pending;
+  g->iobj_remove_fun(iobj_remove);
 }
 
 }  // namespace lk

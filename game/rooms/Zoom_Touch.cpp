@@ -5,7 +5,8 @@
 #include "game/core/Custom_Script.h"
 #include "game/core/Global.h"
 #include "game/core/parse.h"
-#include "game/rooms/room_helpers.h"
+#include "game/core/show.h"
+#include "game/core/text_formats.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 
@@ -37,20 +38,20 @@ void Zoom_Touch::on_first_frame() {
   const std::string& name = node().name();
   const std::optional<int> n =
       parse_flag_index(name.size() > 4 ? std::string_view(name).substr(4) : std::string_view(),
-                       rooms::where(node(), "Zoom_Touch", "zoom_num"));
+                       text::where(node(), "Zoom_Touch", "zoom_num"));
   zoom_num_ok_ = n.has_value();
   zoom_num = n.value_or(0);
 
   if (zoom_num_ok_ && G::code_arr[size_t(zoom_num)]) {
-    rooms::set_child_shown(node(), "panel", false);
-    rooms::set_child_shown(node(), "object", true);
+    set_child_shown(node(), "panel", false);
+    set_child_shown(node(), "object", true);
     if (BoxCollider* c = node().collider()) c->enabled = false;
-    for (const NodeRef& r : hide_arr) rooms::set_shown(r.get(), false);
-    for (const NodeRef& r : show_arr) rooms::set_shown(r.get(), true);
+    for (const NodeRef& r : hide_arr) set_shown(r.get(), false);
+    for (const NodeRef& r : show_arr) set_shown(r.get(), true);
     return;
   }
-  rooms::set_child_shown(node(), "panel", true);
-  rooms::set_child_shown(node(), "object", false);
+  set_child_shown(node(), "panel", true);
+  set_child_shown(node(), "object", false);
   Global = G::find_global(node());
   node().add_collider();
 }
@@ -69,7 +70,7 @@ void Zoom_Touch::on_release(const PointerEvent&) {
   G* g = Global.get();
   if (g) g->SaveGame();
   if (!G::mouse_enabled || !zoom_num_ok_ || G::code_arr[size_t(zoom_num)]) return;
-  rooms::apply_clue_list(seen_true, g, rooms::where(node(), "Zoom_Touch", "seen_true"));
+  text::apply_clue_list(seen_true, g, text::where(node(), "Zoom_Touch", "seen_true"));
   solved_zoom = false;
   condition_fun();
   if (solved_zoom) return;
@@ -80,7 +81,7 @@ void Zoom_Touch::condition_fun() {
   solved_zoom = false;
   const std::string_view text = trim_ascii(zoom_end_conditions);
   if (text.empty() || text == "0") return;
-  if (!rooms::condition_list_holds(zoom_end_conditions, rooms::where(node(), "Zoom_Touch", "zoom_end_conditions")))
+  if (!text::condition_list_holds(zoom_end_conditions, text::where(node(), "Zoom_Touch", "zoom_end_conditions")))
     return;
   log_info("disabledd");
   solved_zoom = true;
@@ -96,10 +97,10 @@ void Zoom_Touch::open_view() {
   set_cursor(0);
 
   Scene& s = scene();
-  rooms::set_shown(s.find("Menu"), false);
-  rooms::set_shown(s.find("Bg" + std::to_string(G::current_bg)), false);
-  rooms::set_shown(s.find("inventory/left_arw"), false);
-  rooms::set_shown(s.find("inventory/right_arw"), false);
+  set_shown(s.find("Menu"), false);
+  set_shown(s.find("Bg" + std::to_string(G::current_bg)), false);
+  set_shown(s.find("inventory/left_arw"), false);
+  set_shown(s.find("inventory/right_arw"), false);
 
   SceneNode* zc = g ? g->zoom_container.get() : nullptr;
   if (!zc) {
@@ -107,10 +108,10 @@ void Zoom_Touch::open_view() {
     return;
   }
   show_backdrop(s, zc->find_child("bg"));
-  rooms::set_shown(zc->find_child("zoom_close"), true);
+  set_shown(zc->find_child("zoom_close"), true);
   SceneNode* view = zc->find_child("zoom" + std::to_string(G::current_zoom));
   if (!view) log_error(node().path() + " Zoom_Touch: no view \"zoom" + std::to_string(G::current_zoom) + "\"");
-  rooms::set_shown(view, true);
+  set_shown(view, true);
 }
 
 void Zoom_Touch::show_backdrop(Scene& s, SceneNode* bg) {

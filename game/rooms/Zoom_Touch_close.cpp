@@ -1,7 +1,8 @@
 // Zoom_Touch: leaving a view (close button, solved puzzle) and the ending after the final view.
 #include "game/core/Global.h"
 #include "game/rooms/Zoom_Touch.h"
-#include "game/rooms/room_helpers.h"
+#include "game/core/show.h"
+#include "game/core/text_formats.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"
@@ -23,37 +24,37 @@ void Zoom_Touch::zoom_close_fun(Scene& s) {
   SceneNode* zc = zoom_container_of(s);
   if (G::inner_open) {
     if (G::zoom) {
-      rooms::set_shown(in(zc, "zoom" + std::to_string(G::current_zoom)), true);
+      set_shown(in(zc, "zoom" + std::to_string(G::current_zoom)), true);
     } else {
-      rooms::set_shown(s.find("Menu"), true);
-      rooms::set_shown(s.find(room_path()), true);
-      rooms::set_shown(in(zc, "bg"), false);
-      rooms::set_shown(in(zc, "zoom_close"), false);
+      set_shown(s.find("Menu"), true);
+      set_shown(s.find(room_path()), true);
+      set_shown(in(zc, "bg"), false);
+      set_shown(in(zc, "zoom_close"), false);
     }
     // A handle: the item's picture may have been destroyed while its container view was open.
-    rooms::set_shown(G::current_inner_box.get(), true);
-    rooms::set_shown(in(zc, "ibg"), false);
-    rooms::set_shown(in(zc, "inner" + std::to_string(G::current_inner_num)), false);
+    set_shown(G::current_inner_box.get(), true);
+    set_shown(in(zc, "ibg"), false);
+    set_shown(in(zc, "inner" + std::to_string(G::current_inner_num)), false);
     G::inner_open = false;
   } else {
     G::zoom = false;
-    rooms::set_shown(s.find("Menu"), true);
-    rooms::set_shown(s.find(room_path()), true);
-    rooms::set_shown(in(zc, "bg"), false);
-    rooms::set_shown(in(zc, "zoom_close"), false);
-    rooms::set_shown(in(zc, "zoom" + std::to_string(G::current_zoom)), false);
+    set_shown(s.find("Menu"), true);
+    set_shown(s.find(room_path()), true);
+    set_shown(in(zc, "bg"), false);
+    set_shown(in(zc, "zoom_close"), false);
+    set_shown(in(zc, "zoom" + std::to_string(G::current_zoom)), false);
   }
-  rooms::set_shown(in(zc, "ibg"), false);
+  set_shown(in(zc, "ibg"), false);
 }
 
 void Zoom_Touch::hide_show_fun() {
   Scene& s = scene();
   SceneNode* zc = zoom_container_of(s);
-  rooms::set_shown(s.find("Menu"), true);
-  rooms::set_shown(in(zc, "bg"), false);
-  rooms::set_shown(in(zc, "zoom_close"), false);
-  rooms::set_shown(in(zc, "zoom" + std::to_string(G::current_zoom)), false);
-  rooms::set_shown(s.find(room_path()), true);
+  set_shown(s.find("Menu"), true);
+  set_shown(in(zc, "bg"), false);
+  set_shown(in(zc, "zoom_close"), false);
+  set_shown(in(zc, "zoom" + std::to_string(G::current_zoom)), false);
+  set_shown(s.find(room_path()), true);
   spot_solved_fun(current_zoom_mc);
 }
 
@@ -66,24 +67,24 @@ void Zoom_Touch::spot_solved_fun(NodeRef spot) {
   if (G* g = G::find_global(*n)) g->open_eff_fun(n);
   if (BoxCollider* c = n->collider()) c->enabled = false;
   if (SceneNode* panel = n->find_child("panel"))
-    if (!rooms::play_animation(panel)) panel->set_active(false);
+    if (!play_animation(panel)) panel->set_active(false);
 
   // The spot's own settings, not this (reference) instance's.
   const Zoom_Touch* zt = n->get<Zoom_Touch>();
   if (!zt) return;
   if (zt->char_scale != 0) invoke(this, &Zoom_Touch::game_complete_fun, 3.0f, spot);
   invoke(this, &Zoom_Touch::hide_show_time_fun, zt->hide_show_time, spot);
-  if (zt->quick_object_show) rooms::set_child_shown(*n, "object", true);
+  if (zt->quick_object_show) set_child_shown(*n, "object", true);
 }
 
 void Zoom_Touch::hide_show_time_fun(NodeRef spot) {
   SceneNode* n = spot.get();
   if (!n) return;
-  rooms::set_child_shown(*n, "object", true);
-  rooms::set_child_shown(*n, "panel", false);
+  set_child_shown(*n, "object", true);
+  set_child_shown(*n, "panel", false);
   if (const Zoom_Touch* zt = n->get<Zoom_Touch>()) {
-    for (const NodeRef& r : zt->hide_arr) rooms::set_shown(r.get(), false);
-    for (const NodeRef& r : zt->show_arr) rooms::set_shown(r.get(), true);
+    for (const NodeRef& r : zt->hide_arr) set_shown(r.get(), false);
+    for (const NodeRef& r : zt->show_arr) set_shown(r.get(), true);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "game/ui/UI_Button.h"
 
 #include "game/core/Global.h"
+#include "game/core/show.h"
 #include "game/register.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
@@ -39,10 +40,8 @@ void UI_Button::on_release(const PointerEvent&) {
   restore();
   if (!sound.empty())
     if (Global* g = Global::find_global(node())) g->Play_Sound(sound);
-  for (const NodeRef& n : hide)
-    if (n) n->set_active(false);
-  for (const NodeRef& n : show)
-    if (n) n->set_active(true);
+  for (const NodeRef& n : hide) set_shown(n, false);
+  for (const NodeRef& n : show) set_shown(n, true);
   if (on_click.valid() && !on_click.call()) log_warning(node().path() + " UI_Button: bound operation not reached");
 }
 

@@ -1,6 +1,7 @@
 #include "game/puzzles/frame/PuzzleFrame.h"
 
 #include "game/core/Global.h"
+#include "game/core/by_name.h"
 #include "game/rooms/Zoom_Touch.h"
 #include "host/log.h"
 #include "host/scene/registry.h"
@@ -16,12 +17,6 @@ namespace {
 std::string where(const char* cls, const char* field) { return std::string(cls) + "." + field; }
 
 }  // namespace
-
-bool call_named(Behaviour* target, const char* op, const char* caller) {
-  if (target && Registry::instance().call(*target, op)) return true;
-  log_warning(std::string(caller) + ": no " + op + (target ? " on " + target->class_name() : std::string()));
-  return false;
-}
 
 bool PuzzleFrame::activate(Behaviour& self, Global* g, bool Skip, int seen_val, const std::string& iobj_remove,
                            int saw_another_hint) {
@@ -47,7 +42,7 @@ void PuzzleFrame::skip_visible(Behaviour& self, Global* g) const {
     if (!view || !view->active_in_hierarchy()) return;
   }
   show_skip(g, true);
-  if (rules_.skip_alert) call_named(g, "skip_ad_alert_show", rules_.cls);
+  if (rules_.skip_alert && g) g->skip_ad_alert_show();
 }
 
 void PuzzleFrame::show_skip(Global* g, bool on) const {
@@ -55,7 +50,9 @@ void PuzzleFrame::show_skip(Global* g, bool on) const {
   if (skip) skip->set_active(on);
 }
 
-void PuzzleFrame::skip_ad(Global* g) const { call_named(g, "skip_adfun", rules_.cls); }
+void PuzzleFrame::skip_ad(Global* g) const {
+  if (g) g->skip_adfun();
+}
 
 SceneNode* PuzzleFrame::pointer_hit(Behaviour& self, bool move) const {
   Scene& s = self.scene();
@@ -88,10 +85,9 @@ bool PuzzleFrame::succeed(Global* g, const Ticket& t, int saw_another_hint, cons
     if (g) cancel_invoke(g, &G::mouse_enab_fun);
   }
   G::code_arr[size_t(t.view)] = true;
-  if (g) g->SaveGame();
   if (saw_another_hint != 0) G::set_flag(G::seen_arr, saw_another_hint, where(rules_.cls, "saw_another_hint"));
-  if (g && !iobj_remove.empty()) g->iobj_remove_conditions(iobj_conditions, iobj_remove);
-  // The clue for another view is progress too; it must not wait for the next save.
+  if (g && !iobj_remove.empty()) g->remove_listed_items(iobj_conditions, iobj_remove);
+  // One write for the solution, the clue for another view and the used items.
   if (g) g->SaveGame();
   return true;
 }
@@ -116,7 +112,7 @@ void PuzzleFrame::open(Behaviour& self, Global* g, const Ticket& t) {
   if (!G::ending_locked && (own_view_open || own_gate)) G::mouse_enabled = true;
   if (own_view_open) G::zoom = false;
   if (rules_.open_ad && self.scene().platform_id() == PlatformId::Android)
-    call_named(g ? G::named(g->EMP_Script, "EMP_Script") : nullptr, "ita_mid_call", rules_.cls);
+    call_by_name(g ? behaviour_named(g->EMP_Script, "EMP_Script") : nullptr, "ita_mid_call", rules_.cls);
 }
 
 bool PuzzleFrame::deactivate(Global* g) {

@@ -121,9 +121,5 @@ class PuzzleFrame {
   unsigned gate_ticket_ = 0;  // Global::gate_closings when this success closed the gate
 };
 
-// Calls a no-argument operation of the controller or another behaviour by name; logs a warning
-// naming `caller` when it is absent (areas of later issues provide these operations).
-bool call_named(Behaviour* target, const char* op, const char* caller);
-
 }  // namespace puzzles
 }  // namespace lk

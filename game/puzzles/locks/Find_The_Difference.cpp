@@ -95,7 +95,7 @@ void Find_The_Difference::check_fun(puzzles::Ticket t) {
 void Find_The_Difference::skip_fun() {
   skip_val = true;
   if (scene().platform_id() == PlatformId::WebPage)
-    puzzles::call_named(Global.get(), "gd_ads_calling", "Find_The_Difference");
+    if (G* g = Global.get()) g->gd_ads_calling();
   invoke(this, &Find_The_Difference::check_fun, 0.1f, frame_.ticket());
 }
 

@@ -67,7 +67,7 @@ void NumberLock::on_activate() {
   G* g = Global.get();
   if (frame_.activate(*this, g, Skip, 1, iobj_remove, saw_another_hint)) {
     frame_.show_skip(g, true);
-    puzzles::call_named(g, "skip_ad_alert_show", "NumberLock");
+    if (g) g->skip_ad_alert_show();
   }
 }
 

@@ -17,14 +17,6 @@ bool system_open_url(const std::string& url) {
   return true;
 }
 
-// Outside text in a log line: control characters would forge or split lines.
-std::string printable(std::string_view s, size_t max = 200) {
-  std::string out;
-  for (unsigned char c : s.substr(0, max)) out += (c < 0x20 || c == 0x7f) ? '?' : char(c);
-  if (s.size() > max) out += "...";
-  return out;
-}
-
 }  // namespace
 
 DesktopPlatform::DesktopPlatform() : opener_(system_open_url) {}
@@ -45,15 +37,7 @@ std::string DesktopPlatform::data_dir() const {
   return dir.path;
 }
 
-bool DesktopPlatform::open_url(std::string_view url) {
-  const auto clean = sanitize_url(url);
-  if (!clean) {
-    log_warning("open_url: refused an address that is not a plain http or https address: " + printable(url));
-    return false;
-  }
-  if (!opener_) return false;
-  return opener_(*clean);
-}
+bool DesktopPlatform::open_checked_url(const std::string& url) { return opener_ && opener_(url); }
 
 void DesktopPlatform::vibrate() { log_info("vibrate (no vibration motor on the desktop)"); }
 

@@ -1,6 +1,6 @@
 // The desktop implementation of Platform: identity (real or previewed with --platform),
-// application id, per-user data folder, a gated URL opener, quit, and the service pointers the
-// backend wires in.
+// application id, per-user data folder, the system URL opener behind Platform::open_url's check,
+// and quit. The service pointers the backend wires in are Platform's.
 #pragma once
 
 #include <functional>
@@ -22,17 +22,8 @@ class DesktopPlatform : public Platform {
   // The --data-dir folder when set, otherwise the per-user data folder for the application id.
   // Created on first use; empty (and logged) when it cannot be.
   std::string data_dir() const override;
-  // Only http and https addresses reach the opener, re-serialised; anything else is refused and
-  // logged. The opener's failure is reported as false.
-  bool open_url(std::string_view url) override;
   void vibrate() override;
   bool quit() override;
-
-  AudioService* audio() override { return audio_; }
-  HttpService* http() override { return http_; }
-  AdNetwork* ads() override { return ads_; }
-  DialogService* dialogs() override { return dialogs_; }
-  ScreenCapture* screenshots() override { return capture_; }
 
   void set_id(PlatformId id) { id_ = id; }
   // Names the data folder: characters outside [A-Za-z0-9._-] become '_'; an empty id, "." or one
@@ -41,14 +32,13 @@ class DesktopPlatform : public Platform {
   void set_data_dir_override(std::string dir) { data_dir_override_ = std::move(dir); }
   // Replaces the system opener (SDL_OpenURL); tests use it so no browser starts.
   void set_url_opener(UrlOpener opener) { opener_ = std::move(opener); }
-  void set_audio(AudioService* s) { audio_ = s; }
-  void set_http(HttpService* s) { http_ = s; }
-  void set_ads(AdNetwork* s) { ads_ = s; }
-  void set_dialogs(DialogService* s) { dialogs_ = s; }
-  void set_screenshots(ScreenCapture* s) { capture_ = s; }
 
   bool quit_requested() const { return quit_requested_; }
   void request_quit() { quit_requested_ = true; }
+
+ protected:
+  // The opener (SDL_OpenURL unless replaced); its failure is reported as false.
+  bool open_checked_url(const std::string& url) override;
 
  private:
   PlatformId id_ = PlatformId::Other;
@@ -56,11 +46,6 @@ class DesktopPlatform : public Platform {
   std::string data_dir_override_;
   UrlOpener opener_;
   bool quit_requested_ = false;
-  AudioService* audio_ = nullptr;
-  HttpService* http_ = nullptr;
-  AdNetwork* ads_ = nullptr;
-  DialogService* dialogs_ = nullptr;
-  ScreenCapture* capture_ = nullptr;
 };
 
 }  // namespace lk

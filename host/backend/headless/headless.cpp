@@ -20,15 +20,8 @@ std::string HeadlessPlatform::data_dir() const {
   return temp_dir_;
 }
 
-bool HeadlessPlatform::open_url(std::string_view url) {
-  // Only http(s) addresses reach a browser on real platforms; the headless host records what
-  // it was asked to open so tests can see the refusal.
-  const bool ok = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-  if (!ok) {
-    log_warning("refused to open address: " + std::string(url));
-    return false;
-  }
-  opened_urls.emplace_back(url);
+bool HeadlessPlatform::open_checked_url(const std::string& url) {
+  opened_urls.push_back(url);
   return true;
 }
 

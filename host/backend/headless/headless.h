@@ -31,25 +31,18 @@ class HeadlessPlatform : public Platform {
   PlatformId id() const override { return platform_id; }
   std::string application_id() const override { return app_id; }
   std::string data_dir() const override;
-  bool open_url(std::string_view url) override;
+
   void vibrate() override { ++vibrations; }
   bool quit() override {
     quit_requested = true;
     return true;
   }
-  // Services the test installs (fake HTTP, recording audio, simulated ads, dialogs).
-  AudioService* audio_service = nullptr;
-  HttpService* http_service = nullptr;
-  AdNetwork* ad_network = nullptr;
-  DialogService* dialog_service = nullptr;
-  ScreenCapture* screen_capture = nullptr;
-  PageBridge* page_bridge = nullptr;
-  AudioService* audio() override { return audio_service; }
-  HttpService* http() override { return http_service; }
-  AdNetwork* ads() override { return ad_network; }
-  DialogService* dialogs() override { return dialog_service; }
-  ScreenCapture* screenshots() override { return screen_capture; }
-  PageBridge* page() override { return page_bridge; }
+  // Services the test installs (fake HTTP, recording audio, simulated ads, dialogs) go into the
+  // Platform's service pointers (audio_service, http_service, ...).
+
+ protected:
+  // Records the checked address (tests read opened_urls); no browser starts.
+  bool open_checked_url(const std::string& url) override;
 
  private:
   mutable std::string temp_dir_;

@@ -31,14 +31,6 @@ constexpr PluginFunction kPluginFunctions[] = {
     {"adinplay_ad_fun", lk_js_adinplay_ad}, {"cpm_ad_fun", lk_js_cpm_ad},
 };
 
-// Outside text in a log line: control characters would forge or split lines.
-std::string printable(std::string_view s, size_t max = 200) {
-  std::string out;
-  for (unsigned char c : s.substr(0, max)) out += (c < 0x20 || c == 0x7f) ? '?' : char(c);
-  if (s.size() > max) out += "...";
-  return out;
-}
-
 }  // namespace
 
 std::string clean_page_domain(std::string_view raw) {
@@ -105,13 +97,8 @@ bool WebPageBridge::receive_page_call(std::string_view raw_domain, Scene* scene)
 
 std::string WebPlatform::data_dir() const { return kWebDataDir; }
 
-bool WebPlatform::open_url(std::string_view url) {
-  const auto clean = sanitize_url(url);
-  if (!clean) {
-    log_warning("open_url: refused an address that is not a plain http or https address: " + printable(url));
-    return false;
-  }
-  lk_js_open_url(clean->c_str());
+bool WebPlatform::open_checked_url(const std::string& url) {
+  lk_js_open_url(url.c_str());
   return true;
 }
 

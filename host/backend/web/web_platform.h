@@ -1,8 +1,9 @@
 // The web implementation of Platform and of the host page bridge.
 //
-// WebPlatform: identity WebPage, the data folder on IDBFS (web_storage.h), links handed to the
-// page's `open_url(url)` function as data after sanitize_url, no vibration, no quitting (a page
-// cannot close its tab), and the service pointers the program wires in.
+// WebPlatform: identity WebPage, the data folder on IDBFS (web_storage.h), links that passed
+// Platform::open_url's check handed to the page's `open_url(url)` function as data, no
+// vibration, no quitting (a page cannot close its tab). The service pointers are Platform's; the
+// page bridge is this platform's own.
 //
 // WebPageBridge: calls the page's plugin functions. Only the fixed names SyncFiles, gd_ad_fun,
 // a4g_ad_fun, adinplay_ad_fun and cpm_ad_fun reach the page; each is a void JS function with no
@@ -52,34 +53,23 @@ class WebPageBridge : public PageBridge {
 
 class WebPlatform : public Platform {
  public:
+  WebPlatform() { set_page(&bridge_); }
+  WebPlatform(const WebPlatform&) = delete;
+  WebPlatform& operator=(const WebPlatform&) = delete;
+
   PlatformId id() const override { return PlatformId::WebPage; }
   std::string application_id() const override { return app_id_; }
   std::string data_dir() const override;
-  bool open_url(std::string_view url) override;
-
-  AudioService* audio() override { return audio_; }
-  HttpService* http() override { return http_; }
-  AdNetwork* ads() override { return ads_; }
-  DialogService* dialogs() override { return dialogs_; }
-  ScreenCapture* screenshots() override { return capture_; }
-  PageBridge* page() override { return &bridge_; }
   WebPageBridge& bridge() { return bridge_; }
 
   void set_application_id(std::string id) { app_id_ = std::move(id); }
-  void set_audio(AudioService* s) { audio_ = s; }
-  void set_http(HttpService* s) { http_ = s; }
-  void set_ads(AdNetwork* s) { ads_ = s; }
-  void set_dialogs(DialogService* s) { dialogs_ = s; }
-  void set_screenshots(ScreenCapture* s) { capture_ = s; }
+
+ protected:
+  bool open_checked_url(const std::string& url) override;
 
  private:
   std::string app_id_ = "com.latchkey.demo";
   WebPageBridge bridge_;
-  AudioService* audio_ = nullptr;
-  HttpService* http_ = nullptr;
-  AdNetwork* ads_ = nullptr;
-  DialogService* dialogs_ = nullptr;
-  ScreenCapture* capture_ = nullptr;
 };
 
 }  // namespace lk

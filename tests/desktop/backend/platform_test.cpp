@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/backend/desktop/desktop_platform.h"
+#include "host/backend/headless/headless.h"
 #include "host/log.h"
 
 namespace lk {
@@ -15,7 +16,8 @@ struct UrlCase {
   const char* opened;  // null: refused, the opener is never called
 };
 
-TEST(DesktopPlatform, OpenUrlPassesOnlyPlainWebAddresses) {
+// The desktop and the headless host take the same addresses, so tests run the shipped policy.
+TEST(DesktopPlatform, OpenUrlPassesOnlyPlainWebAddressesOnEveryHost) {
   const UrlCase cases[] = {
       {"https://example.org/page?x=1#top", "https://example.org/page?x=1#top"},
       {"HTTP://Example.ORG", "http://example.org/"},
@@ -49,6 +51,9 @@ TEST(DesktopPlatform, OpenUrlPassesOnlyPlainWebAddresses) {
       EXPECT_FALSE(ok) << c.in;
       EXPECT_TRUE(opened.empty()) << c.in << " reached the opener as " << (opened.empty() ? "" : opened[0]);
     }
+    HeadlessPlatform h;
+    EXPECT_EQ(h.open_url(c.in), ok) << "headless: " << c.in;
+    EXPECT_EQ(h.opened_urls, opened) << "headless: " << c.in;
   }
 }
 

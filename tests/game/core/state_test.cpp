@@ -121,7 +121,7 @@ TEST(Parse, IntegersFromSceneTexts) {
 }
 
 TEST(Parse, FlagIndicesAndNodeNamesLogOnceAndGiveNothing) {
-  set_log_echo(false);
+  const ScopedLogEcho quiet(false);
   clear_log();
   EXPECT_EQ(parse_flag_index("104", "w"), 104);
   EXPECT_EQ(parse_flag_index(" 0", "w"), 0);
@@ -142,7 +142,6 @@ TEST(Parse, FlagIndicesAndNodeNamesLogOnceAndGiveNothing) {
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(parts[1], "");
   EXPECT_EQ(split_text("", ',').size(), 1u);
-  set_log_echo(true);
 }
 
 }  // namespace

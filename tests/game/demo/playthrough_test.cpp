@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "game/core/Global.h"
 #include "host/log.h"
 #include "mini_game.h"
 
@@ -136,7 +139,7 @@ TEST_F(Playthrough, AGameThatDoesNotLoadFailsAtStart) {
 }
 
 TEST(ShippedWalkthroughs, AllPass) {
-  set_log_echo(false);
+  const ScopedLogEcho quiet(false);
   const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
   const std::pair<const char*, PlatformId> walks[] = {{"walkthrough.txt", PlatformId::Other},
                                                       {"walkthrough-resume.txt", PlatformId::Other},
@@ -151,7 +154,39 @@ TEST(ShippedWalkthroughs, AllPass) {
     const PlaythroughResult r = run_playthrough(game, parse_walkthrough(text.str(), file), file, o);
     EXPECT_TRUE(r.ok) << r.failure;
   }
-  set_log_echo(true);
+}
+
+// The golden check of the frame loop: the shipped walkthrough played at 30, 60 and 144 frames per
+// second must leave byte-identical save files, so no rule of the game depends on the frame rate.
+TEST(ShippedWalkthroughs, SameSaveAt30And60And144FramesPerSecond) {
+  const ScopedLogEcho quiet(false);
+  const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  std::ifstream in(game + "/walkthrough.txt");
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  const ParsedWalkthrough walk = parse_walkthrough(text.str(), "walkthrough.txt");
+  ASSERT_TRUE(walk.errors.empty());
+
+  std::vector<std::pair<int, std::string>> saves;
+  for (const int fps : {30, 60, 144}) {
+    std::string dir = (std::filesystem::temp_directory_path() / "latchkey_fps_XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    PlaythroughOptions o;
+    o.data_dir = dir;
+    o.step_seconds = 1.f / float(fps);
+    const PlaythroughResult r = run_playthrough(game, walk, "walkthrough.txt", o);
+    ASSERT_TRUE(r.ok) << fps << " fps: " << r.failure;
+    std::ifstream save(dir + "/" + Global::game_name + ".txt", std::ios::binary);
+    ASSERT_TRUE(save) << fps << " fps: no save file in " << dir;
+    std::stringstream bytes;
+    bytes << save.rdbuf();
+    ASSERT_FALSE(bytes.str().empty()) << fps << " fps";
+    saves.emplace_back(fps, bytes.str());
+    std::filesystem::remove_all(dir);
+  }
+  for (const auto& [fps, bytes] : saves)
+    EXPECT_TRUE(bytes == saves[1].second) << "the save after " << fps << " fps differs from the one after 60 fps";
 }
 
 }  // namespace

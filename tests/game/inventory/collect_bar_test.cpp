@@ -2,7 +2,7 @@
 // removals of used items with and without conditions.
 #include <cmath>
 
-#include "game/inventory/text_formats.h"
+#include "game/core/text_formats.h"
 #include "inventory_fixture.h"
 
 namespace lk::test {
@@ -277,13 +277,12 @@ TEST(TextFormats, RemovalListsReadAtMostTwoUsableItems) {
       {" 15 , 3 ", 15, 3}, {"15,3,8", 15, 3}, {"3,,8", 3, -1},  {"0,5", -1, 5},   {"15,", 15, -1},
       {"abc", -1, -1},  {"105,3", -1, 3},   {"-1", -1, -1},    {"15;3", -1, -1},  {"99999999999", -1, -1},
   };
-  set_log_echo(false);
+  const ScopedLogEcho quiet(false);
   for (const Case& c : cases) {
     const text::RemovalList r = text::read_removal_list(c.text, "test");
     EXPECT_EQ(r.first.value_or(-1), c.first) << '"' << c.text << '"';
     EXPECT_EQ(r.second.value_or(-1), c.second) << '"' << c.text << '"';
   }
-  set_log_echo(true);
 }
 
 }  // namespace

@@ -11,19 +11,10 @@
 #include "host/scene/registry.h"
 #include "host/services/page_bridge.h"
 #include "host/time/delayed.h"
+#include "png_header.h"
 
 namespace lk::test {
 namespace {
-
-std::string png(int w, int h) {
-  std::string b("\x89PNG\r\n\x1a\n", 8);
-  b += std::string("\0\0\0\x0dIHDR", 8);
-  for (int v : {w, h})
-    for (int s = 24; s >= 0; s -= 8) b += char((v >> s) & 0xff);
-  b += std::string("\x08\x06\0\0\0", 5);
-  b += std::string(20, '\0');
-  return b;
-}
 
 bool has_line(std::string_view text) {
   const auto& lines = log_lines();

@@ -16,6 +16,7 @@
 #include "host/log.h"
 #include "host/scene/registry.h"
 #include "host/services/simulated_ads.h"
+#include "png_header.h"
 
 namespace lk::test {
 namespace {
@@ -24,16 +25,6 @@ const char* kDoc = "https://sheets.example/v4/spreadsheets/HOUSE?includeGridData
 
 using Row = std::vector<std::string>;
 using Sheet = std::vector<Row>;
-
-std::string png(int w, int h) {
-  std::string b("\x89PNG\r\n\x1a\n", 8);
-  b += std::string("\0\0\0\x0dIHDR", 8);
-  for (int v : {w, h})
-    for (int s = 24; s >= 0; s -= 8) b += char((v >> s) & 0xff);
-  b += std::string("\x08\x06\0\0\0", 5);
-  b += std::string(20, '\0');
-  return b;
-}
 
 // A spreadsheet document: sheet k has the title `titles[k]` and the rows `sheets[k]`.
 std::string document(const std::vector<Sheet>& sheets) {

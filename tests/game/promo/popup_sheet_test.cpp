@@ -15,6 +15,7 @@
 #include "host/log.h"
 #include "host/scene/registry.h"
 #include "tests/game/promo/popup_fixture.h"
+#include "png_header.h"
 
 namespace lk::test {
 namespace {
@@ -25,16 +26,6 @@ const char* kSheet = "https://sheets.example/v4/spreadsheets/SID?includeGridData
 const char* kGd = "https://gd.example/M7T_Popup.json";
 const char* kPortal = "https://portal.example/M7T_Popup.json";
 const char* kCustom = "https://custom.example/list.json";
-
-std::string png(int w, int h) {
-  std::string b("\x89PNG\r\n\x1a\n", 8);
-  b += std::string("\0\0\0\x0dIHDR", 8);
-  for (int v : {w, h})
-    for (int s = 24; s >= 0; s -= 8) b += char((v >> s) & 0xff);
-  b += std::string("\x08\x06\0\0\0", 5);
-  b += std::string(20, '\0');
-  return b;
-}
 
 std::string icon_url(int i) { return "https://img.example/i" + std::to_string(i) + ".png"; }
 

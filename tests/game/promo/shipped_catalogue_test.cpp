@@ -23,7 +23,7 @@ TEST(ShippedCatalogue, FillsThePopupFromTheGameFolderAndSlidesInOverTheTitle) {
   register_game_classes();
   Registry::instance().reset_class_state();
   clear_log();
-  set_log_echo(false);
+  const ScopedLogEcho quiet(false);
   HeadlessHost host;
   FakeHttp http;
   http.use_clock(&host.scene().clock());
@@ -79,7 +79,6 @@ TEST(ShippedCatalogue, FillsThePopupFromTheGameFolderAndSlidesInOverTheTitle) {
   host.step_seconds(0.5f);
   EXPECT_TRUE(host.node("Title").active_self());
   EXPECT_FLOAT_EQ(host.node("Game_Popup").local_position.y, 800);
-  set_log_echo(true);
 }
 
 // Play pressed in the frame in which the pop-up's pending opening falls due: the pop-up covers

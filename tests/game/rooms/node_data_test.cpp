@@ -1,5 +1,5 @@
 // The scene-text readers (clue and condition lists), Property captures and Container_Zoom lists.
-#include "game/rooms/room_helpers.h"
+#include "game/core/text_formats.h"
 #include "rooms_fixture.h"
 
 namespace lk::test {
@@ -27,15 +27,15 @@ TEST_F(NodeDataTest, ConditionListsReadEachTermOnItsOwn) {
       {"door3,door4", false},
       {"key5", false},            // no keyword
   };
-  for (const Case& c : cases) EXPECT_EQ(rooms::condition_list_holds(c.text, "test"), c.holds) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(text::condition_list_holds(c.text, "test"), c.holds) << c.text;
   clear_log();
-  rooms::condition_list_holds("obj5,code999", "Bg1/spot6 Zoom_Touch.zoom_end_conditions");
+  text::condition_list_holds("obj5,code999", "Bg1/spot6 Zoom_Touch.zoom_end_conditions");
   EXPECT_TRUE(log_contains("Bg1/spot6 Zoom_Touch.zoom_end_conditions", LogLevel::Error));
 }
 
 TEST_F(NodeDataTest, ClueListsSkipPiecesThatAreNotFlagNumbers) {
   clear_log();
-  rooms::apply_clue_list("3,, x ,200, 5 ", nullptr, "Bg1 Bg_Enter.seen_true");
+  text::apply_clue_list("3,, x ,200, 5 ", nullptr, "Bg1 Bg_Enter.seen_true");
   for (int i = 0; i < kFlagCount; ++i) EXPECT_EQ(Global::seen_arr[size_t(i)], i == 3 || i == 5) << i;
   int errors = 0;
   for (const LogLine& l : log_lines())

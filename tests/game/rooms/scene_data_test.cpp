@@ -40,7 +40,7 @@ constexpr const char* kScene = R"({
 TEST(RoomsSceneData, EveryFieldLoadsByNameAndALoadedDoorOpens) {
   register_game_classes();
   Registry::instance().reset_class_state();
-  set_log_echo(false);
+  const ScopedLogEcho quiet(false);
   HeadlessHost host;
   const LoadResult r = load_scene_from_string(host.scene(), kScene, "rooms_test.json");
   ASSERT_TRUE(r.ok) << r.error_text();
@@ -60,7 +60,6 @@ TEST(RoomsSceneData, EveryFieldLoadsByNameAndALoadedDoorOpens) {
   EXPECT_TRUE(Global::seen_arr[6]);
   EXPECT_EQ(host.node("Bg1/door3").local_position, (Vec3{2, 1, 0}));
   EXPECT_FALSE(host.node("Bg1/shelf").active_self());
-  set_log_echo(true);
 }
 
 }  // namespace

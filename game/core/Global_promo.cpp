@@ -3,7 +3,9 @@
 #include <cctype>
 
 #include "game/core/Global.h"
+#include "game/core/show.h"
 #include "game/promo/catalog.h"
+#include "game/core/by_name.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/services/page_bridge.h"
@@ -14,10 +16,6 @@ namespace lk {
 namespace {
 
 constexpr size_t kMaxDomain = 253;
-
-void set_active(Scene& s, std::string_view path, bool on) {
-  if (SceneNode* n = s.find(path)) n->set_active(on);
-}
 
 bool listed(const std::string& list, const std::string& domain) {
   return !domain.empty() && promo::contains(list, domain);
@@ -35,14 +33,13 @@ void Global::popup_open() {
   for (const char* screen : {"GameComplete", "AndroidComplete"})
     if (SceneNode* c = s.find(screen); c && c->active_self())
       if (SceneNode* b = c->find_child("pop_up_btn")) b->set_active(false);
-  set_active(s, "Title", false);
-  set_active(s, "Bg" + std::to_string(current_bg), false);
-  set_active(s, "inventory", false);
-  set_active(s, "black", false);
+  set_path_shown(s, "Title", false);
+  set_path_shown(s, "Bg" + std::to_string(current_bg), false);
+  set_path_shown(s, "inventory", false);
+  set_path_shown(s, "black", false);
   if (SceneNode* popup = s.find("Game_Popup")) s.tweens().move_y(*popup, 0, 0.5f);
   SceneNode* content = s.find("Game_Popup/Scroll View/Viewport/Content");
-  Behaviour* sw = content ? content->get_behaviour("swipe") : nullptr;
-  if (!sw || !Registry::instance().call(*sw, "pos_set")) log_warning("Global: no carousel (swipe.pos_set) to centre");
+  call_by_name(behaviour_named(content, "swipe"), "pos_set", "Global");
 }
 
 // ---- web portal ------------------------------------------------------------------------------

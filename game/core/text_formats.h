@@ -8,14 +8,22 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace lk {
 
 class Global;
+class SceneNode;
 
 namespace text {
+
+// "<node path> <Class>.<field>": the place of a scene text, for the log lines about it.
+std::string where(const SceneNode& n, std::string_view cls, std::string_view field);
+
+// "True"/"False", as the game's log lines and overlay texts write flags.
+inline const char* bool_text(bool b) { return b ? "True" : "False"; }
 
 // "" or "0" (spaces around allowed): the empty list of the removal and condition formats.
 bool is_empty_list(std::string_view text);

@@ -1,4 +1,4 @@
-#include "game/inventory/text_formats.h"
+#include "game/core/text_formats.h"
 
 #include <cctype>
 #include <string>
@@ -6,8 +6,18 @@
 #include "game/core/Global.h"
 #include "game/core/parse.h"
 #include "host/log.h"
+#include "host/scene/node.h"
 
 namespace lk::text {
+
+std::string where(const SceneNode& n, std::string_view cls, std::string_view field) {
+  std::string w = n.path();
+  w += ' ';
+  w += cls;
+  w += '.';
+  w += field;
+  return w;
+}
 
 namespace {
 
