@@ -19,6 +19,7 @@ namespace grid = puzzles::grid;
 std::string GridSolve::text() const {
   switch (kind) {
     case Solvable: {
+      if (any_start) return "solvable from any shuffle in at most " + std::to_string(moves) + " swaps";
       std::string out = "solvable in " + std::to_string(moves) + (moves == 1 ? " move" : " moves");
       for (std::size_t i = 0; i < steps.size(); ++i) out += (i == 0 ? ": " : ", ") + steps[i];
       return out;
@@ -258,7 +259,7 @@ GridSolve solve_photo(int tiles, int rows, bool neighbours_only) {
   if (!grid::photo_solved(val)) return g;
   g.kind = GridSolve::Solvable;
   g.moves = int(route.size());
-  g.steps = {"any shuffle needs at most this many swaps"};
+  g.any_start = true;
   return g;
 }
 

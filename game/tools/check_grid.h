@@ -23,6 +23,7 @@ struct GridSolve {
   std::vector<std::string> steps;  // the moves, as a player makes them ("b11", "btn7", "right", ...)
   std::size_t states = 0;          // states visited
   std::string why;                 // for SkipOnly and Unsettled
+  bool any_start = false;          // moves is the most any (random) start needs
 
   std::string text() const;        // "solvable in 3 moves: right, right, right" / ...
 };
