@@ -36,7 +36,7 @@ bool CheckReport::has(const std::string& path_part, const std::string& message_p
 const std::vector<std::string>& game_sound_names() {
   static const std::vector<std::string> names{"Bg_snd",       "Bgmove_snd",   "Clk_snd",    "clk_snd",
                                               "Dooropen_snd", "Gameover_snd", "Objhit_snd", "iobj_remove_snd",
-                                              "move_btn_snd", "objtake_snd"};
+                                              "move_btn_snd", "objtake_snd", "wrong_clk_snd"};
   return names;
 }
 

@@ -2,7 +2,6 @@
 // steps and pushes, slides, neighbour tables and swaps; and the solver the scene check runs.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 #include "game/puzzles/grid/box_push_rules.h"
 #include "game/puzzles/grid/maze_rules.h"
@@ -165,7 +164,6 @@ TEST(GridSolver, ShippedBoardsAreSolvedOrKnownSkipOnly) {
   EXPECT_NE(rings.text().find("tile b1"), std::string::npos) << rings.text();
   const check::GridSolve hex = check::solve_hex();
   EXPECT_EQ(hex.kind, check::GridSolve::Solvable) << hex.text();
-  std::printf("%s\n", hex.text().c_str());
   // The hexagon's path replays to a solved board through the rule functions.
   std::vector<int> val = home(kHexSlots);
   for (const std::string& tap : hex.steps) val = walk(val, hex_rings()[size_t(val[size_t(std::stoi(tap.substr(1)) - 1)])]).val;
