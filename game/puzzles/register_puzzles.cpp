@@ -1,3 +1,9 @@
+#include "game/puzzles/grid/Move_Row_Col.h"
+#include "game/puzzles/grid/Photo_5_3.h"
+#include "game/puzzles/grid/Photo_5_4.h"
+#include "game/puzzles/grid/Sukoban_Auto1.h"
+#include "game/puzzles/grid/move_puzzle1.h"
+#include "game/puzzles/grid/move_puzzle3.h"
 #include "game/puzzles/locks/FindSame.h"
 #include "game/puzzles/locks/Find_The_Difference.h"
 #include "game/puzzles/locks/NumberLock.h"
@@ -11,7 +17,7 @@
 
 namespace lk {
 
-// The puzzle frame's lock puzzles. Number-lock buttons reach their lock through the generic
+// The puzzle frame's lock puzzles and grid puzzles. Number-lock buttons reach their lock through the generic
 // button's hook.
 void register_puzzle_classes() {
   register_class<NumberLock>("NumberLock");
@@ -20,6 +26,12 @@ void register_puzzle_classes() {
   register_class<count_puzzle>("count_puzzle");
   register_class<FindSame>("FindSame");
   register_class<Find_The_Difference>("Find_The_Difference");
+  register_class<move_puzzle3>("move_puzzle3");
+  register_class<move_puzzle1>("move_puzzle1");
+  register_class<Sukoban_Auto1>("Sukoban_Auto1");
+  register_class<Move_Row_Col>("Move_Row_Col");
+  register_class<Photo_5_3>("Photo_5_3");
+  register_class<Photo_5_4>("Photo_5_4");
   Click_fun::set_number_lock_click([](Behaviour& lock, SceneNode& button) {
     if (auto* nl = dynamic_cast<NumberLock*>(&lock))
       nl->click_fun(button);

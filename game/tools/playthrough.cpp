@@ -9,6 +9,7 @@
 
 #include "game/core/Global.h"
 #include "game/core/parse.h"
+#include "game/core/random.h"
 #include "game/core/save_record.h"
 #include "game/inventory/box_add.h"
 #include "game/register.h"
@@ -34,7 +35,7 @@ constexpr Verb kVerbs[] = {
     {"key", 1, 1},           {"answer", 2, 2},      {"close-ad", 0, 1},      {"expect-shown", 1, 1},
     {"expect-hidden", 1, 1}, {"expect-flag", 2, 3}, {"expect-items", 1, -1}, {"expect-text", 1, -1},
     {"expect-played", 1, 1}, {"expect-log", 1, -1}, {"settle", 1, 1},        {"restart", 0, 0},
-    {"shot", 1, 1},
+    {"shot", 1, 1},          {"seed", 1, 1},
 };
 
 const Verb* find_verb(const std::string& v) {
@@ -109,6 +110,7 @@ std::string check_args(const WalkStep& s) {
   if ((s.verb == "wait" || s.verb == "settle") && !parse_seconds(a[0], secs)) return "not a number of seconds: " + a[0];
   if ((s.verb == "wait-until-shown" && a.size() == 2) || (s.verb == "close-ad" && a.size() == 1))
     if (!parse_seconds(a.back(), secs)) return "not a number of seconds: " + a.back();
+  if (s.verb == "seed" && !parse_int(a[0])) return "not a whole number: " + a[0];
   Key k;
   if (s.verb == "key" && !key_of(a[0], k))
     return "unknown key " + a[0] + " (valid: escape, back, left, right, up, down, enter, space)";
@@ -273,6 +275,8 @@ class Session {
       settle_ = *parse_float(a[0]);
     else if (st.verb == "restart")
       failure = boot(true);
+    else if (st.verb == "seed")
+      seed_game_rng(uint32_t(*parse_int(a[0])));
     else if (st.verb == "shot" && opt_.on_shot)
       failure = opt_.on_shot(host_.scene(), a[0]);
     if (failure.empty()) failure = collect_errors();

@@ -25,6 +25,8 @@
 //   settle SECONDS            change the wait after input steps
 //   restart                   end the program and start it again on the same data folder
 //   shot NAME                 a screenshot point: handed to options.on_shot (ignored without one)
+//   seed N                    seeds the game's random generator, so a shuffle that follows (the
+//                             photo tiles) lays out the same way on every run
 //
 // The run stops at the first failed step; its message names the file and line. An error-level
 // log line written by the game also fails the step during which it was written.

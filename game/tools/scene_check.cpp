@@ -22,6 +22,7 @@ std::string CheckReport::text() const {
     if (!i.node_path.empty()) out += i.node_path + ": ";
     out += i.message + "\n";
   }
+  for (const CheckIssue& i : notes) out += "info: " + (i.node_path.empty() ? "" : i.node_path + ": ") + i.message + "\n";
   return out;
 }
 
@@ -35,7 +36,7 @@ bool CheckReport::has(const std::string& path_part, const std::string& message_p
 const std::vector<std::string>& game_sound_names() {
   static const std::vector<std::string> names{"Bg_snd",       "Bgmove_snd",   "Clk_snd",    "clk_snd",
                                               "Dooropen_snd", "Gameover_snd", "Objhit_snd", "iobj_remove_snd",
-                                              "move_btn_snd", "objtake_snd"};
+                                              "move_btn_snd", "objtake_snd", "wrong_clk_snd"};
   return names;
 }
 
@@ -48,6 +49,10 @@ void Checker::error(const SceneNode* n, std::string msg) {
 }
 void Checker::warn(const SceneNode* n, std::string msg) {
   report.issues.push_back({false, n ? path_of(*n) : "", std::move(msg)});
+}
+
+void Checker::note(const SceneNode* n, std::string msg) {
+  report.notes.push_back({false, n ? path_of(*n) : "", std::move(msg)});
 }
 
 SceneNode* Checker::need(const std::string& path, const std::string& why) {
@@ -130,6 +135,7 @@ CheckReport check_scene(Scene& scene, const nlohmann::json& settings) {
   check::room_rules(c);
   check::inventory_rules(c);
   check::puzzle_rules(c);
+  check::grid_rules(c);
   check::release_rules(c);
   return c.report;
 }

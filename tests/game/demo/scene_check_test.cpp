@@ -36,7 +36,16 @@ class SceneCheck : public ::testing::Test {
 
 TEST_F(SceneCheck, ShippedAndMiniGamesAreClean) {
   const CheckReport shipped = check_game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
-  EXPECT_TRUE(shipped.issues.empty()) << shipped.text();
+  // The gear box of view 14 is knowingly finished through its skip button; the solver says so.
+  ASSERT_EQ(shipped.issues.size(), 1u) << shipped.text();
+  EXPECT_TRUE(shipped.has("zoom14/board", "solvable only through skip")) << shipped.text();
+  EXPECT_FALSE(shipped.issues[0].error);
+  for (const char* view : {"zoom11", "zoom12", "zoom13", "zoom15", "zoom16"}) {
+    bool solved = false;
+    for (const CheckIssue& n : shipped.notes)
+      solved = solved || (n.node_path.find(view) != std::string::npos && n.message.find("solvable") != std::string::npos);
+    EXPECT_TRUE(solved) << view << "\n" << shipped.text();
+  }
   const CheckReport mini = check({});
   EXPECT_TRUE(mini.issues.empty()) << mini.text();
 }
