@@ -23,6 +23,8 @@ struct Checker {
 
   void error(const SceneNode* n, std::string msg);
   void warn(const SceneNode* n, std::string msg);
+  // A finding that is neither a defect nor suspicious ("solvable in 4 moves").
+  void note(const SceneNode* n, std::string msg);
   // The node at `path` from the root, or an error naming what needs it.
   SceneNode* need(const std::string& path, const std::string& why);
   // Every behaviour of the registered class `cls` with its node, in tree order.
@@ -46,5 +48,6 @@ void room_rules(Checker& c);
 void inventory_rules(Checker& c);
 void puzzle_rules(Checker& c);
 void release_rules(Checker& c);
+void swap_rules(Checker& c);  // check_swap.cpp
 
 }  // namespace lk::check

@@ -32,6 +32,7 @@ inline const char* const kMiniGame = R"json({
         {"name": "Bg_snd", "clip": "s"}, {"name": "Bgmove_snd", "clip": "s"}, {"name": "Clk_snd", "clip": "s"},
         {"name": "clk_snd", "clip": "s"}, {"name": "Dooropen_snd", "clip": "s"}, {"name": "Gameover_snd", "clip": "s"},
         {"name": "Objhit_snd", "clip": "s"}, {"name": "iobj_remove_snd", "clip": "s"}, {"name": "move_btn_snd", "clip": "s"},
+        {"name": "wrong_clk_snd", "clip": "s"},
         {"name": "objtake_snd", "clip": "s"}]}}},
       {"name": "Title", "active": false, "behaviours": {"Title": {}}, "children": [
         {"name": "Play_Page", "children": [
