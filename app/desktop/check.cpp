@@ -18,8 +18,7 @@ int run_check(const std::vector<std::string>& args) {
   const lk::CheckReport r = lk::check_game(args[0]);
   lk::set_log_echo(true);
   std::fputs(r.text().c_str(), stdout);
-  const int warnings = int(r.issues.size()) - r.errors();
-  std::printf("%s: %d error(s), %d warning(s)\n", args[0].c_str(), r.errors(), warnings);
+  std::printf("%s: %d error(s), %d warning(s)\n", args[0].c_str(), r.errors(), r.warnings());
   return r.ok() ? 0 : 1;
 }
 

@@ -10,6 +10,12 @@
 #include "game/puzzles/locks/click_lock_pz.h"
 #include "game/puzzles/locks/count_puzzle.h"
 #include "game/puzzles/locks/rot_puzzle.h"
+#include "game/puzzles/swap/Count_Equal_Swap.h"
+#include "game/puzzles/swap/Swap_All_in_One.h"
+#include "game/puzzles/swap/Swap_Move.h"
+#include "game/puzzles/swap/Swap_Puzzle2.h"
+#include "game/puzzles/swap/backup_Swap_Puzzle1.h"
+#include "game/puzzles/swap/backup_swap_empty1.h"
 #include "game/register.h"
 #include "game/rooms/Click_fun.h"
 #include "host/log.h"
@@ -17,7 +23,7 @@
 
 namespace lk {
 
-// The puzzle frame's lock puzzles and grid puzzles. Number-lock buttons reach their lock through the generic
+// The puzzle frame's lock puzzles, the grid puzzles and the swap and jump boards. Number-lock buttons reach their lock through the generic
 // button's hook.
 void register_puzzle_classes() {
   register_class<NumberLock>("NumberLock");
@@ -32,6 +38,12 @@ void register_puzzle_classes() {
   register_class<Move_Row_Col>("Move_Row_Col");
   register_class<Photo_5_3>("Photo_5_3");
   register_class<Photo_5_4>("Photo_5_4");
+  register_class<Swap_Puzzle2>("Swap_Puzzle2");
+  register_class<backup_Swap_Puzzle1>("backup_Swap_Puzzle1");
+  register_class<Count_Equal_Swap>("Count_Equal_Swap");
+  register_class<backup_swap_empty1>("backup_swap_empty1");
+  register_class<Swap_Move>("Swap_Move");
+  register_class<Swap_All_in_One>("Swap_All_in_One");
   Click_fun::set_number_lock_click([](Behaviour& lock, SceneNode& button) {
     if (auto* nl = dynamic_cast<NumberLock*>(&lock))
       nl->click_fun(button);

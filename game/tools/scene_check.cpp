@@ -15,14 +15,17 @@ int CheckReport::errors() const {
   return int(std::count_if(issues.begin(), issues.end(), [](const CheckIssue& i) { return i.error; }));
 }
 
+int CheckReport::warnings() const {
+  return int(std::count_if(issues.begin(), issues.end(), [](const CheckIssue& i) { return !i.error && !i.note; }));
+}
+
 std::string CheckReport::text() const {
   std::string out;
   for (const CheckIssue& i : issues) {
-    out += i.error ? "error: " : "warning: ";
+    out += i.error ? "error: " : i.note ? "note: " : "warning: ";
     if (!i.node_path.empty()) out += i.node_path + ": ";
     out += i.message + "\n";
   }
-  for (const CheckIssue& i : notes) out += "info: " + (i.node_path.empty() ? "" : i.node_path + ": ") + i.message + "\n";
   return out;
 }
 
@@ -34,9 +37,9 @@ bool CheckReport::has(const std::string& path_part, const std::string& message_p
 }
 
 const std::vector<std::string>& game_sound_names() {
-  static const std::vector<std::string> names{"Bg_snd",       "Bgmove_snd",   "Clk_snd",    "clk_snd",
-                                              "Dooropen_snd", "Gameover_snd", "Objhit_snd", "iobj_remove_snd",
-                                              "move_btn_snd", "objtake_snd", "wrong_clk_snd"};
+  static const std::vector<std::string> names{"Bg_snd",       "Bgmove_snd",   "Clk_snd",      "clk_snd",
+                                              "Dooropen_snd", "Gameover_snd", "Objhit_snd",   "iobj_remove_snd",
+                                              "move_btn_snd", "objtake_snd",  "wrong_clk_snd"};
   return names;
 }
 
@@ -50,9 +53,8 @@ void Checker::error(const SceneNode* n, std::string msg) {
 void Checker::warn(const SceneNode* n, std::string msg) {
   report.issues.push_back({false, n ? path_of(*n) : "", std::move(msg)});
 }
-
 void Checker::note(const SceneNode* n, std::string msg) {
-  report.notes.push_back({false, n ? path_of(*n) : "", std::move(msg)});
+  report.issues.push_back({false, n ? path_of(*n) : "", std::move(msg), true});
 }
 
 SceneNode* Checker::need(const std::string& path, const std::string& why) {
@@ -137,6 +139,7 @@ CheckReport check_scene(Scene& scene, const nlohmann::json& settings) {
   check::puzzle_rules(c);
   check::grid_rules(c);
   check::release_rules(c);
+  check::swap_rules(c);
   return c.report;
 }
 

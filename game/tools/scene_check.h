@@ -2,7 +2,7 @@
 // path it concerns. Errors are defects that break play (a missing node a behaviour needs, a flag
 // number outside 0 ... 104, an item without a picture, a sound the game plays that is not listed,
 // an answer that cannot be entered, a release game with the test overlay or test ads on);
-// warnings are legal but suspicious data.
+// warnings are legal but suspicious data; notes report findings such as a board's solution length.
 //
 //   lk::CheckReport r = lk::check_game("games/demo");
 //   std::fputs(r.text().c_str(), stdout);  // "error: inventory/Boxes: ..." one per line
@@ -25,14 +25,15 @@ struct CheckIssue {
   bool error = true;
   std::string node_path;  // "/" for the root; "" for the game as a whole
   std::string message;
+  bool note = false;  // a finding reported for information ("note: ..."), never a problem
 };
 
 struct CheckReport {
   std::vector<CheckIssue> issues;
-  std::vector<CheckIssue> notes;  // findings for the game maker, not problems (solver results)
   bool ok() const;  // no errors (warnings allowed)
   int errors() const;
-  std::string text() const;  // "error: PATH: MESSAGE" / "warning: ..." lines, then "info: ..."
+  int warnings() const;
+  std::string text() const;  // "error: PATH: MESSAGE" / "warning: ..." lines
   bool has(const std::string& path_part, const std::string& message_part) const;  // for tests
 };
 

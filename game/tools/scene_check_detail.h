@@ -23,7 +23,7 @@ struct Checker {
 
   void error(const SceneNode* n, std::string msg);
   void warn(const SceneNode* n, std::string msg);
-  // A finding that is neither error nor warning (a solver's result), listed as "info:".
+  // A finding that is neither error nor warning (a solver's result), listed as "note:".
   void note(const SceneNode* n, std::string msg);
   // The node at `path` from the root, or an error naming what needs it.
   SceneNode* need(const std::string& path, const std::string& why);
@@ -49,5 +49,6 @@ void inventory_rules(Checker& c);
 void puzzle_rules(Checker& c);
 void release_rules(Checker& c);
 void grid_rules(Checker& c);  // check_grid.cpp
+void swap_rules(Checker& c);  // check_swap.cpp
 
 }  // namespace lk::check

@@ -37,17 +37,19 @@ class SceneCheck : public ::testing::Test {
 TEST_F(SceneCheck, ShippedAndMiniGamesAreClean) {
   const CheckReport shipped = check_game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
   // The gear box of view 14 is knowingly finished through its skip button; the solver says so.
-  ASSERT_EQ(shipped.issues.size(), 1u) << shipped.text();
+  std::vector<CheckIssue> problems, notes;
+  for (const CheckIssue& i : shipped.issues) (i.note ? notes : problems).push_back(i);
+  ASSERT_EQ(problems.size(), 1u) << shipped.text();
   EXPECT_TRUE(shipped.has("zoom14/board", "solvable only through skip")) << shipped.text();
-  EXPECT_FALSE(shipped.issues[0].error);
+  EXPECT_FALSE(problems[0].error);
   for (const char* view : {"zoom11", "zoom12", "zoom13", "zoom15", "zoom16"}) {
     bool solved = false;
-    for (const CheckIssue& n : shipped.notes)
+    for (const CheckIssue& n : notes)
       solved = solved || (n.node_path.find(view) != std::string::npos && n.message.find("solvable") != std::string::npos);
     EXPECT_TRUE(solved) << view << "\n" << shipped.text();
   }
   const CheckReport mini = check({});
-  EXPECT_TRUE(mini.issues.empty()) << mini.text();
+  EXPECT_EQ(mini.errors() + mini.warnings(), 0) << mini.text();
 }
 
 struct Broken {
