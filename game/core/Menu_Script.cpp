@@ -1,6 +1,7 @@
 #include "game/core/Menu_Script.h"
 
 #include "game/core/Global.h"
+#include "game/ui/Hints_Panel.h"
 #include "host/log.h"
 #include "host/platform.h"
 #include "host/scene/scene.h"
@@ -108,6 +109,12 @@ void Menu_Script::on_release(const PointerEvent&) {
       // configured text never becomes script.
       if (Platform* p = s.platform(); !p || !p->open_url(g->walkthrough))
         log_warning("Menu_Script: walkthrough address not opened");
+    } else if (s.platform_id() != PlatformId::Android) {
+      // No walkthrough video here: the game's own hints panel answers instead.
+      if (Hints_Panel* h = Hints_Panel::of(node()))
+        h->open_fun();
+      else
+        log_warning("Menu_Script: no hints panel in the scene");
     } else if (Behaviour* ads = lk::Global::named(g->EMP_Script, "EMP_Script");
                !ads || !Registry::instance().call(*ads, "ShowRewardedAds")) {
       log_warning("Menu_Script: no walkthrough dialog (EMP_Script.ShowRewardedAds)");

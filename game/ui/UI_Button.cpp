@@ -2,6 +2,9 @@
 
 #include "game/core/Global.h"
 #include "game/register.h"
+#include "game/ui/Feedback.h"
+#include "game/ui/Hints_Panel.h"
+#include "game/ui/Tap_Caption.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 
@@ -50,6 +53,11 @@ void UI_Button::on_cancel() {
   if (held_) restore();
 }
 
-void register_ui_classes() { register_class<UI_Button>("UI_Button"); }
+void register_ui_classes() {
+  register_class<UI_Button>("UI_Button");
+  register_class<Feedback>("Feedback");
+  register_class<Tap_Caption>("Tap_Caption");
+  register_class<Hints_Panel>("Hints_Panel");
+}
 
 }  // namespace lk
