@@ -1,7 +1,8 @@
 // Scene check: loads a game and reports every problem of its scene at once, each with the node
 // path it concerns. Errors are defects that break play (a missing node a behaviour needs, a flag
 // number outside 0 ... 104, an item without a picture, a sound the game plays that is not listed,
-// an answer that cannot be entered, a release game with the test overlay or test ads on);
+// an answer that cannot be entered, a release game with the test overlay or test ads on, a
+// control under the advertisement banner);
 // warnings are legal but suspicious data.
 //
 //   lk::CheckReport r = lk::check_game("games/demo");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/core/Global.h"
+#include "game/inventory/HitScript.h"
 #include "game/inventory/Object_Collect.h"
 #include "host/input/input.h"
 #include "host/platform.h"
@@ -235,6 +236,18 @@ std::vector<SceneNode*> Feedback::hotspots() {
   std::vector<SceneNode*> out;
   for (SceneNode* n : reachable_nodes(scene()))
     if (on_current_screen(*n) && !inside(*n, no_outline)) out.push_back(n);
+  // Targets that take an item carry trigger colliders, which taps pass through; they are still
+  // where the player must act, so they are outlined too.
+  std::vector<SceneNode*> stack{&scene().root()};
+  while (!stack.empty()) {
+    SceneNode* n = stack.back();
+    stack.pop_back();
+    if (!n->active_in_hierarchy()) continue;
+    for (size_t i = n->child_count(); i-- > 0;) stack.push_back(n->child(i));
+    const BoxCollider* c = n->collider();
+    if (c && c->enabled && c->trigger && n->get<HitScript>() && on_current_screen(*n) && !inside(*n, no_outline))
+      out.push_back(n);
+  }
   return out;
 }
 

@@ -25,20 +25,20 @@ namespace lk {
 
 class Feedback : public Behaviour {
  public:
-  NodeRef caption;                     // shown by say(); its text (or child "text") gets the words
-  float caption_time = 1.8f;           // seconds a caption stays
-  std::string wrong_text;              // caption after a wrong puzzle entry ("" = shake only)
-  float shake_strength = 10;           // canvas pixels
-  float shake_time = 0.35f;            // seconds
-  float outline_time = 2;              // seconds the hotspot outlines stay
+  NodeRef caption;            // shown by say(); its text (or child "text") gets the words
+  float caption_time = 1.8f;  // seconds a caption stays
+  std::string wrong_text;     // caption after a wrong puzzle entry ("" = shake only)
+  float shake_strength = 10;  // canvas pixels
+  float shake_time = 0.35f;   // seconds
+  float outline_time = 2;     // seconds the hotspot outlines stay
   Color outline_color{1.f, 0.93f, 0.6f, 0.95f};
-  float outline_width = 4;             // canvas pixels
-  int outline_order = 65;              // sorting order of outlines, glints and crosses
-  float long_press = 0.6f;             // seconds of a still press that shows hotspots (0 = off)
-  float glint_every = 5;               // seconds between glints (0 = off)
-  std::string glint_picture;           // picture resource of a glint ("" = a drawn star)
-  float glint_size = 56;               // canvas pixels
-  std::vector<NodeRef> no_outline;     // subtrees never outlined (a find-the-difference board)
+  float outline_width = 4;          // canvas pixels
+  int outline_order = 65;           // sorting order of outlines, glints and crosses
+  float long_press = 0.6f;          // seconds of a still press that shows hotspots (0 = off)
+  float glint_every = 5;            // seconds between glints (0 = off)
+  std::string glint_picture;        // picture resource of a glint ("" = a drawn star)
+  float glint_size = 56;            // canvas pixels
+  std::vector<NodeRef> no_outline;  // subtrees never outlined (a find-the-difference board)
 
   static void bind(Binder<Feedback>& b);
 

@@ -40,7 +40,9 @@ void Hints_Panel::bind(Binder<Hints_Panel>& b) {
       .field("count_txt", &Hints_Panel::count_txt)
       .field("more_btn", &Hints_Panel::more_btn)
       .field("all_done_text", &Hints_Panel::all_done_text);
-  b.op("open_fun", &Hints_Panel::open_fun).op("more_fun", &Hints_Panel::more_fun).op("close_fun", &Hints_Panel::close_fun);
+  b.op("open_fun", &Hints_Panel::open_fun)
+      .op("more_fun", &Hints_Panel::more_fun)
+      .op("close_fun", &Hints_Panel::close_fun);
   b.reset([] { instance_ = {}; });
 }
 
@@ -71,11 +73,13 @@ bool Hints_Panel::parse(const std::string& text, std::vector<Stage>& out, std::s
     st.done = get_string(s, "done");
     for (std::string_view term : split_text(st.done, ',')) {
       term = trim_ascii(term);
+      if (term.empty()) continue;
       size_t k = 0;
       while (k < term.size() && std::isalpha(static_cast<unsigned char>(term[k]))) ++k;
       const IntParse p = parse_int(term.substr(k));
       if (!flags_of(term.substr(0, k)) || !p.ok() || !G::flag_index_ok(p.value))
-        return error = where + "\"" + std::string(term) + "\" is not hit, obj, seen, code or door and a number 0 ... 104",
+        return error =
+                   where + "\"" + std::string(term) + "\" is not hit, obj, seen, code or door and a number 0 ... 104",
                false;
     }
     const nlohmann::json& hints = get_array(s, "hints");
@@ -90,6 +94,7 @@ bool Hints_Panel::parse(const std::string& text, std::vector<Stage>& out, std::s
 }
 
 bool Hints_Panel::done(const std::string& terms) {
+  if (trim_ascii(terms).empty()) return false;
   for (std::string_view term : split_text(terms, ',')) {
     term = trim_ascii(term);
     if (term.empty()) continue;

@@ -7,7 +7,7 @@
 //                "hints": ["Something in the hall opens with a plain tap.", "The cupboard ..."]}]}
 // "done" lists terms that must all hold for the stage to count as done: hit, obj, seen, code or
 // door followed by a flag number (hit1 = item used on target 1, obj2 = object 2 taken, code8 =
-// view 8 solved, door3 = door 3 open, seen2 = clue 2 seen).
+// view 8 solved, door3 = door 3 open, seen2 = clue 2 seen); a stage without terms is never done.
 #pragma once
 
 #include <string>
@@ -22,11 +22,11 @@ namespace lk {
 class Hints_Panel : public Behaviour {
  public:
   std::string hints_file = "hints.json";
-  NodeRef panel;       // shown while open; should carry a collider so taps stop there
-  NodeRef title_txt;   // the stage's title
-  NodeRef hint_txt;    // the hints shown so far
-  NodeRef count_txt;   // "Hint 1 of 3"
-  NodeRef more_btn;    // hidden once every hint of the stage shows
+  NodeRef panel;      // shown while open; should carry a collider so taps stop there
+  NodeRef title_txt;  // the stage's title
+  NodeRef hint_txt;   // the hints shown so far
+  NodeRef count_txt;  // "Hint 1 of 3"
+  NodeRef more_btn;   // hidden once every hint of the stage shows
   std::string all_done_text = "You have done everything there is to do.";
 
   struct Stage {
@@ -45,7 +45,8 @@ class Hints_Panel : public Behaviour {
   static Hints_Panel* of(const SceneNode& n);
   // Parses a hints file; errors name the problem ("stage 2: hints must be a list of texts").
   static bool parse(const std::string& text, std::vector<Stage>& out, std::string& error);
-  // Whether every term of a "done" list holds in the current progress; "" holds.
+  // Whether every term of a "done" list holds in the current progress; a list without terms
+  // never holds (a last stage that stays).
   static bool done(const std::string& terms);
   // The first stage not done (stages.size() when all are done).
   static size_t next_stage(const std::vector<Stage>& stages);

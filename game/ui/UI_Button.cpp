@@ -4,6 +4,7 @@
 #include "game/register.h"
 #include "game/ui/Feedback.h"
 #include "game/ui/Hints_Panel.h"
+#include "game/ui/Press_Feel.h"
 #include "game/ui/Tap_Caption.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
@@ -58,6 +59,7 @@ void register_ui_classes() {
   register_class<Feedback>("Feedback");
   register_class<Tap_Caption>("Tap_Caption");
   register_class<Hints_Panel>("Hints_Panel");
+  register_class<Press_Feel>("Press_Feel");
 }
 
 }  // namespace lk
