@@ -5,7 +5,9 @@ set -euo pipefail
 build_pkgs=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libgles-dev libegl-dev libopenal-dev libcurl4-openssl-dev libspng-dev libjpeg62-turbo-dev
   nlohmann-json3-dev libstb-dev libvorbis-dev fonts-dejavu-core)
-test_pkgs=(googletest libgtest-dev libbenchmark-dev xvfb xauth python3 clang libclang-rt-14-dev clang-format-14 librsvg2-bin)
+# rsvg-convert renders the pictures from their SVG sources (tools/render_art.sh, scripts/test.d/art.sh).
+test_art_pkgs=(librsvg2-bin)
+test_pkgs=(googletest libgtest-dev libbenchmark-dev xvfb xauth python3 clang libclang-rt-14-dev clang-format-14)
 web_pkgs=(emscripten chromium)
 # Node and npm may come from elsewhere than Debian (a newer Node); install Debian's only when absent.
 command -v node >/dev/null || web_pkgs+=(nodejs)
@@ -13,8 +15,8 @@ command -v npm >/dev/null || web_pkgs+=(npm)
 
 want=("${build_pkgs[@]}")
 case "${1:-build}" in
-  test) want+=("${test_pkgs[@]}") ;;
-  web) want+=("${test_pkgs[@]}" "${web_pkgs[@]}") ;;
+  test) want+=("${test_pkgs[@]}" "${test_art_pkgs[@]}") ;;
+  web) want+=("${test_pkgs[@]}" "${test_art_pkgs[@]}" "${web_pkgs[@]}") ;;
 esac
 
 missing=()

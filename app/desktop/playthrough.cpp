@@ -17,16 +17,17 @@
 
 namespace {
 
-// Renders the scene at each "shot" step into DIR/NAME.png through an offscreen GL context.
+// Renders the scene at each "shot" step into DIR/NAME.png through an offscreen GL context, at
+// the given window size (1280 x 720 by default; 720 x 1280 shows a phone held upright).
 class ShotWriter {
  public:
-  explicit ShotWriter(std::string dir) : dir_(std::move(dir)) {}
+  ShotWriter(std::string dir, int width, int height) : dir_(std::move(dir)), width_(width), height_(height) {}
 
   std::string shoot(lk::Scene& scene, const std::string& name) {
     if (!gl_) {
       gl_ = std::make_unique<lk::OffscreenGl>();
       std::string why;
-      if (!gl_->create(1280, 720, why)) return "no offscreen GL context: " + why;
+      if (!gl_->create(width_, height_, why)) return "no offscreen GL context: " + why;
       std::error_code ec;
       std::filesystem::create_directories(dir_, ec);
     }
@@ -39,9 +40,9 @@ class ShotWriter {
       if (!renderer_->init(scene)) return "the renderer cannot start on the scene";
       scene_ = &scene;
     }
-    scene.viewport().width = 1280;
-    scene.viewport().height = 720;
-    renderer_->render(scene, {1280, 720});
+    scene.viewport().width = width_;
+    scene.viewport().height = height_;
+    renderer_->render(scene, {width_, height_});
     lk::PixelImage img;
     if (!renderer_->read_pixels(img)) return "cannot read the frame back";
     const std::string path = dir_ + "/" + name + ".png";
@@ -51,6 +52,7 @@ class ShotWriter {
 
  private:
   std::string dir_;
+  int width_, height_;
   std::unique_ptr<lk::OffscreenGl> gl_;
   std::unique_ptr<lk::Gles2Renderer> renderer_;
   lk::Scene* scene_ = nullptr;
@@ -60,6 +62,7 @@ int run_playthrough_command(const std::vector<std::string>& args) {
   std::vector<std::string> files;
   bool verbose = false;
   std::string shots;
+  int shot_w = 1280, shot_h = 720;
   lk::PlaythroughOptions opt;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--verbose")
@@ -70,11 +73,18 @@ int run_playthrough_command(const std::vector<std::string>& args) {
       opt.platform = lk::PlatformId::WebPage;
     else if (args[i] == "--shots" && i + 1 < args.size())
       shots = args[++i];
+    else if (args[i] == "--shot-size" && i + 1 < args.size()) {
+      if (std::sscanf(args[++i].c_str(), "%dx%d", &shot_w, &shot_h) != 2 || shot_w < 16 || shot_h < 16 ||
+          shot_w > 4096 || shot_h > 4096) {
+        std::fputs("latchkey playthrough: --shot-size wants WIDTHxHEIGHT (16 ... 4096), e.g. 720x1280\n", stderr);
+        return 2;
+      }
+    }
     else
       files.push_back(args[i]);
   }
   if (files.size() != 2) {
-    std::fputs("usage: latchkey playthrough GAME_DIR WALKTHROUGH [--verbose] [--android|--web] [--shots DIR]\n",
+    std::fputs("usage: latchkey playthrough GAME_DIR WALKTHROUGH [--verbose] [--android|--web] [--shots DIR [--shot-size WxH]]\n",
                stderr);
     return 2;
   }
@@ -97,7 +107,7 @@ int run_playthrough_command(const std::vector<std::string>& args) {
     };
   std::unique_ptr<ShotWriter> writer;
   if (!shots.empty()) {
-    writer = std::make_unique<ShotWriter>(shots);
+    writer = std::make_unique<ShotWriter>(shots, shot_w, shot_h);
     opt.on_shot = [w = writer.get()](lk::Scene& s, const std::string& name) { return w->shoot(s, name); };
   }
   const lk::PlaythroughResult r = lk::run_playthrough(files[0], walk, files[1], opt);

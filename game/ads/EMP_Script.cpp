@@ -172,7 +172,7 @@ void EMP_Script::LoadRewardedAd() {
 void EMP_Script::LoadBannerAd() {
   AdNetwork* net = network();
   if (!net) return;
-  net->set_banner_position(BannerPosition::TopLeft);
+  net->set_banner_position(kBannerPosition);
   BehaviourRef<EMP_Script> self(this);
   net->load_banner(
       kBanner,

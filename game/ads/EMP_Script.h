@@ -29,6 +29,8 @@ class EMP_Script : public Behaviour {
   static constexpr const char* kInterstitial = "Interstitial_Android";
   static constexpr const char* kRewarded = "Rewarded_Android";
   static constexpr const char* kBanner = "Banner_Android";
+  // Where the banner goes; the scene check keeps controls out of it.
+  static constexpr BannerPosition kBannerPosition = BannerPosition::TopLeft;
   static constexpr float kWatchdogSeconds = 120;
 
   // ---- scene data

@@ -3,6 +3,7 @@
 #include "game/core/Global.h"
 #include "game/core/by_name.h"
 #include "game/core/show.h"
+#include "game/ui/Hints_Panel.h"
 #include "host/log.h"
 #include "host/platform.h"
 #include "host/scene/scene.h"
@@ -105,6 +106,12 @@ void Menu_Script::on_release(const PointerEvent&) {
       // configured text never becomes script.
       if (Platform* p = s.platform(); !p || !p->open_url(g->walkthrough))
         log_warning("Menu_Script: walkthrough address not opened");
+    } else if (s.platform_id() != PlatformId::Android) {
+      // No walkthrough video here: the game's own hints panel answers instead.
+      if (Hints_Panel* h = Hints_Panel::of(node()))
+        h->open_fun();
+      else
+        log_warning("Menu_Script: no hints panel in the scene");
     } else {
       call_by_name(behaviour_named(g->EMP_Script, "EMP_Script"), "ShowRewardedAds", "Menu_Script");
     }

@@ -13,6 +13,7 @@
 #include "game/core/save_record.h"
 #include "game/inventory/box_add.h"
 #include "game/register.h"
+#include "game/ui/Feedback.h"
 #include "host/audio/null_audio.h"
 #include "host/backend/headless/headless.h"
 #include "host/io/save_writer.h"
@@ -35,7 +36,7 @@ constexpr Verb kVerbs[] = {
     {"key", 1, 1},           {"answer", 2, 2},      {"close-ad", 0, 1},      {"expect-shown", 1, 1},
     {"expect-hidden", 1, 1}, {"expect-flag", 2, 3}, {"expect-items", 1, -1}, {"expect-text", 1, -1},
     {"expect-played", 1, 1}, {"expect-log", 1, -1}, {"settle", 1, 1},        {"restart", 0, 0},
-    {"shot", 1, 1},          {"seed", 1, 1},
+    {"shot", 1, 1},          {"seed", 1, 1},          {"show-hotspots", 0, 1},
 };
 
 const Verb* find_verb(const std::string& v) {
@@ -112,6 +113,7 @@ std::string check_args(const WalkStep& s) {
     if (!parse_seconds(a.back(), secs)) return "not a number of seconds: " + a.back();
   if (s.verb == "seed" && !parse_int(a[0])) return "not a whole number: " + a[0];
   Key k;
+  if (s.verb == "show-hotspots" && !a.empty() && !parse_int(a[0])) return "not a count: " + a[0];
   if (s.verb == "key" && !key_of(a[0], k))
     return "unknown key " + a[0] + " (valid: escape, back, left, right, up, down, enter, space)";
   if (s.verb == "answer" && a[1] != "accept" && a[1] != "neutral" && a[1] != "decline")
@@ -277,6 +279,8 @@ class Session {
       failure = boot(true);
     else if (st.verb == "seed")
       seed_game_rng(uint32_t(*parse_int(a[0])));
+    else if (st.verb == "show-hotspots")
+      failure = show_hotspots(a.empty() ? 1 : *parse_int(a[0]));
     else if (st.verb == "shot" && opt_.on_shot)
       failure = opt_.on_shot(host_.scene(), a[0]);
     if (failure.empty()) failure = collect_errors();
@@ -292,6 +296,16 @@ class Session {
     if (!n || !g || !g->Boxes) return nullptr;
     SceneNode* box = box_add::box_of_item(g->Boxes.get(), *n);
     return box ? box_add::shown_picture(*box) : nullptr;
+  }
+
+  // Presses the show-hotspots key as a player would and counts the outlines a frame later.
+  std::string show_hotspots(int at_least) {
+    host_.tap_key(Key::ShowHotspots);
+    Feedback* f = Feedback::of(host_.scene().root());
+    if (!f) return "the game has no Feedback behaviour";
+    const int n = int(f->outlined().size());
+    if (n < at_least) return std::to_string(n) + " outlines shown, expected at least " + std::to_string(at_least);
+    return "";
   }
 
   bool shown(const std::string& path) {

@@ -24,6 +24,7 @@
 //   expect-log TEXT...        a log line containing TEXT was written since the last restart
 //   settle SECONDS            change the wait after input steps
 //   restart                   end the program and start it again on the same data folder
+//   show-hotspots [MIN]       press the show-hotspots key; at least MIN (default 1) outlines show
 //   shot NAME                 a screenshot point: handed to options.on_shot (ignored without one)
 //   seed N                    seeds the game's random generator, so a shuffle that follows (the
 //                             photo tiles) lays out the same way on every run

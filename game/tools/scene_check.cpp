@@ -140,6 +140,7 @@ CheckReport check_scene(Scene& scene, const nlohmann::json& settings) {
   check::grid_rules(c);
   check::release_rules(c);
   check::swap_rules(c);
+  check::banner_rules(c);
   return c.report;
 }
 

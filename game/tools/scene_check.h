@@ -1,8 +1,9 @@
 // Scene check: loads a game and reports every problem of its scene at once, each with the node
 // path it concerns. Errors are defects that break play (a missing node a behaviour needs, a flag
 // number outside 0 ... 104, an item without a picture, a sound the game plays that is not listed,
-// an answer that cannot be entered, a release game with the test overlay or test ads on);
-// warnings are legal but suspicious data; notes report findings such as a board's solution length.
+// an answer that cannot be entered, a release game with the test overlay or test ads on, a
+// control under the advertisement banner); warnings are legal but suspicious data; notes report
+// findings such as a board's solution length.
 //
 //   lk::CheckReport r = lk::check_game("games/demo");
 //   std::fputs(r.text().c_str(), stdout);  // "error: inventory/Boxes: ..." one per line

@@ -50,5 +50,6 @@ void puzzle_rules(Checker& c);
 void release_rules(Checker& c);
 void grid_rules(Checker& c);  // check_grid.cpp
 void swap_rules(Checker& c);  // check_swap.cpp
+void banner_rules(Checker& c);  // check_banner.cpp
 
 }  // namespace lk::check

@@ -12,7 +12,8 @@
 
 namespace lk {
 
-enum class Key : uint8_t { Escape, Back, Left, Right, Up, Down, Enter, Space, F11, Count };
+// ShowHotspots: H on a keyboard; the backends also send it for a second finger on a touch screen.
+enum class Key : uint8_t { Escape, Back, Left, Right, Up, Down, Enter, Space, F11, ShowHotspots, Count };
 
 struct InputEvent {
   enum Kind : uint8_t { PointerMove, PointerDown, PointerUp, KeyDown, KeyUp } kind;

@@ -8,11 +8,18 @@
 #include <functional>
 #include <string>
 
+#include "host/math.h"
+
 namespace lk {
 
 enum class AdError { NotInitialized, NotReady, NoFill, Network, Internal, AlreadyShowing };
 enum class AdCompletion { Skipped, Completed, Unknown };
 enum class BannerPosition { TopLeft, TopCenter, TopRight, BottomLeft, BottomCenter, BottomRight };
+
+// Size of the standard banner in canvas units, and where it lies on a canvas of `canvas` units
+// centred on the origin (y up) at position `p`.
+constexpr Vec2 kBannerSize{320, 50};
+Rect banner_rect(BannerPosition p, Vec2 canvas, Vec2 size = kBannerSize);
 
 const char* ad_error_name(AdError e);
 const char* ad_completion_name(AdCompletion c);

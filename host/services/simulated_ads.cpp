@@ -9,6 +9,15 @@
 
 namespace lk {
 
+Rect banner_rect(BannerPosition p, Vec2 canvas, Vec2 size) {
+  float x = -size.x / 2;
+  if (p == BannerPosition::TopLeft || p == BannerPosition::BottomLeft) x = -canvas.x / 2;
+  if (p == BannerPosition::TopRight || p == BannerPosition::BottomRight) x = canvas.x / 2 - size.x;
+  const bool top = p == BannerPosition::TopLeft || p == BannerPosition::TopCenter || p == BannerPosition::TopRight;
+  const float y = top ? canvas.y / 2 - size.y : -canvas.y / 2;
+  return {x, y, size.x, size.y};
+}
+
 const char* ad_error_name(AdError e) {
   switch (e) {
     case AdError::NotInitialized: return "NOT_INITIALIZED";
@@ -186,17 +195,9 @@ bool SimulatedAdNetwork::banner_visible() const { return banner_ && banner_->act
 
 void SimulatedAdNetwork::place_banner() {
   if (!scene_ || banner_) return;
-  const Vec2 canvas = scene_->viewport().canvas_size();
-  const Vec2 size{320, 50};
-  float x = 0, y = 0;
-  switch (banner_pos_) {
-    case BannerPosition::TopLeft: case BannerPosition::BottomLeft: x = -canvas.x / 2 + size.x / 2; break;
-    case BannerPosition::TopRight: case BannerPosition::BottomRight: x = canvas.x / 2 - size.x / 2; break;
-    default: break;
-  }
-  const bool top = banner_pos_ == BannerPosition::TopLeft || banner_pos_ == BannerPosition::TopCenter ||
-                   banner_pos_ == BannerPosition::TopRight;
-  y = top ? canvas.y / 2 - size.y / 2 : -canvas.y / 2 + size.y / 2;
+  const Rect r = banner_rect(banner_pos_, scene_->viewport().canvas_size());
+  const Vec2 size{r.w, r.h};
+  const float x = r.x + r.w / 2, y = r.y + r.h / 2;
   SceneNode& b = overlay::add_panel(scene_->root(), "ad_banner", {x, y}, size, {0.95f, 0.8f, 0.2f, 1},
                                     overlay::kAdsOrder - 10);
   overlay::add_label(b, "label", test_mode_ ? "Test banner" : "Advertisement", {0, 0}, 22, overlay::kAdsOrder - 9, {0, 0, 0, 1});

@@ -1,6 +1,7 @@
 #include "game/puzzles/locks/Find_The_Difference.h"
 
 #include "game/core/Global.h"
+#include "game/ui/Feedback.h"
 #include "game/core/parse.h"
 #include "game/rooms/Property.h"
 #include "host/scene/scene.h"
@@ -43,6 +44,12 @@ void Find_The_Difference::on_activate() {
 
 void Find_The_Difference::on_frame() {
   SceneNode* hit = frame_.pointer_hit(*this, move);
+  if (!hit && move && G::zoom && scene().input().primary_went_down() && !frame_.solved() &&
+      on_pictures(scene().input().pointer_world())) {
+    // A tap on the pictures that found no difference is crossed out where it landed.
+    Feedback::miss(node(), scene().input().pointer_world());
+    return;
+  }
   if (!hit) return;
   const Property* p = hit->get<Property>();
   if (!(p && p->id == "difference") && hit->name() != "skip") return;
@@ -104,6 +111,14 @@ void Find_The_Difference::skip_visible() { frame_.skip_visible(*this, Global.get
 void Find_The_Difference::open_fun(puzzles::Ticket t) { frame_.open(*this, Global.get(), t); }
 
 void Find_The_Difference::move_enab_fun() { move = true; }
+
+bool Find_The_Difference::on_pictures(Vec2 world) const {
+  for (size_t i = 0; i < node().child_count(); ++i) {
+    const SceneNode* c = node().child(i);
+    if (c->sprite() && c->active_in_hierarchy() && c->sprite_drawn_bounds().contains(world)) return true;
+  }
+  return false;
+}
 
 int Find_The_Difference::circled() const {
   int n = 0;

@@ -55,6 +55,8 @@ class Find_The_Difference : public Behaviour {
 
   // Differences whose left circle is complete.
   int circled() const;
+  // Whether a world point lies on a picture of the view (a direct child's sprite).
+  bool on_pictures(Vec2 world) const;
 
  private:
   SceneNode* circle(char side, int k) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/core/Global.h"
+#include "game/ui/Feedback.h"
 #include "game/puzzles/locks/lock_helpers.h"
 #include "game/rooms/Click_fun.h"
 #include "game/rooms/Property.h"
@@ -207,6 +208,8 @@ bool NumberLock::check_sequence(const puzzles::Ticket& t) {
   G* g = Global.get();
   Scene& sc = scene();
   if (!seen || !locks::is_prefix(s, answer)) {
+    // A wrong order answers visibly before the buttons reset.
+    if (seen) Feedback::wrong(node());
     val_get_arr.clear();
     reset_sequence_look();
     if (loader) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/core/Global.h"
+#include "game/ui/Feedback.h"
 #include "game/puzzles/locks/lock_helpers.h"
 #include "game/rooms/Property.h"
 #include "host/log.h"
@@ -74,6 +75,8 @@ void rot_puzzle::ok_fun() {
       invoke(this, &rot_puzzle::open_fun, 0.3f, t);
     return;
   }
+  // A wrong number answers visibly while the dial returns to 0.
+  if (frame_.clue_seen()) Feedback::wrong(node());
   clk_str.clear();
   scene().tweens().rotate_z(*dial, 0, 0.2f, RotateMode::Shortest);
   set_dial_value(0);

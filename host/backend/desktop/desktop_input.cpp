@@ -16,6 +16,7 @@ bool map_sdl_key(SDL_Keycode code, Key& out) {
     case SDLK_KP_ENTER: out = Key::Enter; return true;
     case SDLK_SPACE: out = Key::Space; return true;
     case SDLK_F11: out = Key::F11; return true;
+    case SDLK_h: out = Key::ShowHotspots; return true;
     default: return false;
   }
 }
@@ -59,7 +60,12 @@ DesktopEventTranslator::Action DesktopEventTranslator::handle(const SDL_Event& e
       // Finger coordinates are normalised to the window; only the first finger is the pointer.
       const Vec2 p{e.tfinger.x * float(drawable_w_), e.tfinger.y * float(drawable_h_)};
       if (e.type == SDL_FINGERDOWN) {
-        if (finger_down_) return Action::None;
+        if (finger_down_) {
+          // A second finger while the first is down is the touch screen's show-hotspots gesture.
+          input.key_down(Key::ShowHotspots);
+          input.key_up(Key::ShowHotspots);
+          return Action::None;
+        }
         finger_down_ = true;
         finger_ = e.tfinger.fingerId;
         input.pointer_down(p);

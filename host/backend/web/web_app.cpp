@@ -46,7 +46,8 @@ bool map_web_key(const char* key, Key& out) {
     Key key;
   } kKeys[] = {{"Escape", Key::Escape}, {"GoBack", Key::Back}, {"BrowserBack", Key::Back},
                {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},
-               {"ArrowDown", Key::Down}, {"Enter", Key::Enter}, {" ", Key::Space}};
+               {"ArrowDown", Key::Down}, {"Enter", Key::Enter}, {" ", Key::Space},
+               {"h", Key::ShowHotspots}, {"H", Key::ShowHotspots}};
   for (const auto& k : kKeys)
     if (std::strcmp(key, k.name) == 0) return out = k.key, true;
   return false;
@@ -215,6 +216,12 @@ EM_BOOL WebApp::on_touch(int type, const EmscriptenTouchEvent* e, void* self) {
     if (!t.isChanged) continue;
     const Vec2 p = app->client_to_drawable(double(t.clientX), double(t.clientY));
     if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+      if (app->touch_down_ && !app->mouse_down_) {
+        // A second finger while the first is down is the show-hotspots gesture.
+        in.key_down(Key::ShowHotspots);
+        in.key_up(Key::ShowHotspots);
+        continue;
+      }
       if (app->touch_down_ || app->mouse_down_) continue;  // only the first touch is the pointer
       app->touch_down_ = true;
       app->touch_id_ = t.identifier;

@@ -66,21 +66,25 @@ TEST(DesktopInput, MouseIsScaledToDrawablePixelsAndTouchCopiesAreDropped) {
   EXPECT_EQ(ev[2].screen, Vec2(640, 360));
 }
 
-TEST(DesktopInput, OnlyTheFirstFingerIsThePointer) {
+TEST(DesktopInput, OnlyTheFirstFingerIsThePointerAndASecondAsksForHotspots) {
   DesktopEventTranslator t;
   t.set_sizes(400, 800, 400, 800);
   Input in;
   t.handle(finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f), in);
-  t.handle(finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f), in);    // second finger: ignored
+  t.handle(finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f), in);    // second finger: the show-hotspots gesture
   t.handle(finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f), in);
   t.handle(finger(SDL_FINGERUP, 8, 0.2f, 0.2f), in);
   t.handle(finger(SDL_FINGERMOTION, 7, 0.75f, 0.5f), in);
   t.handle(finger(SDL_FINGERUP, 7, 1.0f, 1.0f), in);
   t.handle(finger(SDL_FINGERDOWN, 8, 0.0f, 0.0f), in);    // a new first finger after the release
-  const std::vector<InputEvent> ev = in.take_events();
-  ASSERT_EQ(ev.size(), 4u);
+  std::vector<InputEvent> ev = in.take_events();
+  ASSERT_EQ(ev.size(), 6u);
   EXPECT_EQ(ev[0].kind, InputEvent::PointerDown);
   EXPECT_EQ(ev[0].screen, Vec2(200, 200));
+  EXPECT_EQ(ev[1].kind, InputEvent::KeyDown);
+  EXPECT_EQ(ev[1].key, Key::ShowHotspots);
+  EXPECT_EQ(ev[2].kind, InputEvent::KeyUp);
+  ev.erase(ev.begin() + 1, ev.begin() + 3);
   EXPECT_EQ(ev[1].kind, InputEvent::PointerMove);
   EXPECT_EQ(ev[1].screen, Vec2(300, 400));
   EXPECT_EQ(ev[2].kind, InputEvent::PointerUp);
@@ -98,7 +102,8 @@ TEST(DesktopInput, KeysFullscreenToggleAndQuit) {
       {SDLK_ESCAPE, true, Key::Escape}, {SDLK_AC_BACK, true, Key::Back}, {SDLK_LEFT, true, Key::Left},
       {SDLK_RIGHT, true, Key::Right},   {SDLK_UP, true, Key::Up},        {SDLK_DOWN, true, Key::Down},
       {SDLK_RETURN, true, Key::Enter},  {SDLK_KP_ENTER, true, Key::Enter}, {SDLK_SPACE, true, Key::Space},
-      {SDLK_F11, true, Key::F11},       {SDLK_a, false, Key::Count},     {SDLK_TAB, false, Key::Count},
+      {SDLK_F11, true, Key::F11},       {SDLK_h, true, Key::ShowHotspots}, {SDLK_a, false, Key::Count},
+      {SDLK_TAB, false, Key::Count},
   };
   for (const KeyCase& c : keys) {
     Key k = Key::Count;

@@ -121,8 +121,17 @@ TEST_F(Menu, APressCancelledByTheHostStillFreesTheGuard) {
   EXPECT_TRUE(audio.is_playing("Bg_snd")) << "the cancelled press did not act";
 }
 
-TEST_F(Menu, WalkthroughOutsideTheWebAsksTheAdService) {
-  open_menu();
+class AndroidMenu : public CoreFixture {
+ protected:
+  AndroidMenu() : CoreFixture(PlatformId::Android) {}
+};
+
+TEST_F(AndroidMenu, WalkthroughAsksTheAdService) {
+  boot();
+  host.tap("Title/Play_Page/Play");
+  host.step_seconds(0.5f);
+  host.tap("Menu/setting_btn");
+  host.step_seconds(0.4f);
   host.tap("Menu/Walkthrough");
   EXPECT_EQ(EMP_Script::calls.back(), "ShowRewardedAds");
   EXPECT_TRUE(host.platform().opened_urls.empty());

@@ -1,0 +1,269 @@
+// Feedback on the shipped game, played through the walkthrough runner: the caption and shake of
+// a locked door, the show-hotspots outlines, the glint of an object, the wrong entry of the
+// clock's dial and the desktop's hints panel. Checks that need the tree run at "shot" points.
+// A small scene built in code covers the long press.
+#include "game/ui/Feedback.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "game/core/Global.h"
+#include "game/register.h"
+#include "game/tools/playthrough.h"
+#include "game/ui/Hints_Panel.h"
+#include "host/backend/headless/headless.h"
+#include "host/log.h"
+#include "host/scene/registry.h"
+#include "host/scene/scene.h"
+
+namespace lk::test {
+namespace {
+
+using Check = std::function<std::string(Scene&)>;
+
+PlaythroughResult play_demo(const std::string& walk, const std::map<std::string, Check>& checks) {
+  set_log_echo(false);
+  PlaythroughOptions o;
+  o.on_shot = [&](Scene& s, const std::string& name) {
+    auto it = checks.find(name);
+    return it == checks.end() ? "no check named " + name : it->second(s);
+  };
+  const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  PlaythroughResult r = run_playthrough(game, parse_walkthrough(walk, "w.txt"), "w.txt", o);
+  set_log_echo(true);
+  return r;
+}
+
+Feedback* feedback(Scene& s) { return Feedback::of(s.root()); }
+
+std::string where(const SceneNode& n) {
+  const Vec3 p = n.local_position;
+  return std::to_string(p.x) + ", " + std::to_string(p.y);
+}
+
+TEST(ShippedFeedback, ALockedDoorAnswersAndTheHallsHotspotsAreOutlined) {
+  const Vec3 rest{0.6f, -0.55f, 0};
+  const std::map<std::string, Check> checks{
+      {"shaking",
+       [&](Scene& s) -> std::string {
+         const SceneNode* door = s.find("Bg1/board1");
+         return door->local_position == rest ? "the door does not move right after the tap" : "";
+       }},
+      {"rested",
+       [&](Scene& s) -> std::string {
+         const SceneNode* door = s.find("Bg1/board1");
+         return door->local_position == rest ? "" : "the door rests at " + where(*door);
+       }},
+      {"outlined",
+       [](Scene& s) -> std::string {
+         std::set<std::string> paths;
+         for (SceneNode* n : feedback(s)->hotspots()) paths.insert(n->path());
+         const std::set<std::string> want{"Bg1/board1", "Bg1/door3", "Bg1/spot8"};
+         if (paths != want) {
+           std::string got;
+           for (const std::string& p : paths) got += p + " ";
+           return "hotspots: " + got;
+         }
+         return feedback(s)->outlined().size() == 3 ? "" : "not every hotspot is outlined";
+       }},
+      {"outlines_gone",
+       [](Scene& s) -> std::string { return feedback(s)->outlined().empty() ? "" : "outlines outlive their time"; }},
+      {"painting",
+       [](Scene& s) -> std::string {
+         // The painting's differences are the puzzle: they are never outlined.
+         for (SceneNode* n : feedback(s)->hotspots())
+           if (n->path().find("zoom8") != std::string::npos) return n->path() + " is outlined";
+         return "";
+       }},
+  };
+  const PlaythroughResult r = play_demo(R"(
+tap Title/Play_Page/Play
+settle 0
+tap Bg1/board1
+expect-shown feedback/caption
+expect-text feedback/caption/text Locked. The door has no handle.
+shot shaking
+wait 0.5
+shot rested
+wait 2
+expect-hidden feedback/caption
+show-hotspots 3
+shot outlined
+wait 2.1
+shot outlines_gone
+settle 0.4
+tap Bg1/door3
+wait 0.5
+wait-until-shown feedback/glints/glint 6
+tap Bg1/spot8
+show-hotspots 0
+shot painting
+)",
+                                        checks);
+  EXPECT_TRUE(r.ok) << r.failure;
+}
+
+// The route to the clock's dial (its clue is the satchel's note), then a wrong number.
+constexpr const char* kToTheDial = R"(
+tap Title/Play_Page/Play
+tap Bg1/door3
+wait 0.5
+tap Bg1/door3/object/obj2
+wait 1.2
+tap inventory/right_arw
+drag item:2 Bg2/board7
+wait 1
+tap Bg2/board7/object/obj9
+wait 1.2
+tap item:9
+tap zoom_container/inner1/obj10
+wait 1.2
+tap zoom_container/zoom_close
+tap Bg2/spot7
+)";
+
+TEST(ShippedFeedback, AWrongDialNumberShakesTheViewBeforeTheDialReturns) {
+  const Vec3 rest{60, 0, 0};
+  const std::map<std::string, Check> checks{
+      {"wrong",
+       [&](Scene& s) -> std::string {
+         const SceneNode* view = s.find("zoom_container/zoom7");
+         if (view->local_position == rest) return "the view does not shake";
+         return feedback(s)->caption_text() == "Not quite. Try again." ? "" : "caption: " + feedback(s)->caption_text();
+       }},
+      {"still",
+       [&](Scene& s) -> std::string {
+         const SceneNode* view = s.find("zoom_container/zoom7");
+         return view->local_position == rest ? "" : "the view rests at " + where(*view);
+       }},
+  };
+  const PlaythroughResult r = play_demo(std::string(kToTheDial) + R"(
+tap zoom_container/zoom7/turn
+settle 0
+tap zoom_container/zoom7/ok
+shot wrong
+wait 0.6
+shot still
+)",
+                                        checks);
+  EXPECT_TRUE(r.ok) << r.failure;
+}
+
+TEST(ShippedHints, TheMenuOpensTheNextStageFirstOnTheDesktop) {
+  const PlaythroughResult r = play_demo(R"(
+tap Title/Play_Page/Play
+tap Menu/setting_btn
+wait 0.3
+tap Menu/Walkthrough
+expect-shown Hints/panel
+expect-text Hints/panel/title The hall cupboard
+expect-text Hints/panel/count Hint 1 of 2
+tap Hints/panel/More
+expect-text Hints/panel/count Hint 2 of 2
+expect-hidden Hints/panel/More
+tap Hints/panel/Close
+expect-hidden Hints/panel
+tap Menu/setting_btn
+wait 0.3
+tap Bg1/door3
+wait 0.5
+tap Bg1/door3/object/obj2
+wait 1.2
+tap Menu/setting_btn
+wait 0.3
+tap Menu/Walkthrough
+expect-text Hints/panel/title The painting
+)",
+                                        {});
+  EXPECT_TRUE(r.ok) << r.failure;
+}
+
+TEST(HintsFile, StagesAndTheirTermsAreChecked) {
+  std::vector<Hints_Panel::Stage> st;
+  std::string err;
+  ASSERT_TRUE(Hints_Panel::parse(R"({"stages": [{"title": "a", "done": "hit1, obj2", "hints": ["x", "y"]}]})", st, err))
+      << err;
+  ASSERT_EQ(st.size(), 1u);
+  EXPECT_EQ(st[0].hints.size(), 2u);
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"[]", "needs \"stages\""},
+      {R"({"stages": [{"done": "key3", "hints": ["x"]}]})", "stage 1: \"key3\""},
+      {R"({"stages": [{"done": "obj105", "hints": ["x"]}]})", "stage 1: \"obj105\""},
+      {R"({"stages": [{"hints": []}]})", "stage 1: has no hints"},
+      {R"({"stages": [{"hints": [3]}]})", "stage 1: hints must be a list of texts"},
+      {"{\"stages\": [", ""},
+  };
+  for (const auto& b : bad) {
+    err.clear();
+    EXPECT_FALSE(Hints_Panel::parse(b.text, st, err)) << b.text;
+    EXPECT_NE(err.find(b.error), std::string::npos) << b.text << " -> " << err;
+  }
+
+  Registry::instance().reset_class_state();
+  const std::vector<Hints_Panel::Stage> stages{{"a", "door3,obj2", {"x"}}, {"b", "", {"y"}}};
+  EXPECT_EQ(Hints_Panel::next_stage(stages), 0u);
+  Global::door_arr[3] = true;
+  EXPECT_EQ(Hints_Panel::next_stage(stages), 0u) << "every term must hold";
+  Global::obj_arr[2] = true;
+  EXPECT_EQ(Hints_Panel::next_stage(stages), 1u) << "a stage without terms is never done";
+  Registry::instance().reset_class_state();
+}
+
+// A room with one spot and the feedback node, built in code.
+class LongPress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_game_classes();
+    Registry::instance().reset_class_state();
+    Scene& s = host.scene();
+    SceneNode& room = s.root().add_child("Bg1");
+    room.local_scale = {100, 100, 1};
+    SceneNode& spot = room.add_child("spot");
+    spot.local_position = {2, 1, 0};
+    spot.add_collider().size = {1, 1};
+    fb = &s.root().add_child("feedback").add<Feedback>();
+    host.start();
+    Global::play_started = true;
+    host.step();
+  }
+  void TearDown() override { Registry::instance().reset_class_state(); }
+  HeadlessHost host;
+  Feedback* fb = nullptr;
+};
+
+TEST_F(LongPress, AStillPressShowsTheHotspotsAndADragDoesNot) {
+  host.pointer_down({-300, -200});
+  host.step_seconds(0.5f);
+  EXPECT_TRUE(fb->outlined().empty()) << "too early";
+  host.step_seconds(0.15f);
+  ASSERT_EQ(fb->outlined().size(), 1u);
+  const Vec3 at = fb->outlined()[0]->local_position;
+  EXPECT_EQ(at, Vec3(200, 100, 0)) << "outlined around the spot's collider, in canvas units";
+  host.pointer_up({-300, -200});
+  host.step_seconds(2.0f);
+  EXPECT_TRUE(fb->outlined().empty());
+
+  host.pointer_down({-300, -200});
+  host.step();
+  host.pointer_move({-200, -200});
+  host.step_seconds(1.0f);
+  host.pointer_up({-200, -200});
+  host.step();
+  EXPECT_TRUE(fb->outlined().empty()) << "a press that moves is a drag";
+
+  Global::menu_open = true;
+  host.tap_key(Key::ShowHotspots);
+  EXPECT_TRUE(fb->outlined().empty()) << "not over the menu";
+  Global::menu_open = false;
+  host.tap_key(Key::ShowHotspots);
+  EXPECT_EQ(fb->outlined().size(), 1u);
+}
+
+}  // namespace
+}  // namespace lk::test
