@@ -6,8 +6,10 @@
 // time (CLOCK_THREAD_CPUTIME_ID, so the renderer's worker threads and waits do not count).
 //   bench_desktop_busy_frame [--rounds N] [--game DIR]
 #include <GLES2/gl2.h>
+#include <sys/resource.h>
 #include <time.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +68,7 @@ struct BareQuads {
     glDeleteTextures(1, &texture);
     glDeleteProgram(program);
   }
-  void frame() {
+  void frame(bool finish = true) {
     g.clear();
     spin += 0.01f;
     for (int i = 0; i < 500; ++i) {
@@ -99,7 +101,7 @@ struct BareQuads {
     glVertexAttribPointer(lk::gl::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(lk::Vertex),
                           reinterpret_cast<const void*>(offsetof(lk::Vertex, color)));
     glDrawElements(GL_TRIANGLES, GLsizei(g.indices.size()), GL_UNSIGNED_SHORT, nullptr);
-    glFinish();
+    if (finish) glFinish();
   }
 };
 
@@ -164,11 +166,75 @@ Result measure(lk::Scene& scene, int rounds) {
     game_t.push_back(tg * 1e6 / kFramesPerRound);
     bare_t.push_back(tb * 1e6 / kFramesPerRound);
   }
+  if (std::getenv("LATCHKEY_BENCH_DUMP")) {  // where a game frame goes
+    auto per_frame = [](auto fn) {
+      const double t0 = thread_cpu_seconds();
+      for (int f = 0; f < 120; ++f) fn();
+      return (thread_cpu_seconds() - t0) * 1e6 / 120;
+    };
+    auto switches = [](auto fn) {
+      rusage a{}, b{};
+      getrusage(RUSAGE_THREAD, &a);
+      for (int f = 0; f < 120; ++f) fn();
+      getrusage(RUSAGE_THREAD, &b);
+      return double(b.ru_nvcsw - a.ru_nvcsw + b.ru_nivcsw - a.ru_nivcsw) / 120;
+    };
+    std::fprintf(stderr, "context switches per frame: game %.1f, bare %.1f\n", switches(game_frame),
+                 switches([&] { bare.frame(); }));
+    {
+      double rec = 0, fin = 0, brec = 0, bfin = 0;
+      for (int f = 0; f < 120; ++f) {
+        double t0 = thread_cpu_seconds();
+        renderer.render(scene, {kW, kH});
+        double t1 = thread_cpu_seconds();
+        glFinish();
+        double t2 = thread_cpu_seconds();
+        rec += t1 - t0;
+        fin += t2 - t1;
+      }
+      for (int f = 0; f < 120; ++f) {
+        double t0 = thread_cpu_seconds();
+        bare.frame(false);
+        double t1 = thread_cpu_seconds();
+        glFinish();
+        double t2 = thread_cpu_seconds();
+        brec += t1 - t0;
+        bfin += t2 - t1;
+      }
+      std::fprintf(stderr, "record %.0f us + finish %.0f us; bare record %.0f + finish %.0f us\n", rec / 120 * 1e6,
+                   fin / 120 * 1e6, brec / 120 * 1e6, bfin / 120 * 1e6);
+    }
+    lk::DrawList list;
+    std::fprintf(stderr, "scene.frame %.0f us, draw list %.0f us, render+finish %.0f us, finish only %.0f us\n",
+                 per_frame([&] { scene.frame(1.f / 60.f); }), per_frame([&] { lk::build_draw_list(scene, list); }),
+                 per_frame([&] {
+                   renderer.render(scene, {kW, kH});
+                   glFinish();
+                 }),
+                 per_frame([&] { glFinish(); }));
+  }
   r.game_us = lk::bench::spread(game_t).median;
   r.bare_us = lk::bench::spread(bare_t).median;
   r.items = int(renderer.last_draw_list().items.size());
+  if (std::getenv("LATCHKEY_BENCH_DUMP")) {
+    const char* kinds[] = {"picture", "shape", "text", "fill", "particles"};
+    for (const lk::DrawItem& it : renderer.last_draw_list().items) {
+      if (it.shape == lk::ShapeKind::Gradient) {
+        const lk::Vec2 p0 = it.transform.apply({it.rect.x, it.rect.y});
+        const lk::Vec2 p1 = it.transform.apply({it.rect.x + it.rect.w, it.rect.y + it.rect.h});
+        std::fprintf(stderr, "gradient r %.2f c2a %.2f b %g c %g  (%.1f,%.1f)-(%.1f,%.1f)\n", it.corner_radius,
+                     it.color2.a, it.transform.b, it.transform.c, p0.x, p0.y, p1.x, p1.y);
+      }
+      std::fprintf(stderr, "%-9s order %4d mask %u a %.2f shape %d size %.0fx%.0f %.*s\n", kinds[int(it.kind)],
+                   it.sorting_order, it.mask, it.color.a, int(it.shape),
+                   it.rect.w * std::sqrt(std::fabs(it.transform.determinant())),
+                   it.rect.h * std::sqrt(std::fabs(it.transform.determinant())), int(it.name.size()), it.name.data());
+    }
+  }
   r.draw_calls = renderer.stats().draw_calls;
   r.stencil_writes = renderer.stats().stencil_writes;
+  if (std::getenv("LATCHKEY_BENCH_DUMP"))
+    std::fprintf(stderr, "vertices %d, hidden items %d\n", renderer.stats().vertices, renderer.stats().hidden_items);
   return r;
 }
 

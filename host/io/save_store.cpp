@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace lk {
@@ -62,6 +64,25 @@ bool write_new_file(const std::string& path, std::string_view bytes) {
   return ok;
 }
 
+std::atomic<bool> g_durable{true};
+
+// Renames `temp` over `path`. Without durability, an existing `path` is swapped with `temp` in one
+// atomic step and the old content then unlinked: ext4 flushes a file's data when it is renamed
+// over another (several milliseconds on a busy disk), an exchange skips that.
+bool replace_file(const std::string& temp, const std::string& path, bool durable) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
+  struct stat st;
+  if (!durable && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(temp.c_str());
+    return true;
+  }
+#else
+  (void)durable;
+#endif
+  return ::rename(temp.c_str(), path.c_str()) == 0;
+}
+
 // Makes path.bak a second name of the current file (or a copy where hard links do not exist),
 // so the previous record survives whatever happens to the next one.
 bool keep_backup(const std::string& path, const std::string& random) {
@@ -77,7 +98,7 @@ bool keep_backup(const std::string& path, const std::string& random) {
       return false;
     }
   }
-  if (::rename(staging.c_str(), backup_path(path).c_str()) != 0) {
+  if (!replace_file(staging, backup_path(path), g_durable.load())) {
     ::unlink(staging.c_str());
     return false;
   }
@@ -105,6 +126,9 @@ WriteResult failed(WriteStatus status, const char* step, const std::string& path
 
 std::string backup_path(const std::string& path) { return path + ".bak"; }
 
+void set_durable_writes(bool on) { g_durable.store(on); }
+bool durable_writes() { return g_durable.load(); }
+
 WriteResult write_file_atomic(const std::string& path, std::string_view bytes) {
   std::string temp = path + kTempTag + "XXXXXX";
   int fd = ::mkstemp(temp.data());
@@ -117,20 +141,21 @@ WriteResult write_file_atomic(const std::string& path, std::string_view bytes) {
     return failed(status, step, temp, err);
   };
   if (!write_all(fd, bytes)) return abandon(WriteStatus::WriteFailed, "write", errno, true);
-  if (::fsync(fd) != 0) return abandon(WriteStatus::SyncFailed, "fsync", errno, true);
+  const bool durable = durable_writes();
+  if (durable && ::fsync(fd) != 0) return abandon(WriteStatus::SyncFailed, "fsync", errno, true);
   // No retry on EINTR: Linux has released the descriptor by then.
   if (::close(fd) != 0) return abandon(WriteStatus::CloseFailed, "close", errno, false);
 
   WriteResult r;
   r.backup_kept = keep_backup(path, temp.substr(temp.size() - kTempRandom));
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!replace_file(temp, path, durable)) {
     int err = errno;
     ::unlink(temp.c_str());
     WriteResult f = failed(WriteStatus::RenameFailed, "replace", path, err);
     f.backup_kept = r.backup_kept;
     return f;
   }
-  r.dir_synced = sync_folder(folder_of(path));
+  if (durable) r.dir_synced = sync_folder(folder_of(path));
   return r;
 }
 
