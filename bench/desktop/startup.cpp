@@ -5,8 +5,6 @@
 //
 // Program paths: LATCHKEY_PROGRAM and LATCHKEY_BARE_PROGRAM in the environment, else the build's
 // paths compiled in, else beside this program (../app/latchkey, ./bench_desktop_bare_sdl_gl).
-#include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/ratio_reporter.h"
 
 extern char** environ;
 
@@ -117,6 +117,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
   const std::string bare = program_path("LATCHKEY_BARE_PROGRAM", LATCHKEY_BARE_PATH, dir / "bench_desktop_bare_sdl_gl");
   const std::string data = (fs::temp_directory_path() / ("lk_bench_startup_" + std::to_string(getpid()))).string();
   double t_game = 0, t_bare = 0, mem_game = 0, mem_bare = 0;
+  std::vector<double> time_ratios, rss_diffs;
   int n = 0;
   for (auto _ : state) {
     const RunResult b = run({bare, "--frames", "1", "--size", "1280x720"});
@@ -126,6 +127,8 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(g.seconds);
+    time_ratios.push_back(g.seconds / b.seconds);
+    rss_diffs.push_back(g.peak_mb - b.peak_mb);
     t_game += g.seconds;
     t_bare += b.seconds;
     mem_game = std::max(mem_game, g.peak_mb);
@@ -135,6 +138,10 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(data, ec);
   if (n == 0) return;
+  lk::bench::record_goal(
+      {"exec -> first title frame (and exit)", "bare SDL2 + GL ES 2 1280x720 window", "x", time_ratios, 1.15, true});
+  lk::bench::record_goal(
+      {"peak RSS, more than the baseline", "bare SDL2 + GL ES 2 1280x720 window", "MiB", rss_diffs, 15, true});
   state.counters["latchkey_ms"] = 1000 * t_game / n;
   state.counters["bare_ms"] = 1000 * t_bare / n;
   state.counters["time_ratio"] = t_game / t_bare;
@@ -142,8 +149,8 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
   state.counters["bare_peak_MB"] = mem_bare;
   state.counters["memory_ratio"] = mem_game / mem_bare;
 }
-BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return lk::bench::run_with_ratios(argc, argv, "", ""); }

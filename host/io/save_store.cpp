@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "host/io/file_ops.h"
@@ -74,6 +77,24 @@ bool write_new_file(const std::string& path, std::string_view bytes) {
   return ok;
 }
 
+std::atomic<bool> g_durable{true};
+
+// Renames `temp` over `path`. Without durability, an existing `path` is swapped with `temp` in one
+// atomic step and the old content then unlinked: ext4 flushes a file's data when it is renamed
+// over another (several milliseconds on a busy disk), an exchange skips that.
+bool replace_file(const std::string& temp, const std::string& path, bool durable) {
+  const FileOps& io = file_ops();
+  struct stat st;
+  if (!durable && io.lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (io.exchange(temp.c_str(), path.c_str()) == 0) {
+      io.unlink(temp.c_str());
+      return true;
+    }
+    if (errno != ENOSYS && errno != EINVAL) return false;  // a real failure, not a missing call
+  }
+  return io.rename(temp.c_str(), path.c_str()) == 0;
+}
+
 // Makes path.bak a second name of the current file (or a copy where hard links do not exist),
 // so the previous record survives whatever happens to the next one.
 bool keep_backup(const std::string& path, const std::string& random) {
@@ -87,7 +108,7 @@ bool keep_backup(const std::string& path, const std::string& random) {
     ReadResult old = read_file(path, kCopyCap);
     if (!old.ok() || !write_new_file(staging, old.bytes)) return false;
   }
-  const bool ok = io.rename(staging.c_str(), backup_path(path).c_str()) == 0;
+  const bool ok = replace_file(staging, backup_path(path), g_durable.load());
   // When path.bak already is another name of the same file (a previous write failed at its last
   // rename), rename() succeeds without doing anything and the staging name stays: remove it.
   io.unlink(staging.c_str());
@@ -116,6 +137,9 @@ WriteResult failed(WriteStatus status, const char* step, const std::string& path
 
 std::string backup_path(const std::string& path) { return path + ".bak"; }
 
+void set_durable_writes(bool on) { g_durable.store(on); }
+bool durable_writes() { return g_durable.load(); }
+
 WriteResult write_file_atomic(const std::string& path, std::string_view bytes, const WriteOptions& options) {
   const FileOps& io = file_ops();
   std::string temp = path + kTempTag + "XXXXXX";
@@ -129,20 +153,21 @@ WriteResult write_file_atomic(const std::string& path, std::string_view bytes, c
     return failed(status, step, temp, err);
   };
   if (!write_all(fd, bytes)) return abandon(WriteStatus::WriteFailed, "write", errno, true);
-  if (io.fsync(fd) != 0) return abandon(WriteStatus::SyncFailed, "fsync", errno, true);
+  const bool durable = durable_writes();
+  if (durable && io.fsync(fd) != 0) return abandon(WriteStatus::SyncFailed, "fsync", errno, true);
   // No retry on EINTR: Linux has released the descriptor by then.
   if (io.close(fd) != 0) return abandon(WriteStatus::CloseFailed, "close", errno, false);
 
   WriteResult r;
   if (options.keep_backup) r.backup_kept = keep_backup(path, temp.substr(temp.size() - kTempRandom));
-  if (io.rename(temp.c_str(), path.c_str()) != 0) {
+  if (!replace_file(temp, path, durable)) {
     int err = errno;
     io.unlink(temp.c_str());
     WriteResult f = failed(WriteStatus::RenameFailed, "replace", path, err);
     f.backup_kept = r.backup_kept;
     return f;
   }
-  r.dir_synced = sync_folder(folder_of(path));
+  if (durable) r.dir_synced = sync_folder(folder_of(path));
   return r;
 }
 

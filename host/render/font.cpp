@@ -75,6 +75,11 @@ FontAtlas::FontAtlas(const Font& font, int pixel_size) : font_(font), pixel_size
   while (width_ < pixel_size * 8 && width_ < kMaxAtlasSize) width_ *= 2;
   height_ = width_;
   pixels_.assign(size_t(width_) * size_t(height_), 0);
+  // A solid block first, so untextured shapes can share the atlas's texture (and batch) with text.
+  for (int y = 1; y < 1 + kSolidBlock; ++y)
+    for (int x = 1; x < 1 + kSolidBlock; ++x) pixels_[size_t(y) * width_ + size_t(x)] = 255;
+  shelf_x_ = 2 + kSolidBlock;
+  shelf_h_ = kSolidBlock;
 }
 
 bool FontAtlas::grow() {

@@ -70,8 +70,13 @@ class FontAtlas {
   int height() const { return height_; }
   const std::vector<uint8_t>& pixels() const { return pixels_; }  // alpha, rows top to bottom
   uint32_t version() const { return version_; }
+  // Texture coordinates of a point inside the atlas's solid (full coverage) block, far enough from
+  // its edges that linear filtering stays solid.
+  float solid_u() const { return (1 + kSolidBlock * 0.5f) / float(width_); }
+  float solid_v() const { return (1 + kSolidBlock * 0.5f) / float(height_); }
 
  private:
+  static constexpr int kSolidBlock = 4;
   bool grow();
   const Font& font_;
   int pixel_size_;

@@ -138,6 +138,54 @@ void stroke(Geometry& g, const Affine2& m, const Rect& r, std::span<const Vec2> 
 
 }  // namespace
 
+namespace {
+
+uint32_t lerp_color(uint32_t a, uint32_t b, float t) {
+  uint32_t r = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const float ca = float((a >> shift) & 0xffu), cb = float((b >> shift) & 0xffu);
+    r |= uint32_t(std::lround(ca + (cb - ca) * t)) << shift;
+  }
+  return r;
+}
+
+Vertex lerp_vertex(const Vertex& a, const Vertex& b, float t) {
+  return {a.pos + (b.pos - a.pos) * t, a.uv + (b.uv - a.uv) * t, lerp_color(a.color, b.color, t)};
+}
+
+}  // namespace
+
+void clip_to_quad(const Geometry& in, const Vec2 quad[4], Geometry& out) {
+  float area = 0;
+  for (int i = 0; i < 4; ++i) area += cross(quad[i], quad[(i + 1) % 4]);
+  if (area == 0 || !std::isfinite(area)) return;
+  const float orient = area > 0 ? 1.f : -1.f;
+  // Each cut adds at most one vertex: a triangle cut by four edges has at most seven.
+  Vertex poly[8], next[8];
+  for (size_t t = 0; t + 2 < in.indices.size(); t += 3) {
+    int n = 3;
+    for (int k = 0; k < 3; ++k) poly[k] = in.vertices[in.indices[t + size_t(k)]];
+    for (int e = 0; e < 4 && n >= 3; ++e) {
+      const Vec2 a = quad[e], edge = quad[(e + 1) % 4] - quad[e];
+      auto side = [&](const Vertex& v) { return orient * cross(edge, v.pos - a); };
+      int m = 0;
+      for (int k = 0; k < n; ++k) {
+        const Vertex& cur = poly[k];
+        const Vertex& nxt = poly[(k + 1) % n];
+        const float sc = side(cur), sn = side(nxt);
+        if (sc >= 0) next[m++] = cur;
+        if ((sc >= 0) != (sn >= 0)) next[m++] = lerp_vertex(cur, nxt, sc / (sc - sn));
+      }
+      std::copy(next, next + m, poly);
+      n = m;
+    }
+    if (n < 3) continue;
+    const uint16_t base = uint16_t(out.vertices.size());
+    out.vertices.insert(out.vertices.end(), poly, poly + n);
+    for (int k = 1; k + 1 < n; ++k) out.indices.insert(out.indices.end(), {base, uint16_t(base + k), uint16_t(base + k + 1)});
+  }
+}
+
 void Geometry::append(const Geometry& o) {
   const uint16_t base = uint16_t(vertices.size());
   vertices.insert(vertices.end(), o.vertices.begin(), o.vertices.end());

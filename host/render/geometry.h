@@ -47,6 +47,11 @@ void add_shape(Geometry& g, const DrawItem& item, float pixel);
 // Particles as rotated square quads.
 void add_particles(Geometry& g, const DrawItem& item, const UvRect& uv);
 
+// Appends the triangles of `in` cut to the convex quad `quad` (world corners in order, either
+// winding): the part of each triangle inside the quad, with texture coordinates and colours
+// interpolated along the cut edges. A degenerate quad keeps nothing.
+void clip_to_quad(const Geometry& in, const Vec2 quad[4], Geometry& out);
+
 // Triangulates a simple polygon (either winding) by ear clipping; indices into `points`.
 // Falls back to a fan for a degenerate outline. Returns false when nothing could be made.
 bool triangulate_polygon(std::span<const Vec2> points, std::vector<uint16_t>& out);

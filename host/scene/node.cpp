@@ -108,6 +108,7 @@ void SceneNode::set_sibling_index(int index) {
   auto self = std::move(sib[size_t(from)]);
   sib.erase(sib.begin() + from);
   sib.insert(sib.begin() + index, std::move(self));
+  if (scene_) scene_->tree_changed_ = true;
 }
 
 SceneNode& SceneNode::add_child(std::string name, int index) {
@@ -122,6 +123,7 @@ SceneNode& SceneNode::adopt(std::unique_ptr<SceneNode> child, int index) {
     children_.push_back(std::move(child));
   else
     children_.insert(children_.begin() + index, std::move(child));
+  if (scene_) scene_->tree_changed_ = true;
   // A subtree built before the scene starts gets its calls from Scene::start().
   if (!scene_ || scene_->started()) c->propagate_activity(active_in_hierarchy_);
   return *c;
@@ -135,6 +137,7 @@ void SceneNode::set_parent(SceneNode* new_parent, bool keep_world_position) {
   std::unique_ptr<SceneNode> self = std::move(sib[size_t(idx)]);
   sib.erase(sib.begin() + idx);
   parent_ = nullptr;
+  if (scene_) scene_->tree_changed_ = true;
   new_parent->adopt(std::move(self));
   if (keep_world_position) set_world_position(world);
 }

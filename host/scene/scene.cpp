@@ -28,9 +28,8 @@ void collider_corners(const SceneNode& n, Vec2 out[4]) {
   out[3] = m.apply({c.offset.x - hx, c.offset.y + hy});
 }
 
-bool collider_contains(const SceneNode& n, Vec2 world) {
-  const BoxCollider& c = *n.collider();
-  const Affine2 inv = n.world_transform().inverse();
+bool collider_contains(const BoxCollider& c, const Affine2& node_world, Vec2 world) {
+  const Affine2 inv = node_world.inverse();
   if (inv.determinant() == 0) return false;  // zero scale: nothing to hit
   const Vec2 p = inv.apply(world) - c.offset;
   return std::fabs(p.x) <= std::fabs(c.size.x) * 0.5f && std::fabs(p.y) <= std::fabs(c.size.y) * 0.5f;
@@ -127,6 +126,8 @@ size_t Scene::behaviour_count() const {
 }
 
 void Scene::number_tree() {
+  if (!tree_changed_) return;
+  tree_changed_ = false;
   uint32_t order = 0;
   // Iterative pre-order walk: deep trees must not overflow the stack.
   std::vector<SceneNode*>& stack = scratch_nodes_;
@@ -166,30 +167,30 @@ void Scene::frame(float real_dt) {
 // --- input ----------------------------------------------------------------------------------
 
 SceneNode* Scene::ray_test(Vec2 world, bool skip_triggers) {
+  number_tree();
   SceneNode* best = nullptr;
   int best_order = 0;
   uint32_t best_tree = 0;
-  struct Item {
-    SceneNode* n;
-    int inherited;
-  };
-  std::vector<Item> stack{{root_.get(), 0}};
-  uint32_t order = 0;
+  // World transforms are carried down the walk instead of recomputed up each collider's chain.
+  std::vector<RayItem>& stack = ray_stack_;
+  stack.clear();
+  stack.push_back({root_.get(), 0, Affine2{}});
   while (!stack.empty()) {
-    auto [n, inherited] = stack.back();
+    const RayItem item = stack.back();
     stack.pop_back();
-    n->tree_order_ = order++;
+    SceneNode* n = item.n;
     if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
-    const int so = own_sorting_order(*n, inherited);
+    const int so = own_sorting_order(*n, item.inherited);
+    const Affine2 w = item.parent_world * n->local_transform();
     if (n->collider_ && n->collider_->enabled && !(skip_triggers && n->collider_->trigger) &&
-        collider_contains(*n, world)) {
+        collider_contains(*n->collider_, w, world)) {
       if (!best || so > best_order || (so == best_order && n->tree_order_ > best_tree)) {
         best = n;
         best_order = so;
         best_tree = n->tree_order_;
       }
     }
-    for (size_t i = n->children_.size(); i-- > 0;) stack.push_back({n->children_[i].get(), so});
+    for (size_t i = n->children_.size(); i-- > 0;) stack.push_back({n->children_[i].get(), so, w});
   }
   return best;
 }
@@ -391,6 +392,7 @@ void Scene::destroy_now(SceneNode& n) {
       if (sib[i]->handle() == h) {
         std::unique_ptr<SceneNode> dead = std::move(sib[i]);
         sib.erase(sib.begin() + long(i));
+        tree_changed_ = true;
         break;  // `dead` frees the subtree here
       }
   }

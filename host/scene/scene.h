@@ -98,7 +98,9 @@ class Scene {
   // run on the main thread at the start of the next frame.
   void post(std::function<void()> fn);
 
-  // Updates tree_order() of every node (depth first); called by frame() and the draw list.
+  // Updates tree_order() of every node (depth first) when the tree's structure changed since the
+  // last numbering (children added, moved, reordered or removed); called by frame(), the ray test
+  // and the draw list, so a steady tree is not walked for it at all.
   void number_tree();
   // Called from SceneNode when activity changes, to queue first-frame calls.
   void queue_first_frame(Behaviour& b);
@@ -125,6 +127,7 @@ class Scene {
   Viewport viewport_;
   CursorRequest cursor_;
   bool started_ = false;
+  bool tree_changed_ = true;  // tree_order() is stale
 
   std::vector<BehaviourRef<Behaviour>> first_frame_queue_;
   std::vector<NodeRef> destroy_queue_;
@@ -141,6 +144,12 @@ class Scene {
   };
   std::vector<Contact> contacts_;
   std::vector<SceneNode*> scratch_nodes_;
+  struct RayItem {
+    SceneNode* n;
+    int inherited;
+    Affine2 parent_world;
+  };
+  std::vector<RayItem> ray_stack_;
   std::vector<Behaviour*> scratch_behaviours_;
 };
 

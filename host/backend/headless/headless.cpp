@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "host/io/save_store.h"
 #include "host/log.h"
 
 namespace lk {
@@ -25,12 +26,15 @@ bool HeadlessPlatform::open_checked_url(const std::string& url) {
   return true;
 }
 
-HeadlessHost::HeadlessHost(PlatformId id) {
+// Saves of a headless run are real files (written whole and renamed into place) but not flushed to
+// the disk: a test or walkthrough never survives a power cut, and fsync would set its pace.
+HeadlessHost::HeadlessHost(PlatformId id) : durable_before_(durable_writes()) {
+  set_durable_writes(false);
   platform_.platform_id = id;
   scene_ = std::make_unique<Scene>(&platform_);
 }
 
-HeadlessHost::~HeadlessHost() = default;
+HeadlessHost::~HeadlessHost() { set_durable_writes(durable_before_); }
 
 void HeadlessHost::restart() {
   scene_.reset();

@@ -63,6 +63,22 @@ float pixel_size(const Affine2& m, float vp_scale) {
   return s > 1e-9f ? 1.f / s : 1.f;
 }
 
+// An item that paints every pixel of the frame opaquely: a filled, square-cornered rectangle or
+// gradient with opaque colours, unmasked and unrotated, covering the visible canvas.
+bool covers_frame(const DrawItem& it, float half_w, float half_h) {
+  if (it.kind != DrawKind::Shape || it.mask != 0 || it.corner_radius > 0) return false;
+  if (it.shape == ShapeKind::Rect) {
+    if (it.line_width > 0 && it.line_width < std::min(std::fabs(it.rect.w), std::fabs(it.rect.h)) * 0.5f) return false;
+  } else if (it.shape != ShapeKind::Gradient || it.color2.a < 1) {
+    return false;
+  }
+  if (it.color.a < 1 || it.transform.b != 0 || it.transform.c != 0) return false;
+  const Vec2 p0 = it.transform.apply({it.rect.x, it.rect.y});
+  const Vec2 p1 = it.transform.apply({it.rect.x + it.rect.w, it.rect.y + it.rect.h});
+  return std::min(p0.x, p1.x) <= -half_w && std::max(p0.x, p1.x) >= half_w && std::min(p0.y, p1.y) <= -half_h &&
+         std::max(p0.y, p1.y) >= half_h;
+}
+
 }  // namespace
 
 std::unique_ptr<Renderer> make_gles2_renderer() { return std::make_unique<Gles2Renderer>(); }
@@ -77,8 +93,8 @@ Gles2Renderer::~Gles2Renderer() {
   for (GLuint t : uploaded_) textures.push_back(t);
   for (GLuint t : textures)
     if (t) glDeleteTextures(1, &t);
-  glDeleteBuffers(1, &vbo_);
-  glDeleteBuffers(1, &ibo_);
+  glDeleteBuffers(kBufferRing, vbo_);
+  glDeleteBuffers(kBufferRing, ibo_);
   glDeleteProgram(program_);
   glDeleteProgram(mask_program_);
 }
@@ -92,8 +108,8 @@ bool Gles2Renderer::init(Scene& scene) {
   tex_uniform_ = glGetUniformLocation(program_, "u_tex");
   mask_proj_ = glGetUniformLocation(mask_program_, "u_proj");
   mask_tex_uniform_ = glGetUniformLocation(mask_program_, "u_tex");
-  glGenBuffers(1, &vbo_);
-  glGenBuffers(1, &ibo_);
+  glGenBuffers(kBufferRing, vbo_);
+  glGenBuffers(kBufferRing, ibo_);
 
   white_ = gl::make_texture();
   PixelImage white{1, 1, {255, 255, 255, 255}};
@@ -154,22 +170,29 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | (has_stencil_ ? GL_STENCIL_BUFFER_BIT : 0));
 
-  glActiveTexture(GL_TEXTURE0);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  glEnableVertexAttribArray(gl::kPosition);
-  glEnableVertexAttribArray(gl::kTexCoord);
-  glEnableVertexAttribArray(gl::kColor);
-  use_program(program_, proj_);
-
   current_texture_ = 0;
   current_mask_ = 0;
+  stencil_on_ = false;
+  clip_ = false;
   stencil_ref_ = 0;
   last_picture_.clear();
   last_picture_texture_ = 0;
   batch_.clear();
+  frame_.clear();
+  commands_.clear();
+  uploads_.clear();
 
-  for (const DrawItem& it : list.items) {
+  // What lies under the last item that paints the whole frame opaquely cannot be seen.
+  size_t first = 0;
+  const float half_w = float(target.width) * 0.5f / vp_scale, half_h = float(target.height) * 0.5f / vp_scale;
+  for (size_t i = list.items.size(); i-- > 0;)
+    if (covers_frame(list.items[i], half_w, half_h)) {
+      first = i;
+      break;
+    }
+  stats_.hidden_items = int(first);
+
+  for (const DrawItem& it : std::span<const DrawItem>(list.items).subspan(first)) {
     set_mask(scene, list, it.mask);
     switch (it.kind) {
       case DrawKind::Picture:
@@ -177,8 +200,12 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
         const GLuint tex = picture_texture(scene, it.name, it.texture);
         if (!tex) break;
         const UvRect uv = uv_for(it, tex);
-        if (it.kind == DrawKind::Picture) {
+        if (it.kind == DrawKind::Picture && !clip_) {
           if (prepare(tex, 4)) add_quad(batch_, it.transform, it.rect, uv, pack_premultiplied(it.color));
+        } else if (it.kind == DrawKind::Picture) {
+          scratch_.clear();
+          add_quad(scratch_, it.transform, it.rect, uv, pack_premultiplied(it.color));
+          emit(tex, scratch_);
         } else {
           scratch_.clear();
           add_fill(scratch_, it, uv);
@@ -189,7 +216,7 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
       case DrawKind::Shape:
         scratch_.clear();
         add_shape(scratch_, it, pixel_size(it.transform, vp_scale));
-        emit(white_, scratch_);
+        emit(solid_texture(scratch_), scratch_);
         break;
       case DrawKind::Text: draw_text(scene, it, vp_scale); break;
       case DrawKind::Particles: {
@@ -203,7 +230,70 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
     }
   }
   flush();
+  submit();
   glDisable(GL_STENCIL_TEST);
+}
+
+// The frame's geometry goes to the GPU in one upload per buffer, then the recorded draws and
+// state changes run in order. One upload instead of one per batch matters: a driver may wait
+// for earlier draws before it lets a buffer they read be rewritten.
+void Gles2Renderer::submit() {
+  glActiveTexture(GL_TEXTURE0);
+  ring_ = (ring_ + 1) % kBufferRing;
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_[ring_]);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_[ring_]);
+  if (!frame_.indices.empty()) {
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame_.vertices.size() * sizeof(Vertex)), frame_.vertices.data(),
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame_.indices.size() * sizeof(uint16_t)),
+                 frame_.indices.data(), GL_STREAM_DRAW);
+  }
+  glEnableVertexAttribArray(gl::kPosition);
+  glEnableVertexAttribArray(gl::kTexCoord);
+  glEnableVertexAttribArray(gl::kColor);
+  use_program(program_, proj_);
+  GLuint bound = 0;
+  bool first = true;
+  for (const Command& c : commands_) {
+    switch (c.kind) {
+      case Command::Draw: {
+        if (first || c.texture != bound) glBindTexture(GL_TEXTURE_2D, c.texture);
+        bound = c.texture;
+        first = false;
+        const size_t base = size_t(c.first_vertex) * sizeof(Vertex);
+        glVertexAttribPointer(gl::kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(base + offsetof(Vertex, pos)));
+        glVertexAttribPointer(gl::kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(base + offsetof(Vertex, uv)));
+        glVertexAttribPointer(gl::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(base + offsetof(Vertex, color)));
+        glDrawElements(GL_TRIANGLES, GLsizei(c.index_count), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(size_t(c.first_index) * sizeof(uint16_t)));
+        break;
+      }
+      case Command::MaskBegin:
+        if (c.clear_stencil) glClear(GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, c.ref, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        use_program(mask_program_, mask_proj_);
+        break;
+      case Command::MaskEnd:
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilFunc(GL_EQUAL, c.ref, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        use_program(program_, proj_);
+        break;
+      case Command::StencilOff: glDisable(GL_STENCIL_TEST); break;
+      case Command::Upload: {
+        const Upload& u = uploads_[c.upload];
+        gl::upload_coverage(c.texture, u.width, u.height, u.pixels.data());
+        bound = c.texture;  // the upload binds it
+        break;
+      }
+    }
+  }
 }
 
 bool Gles2Renderer::prepare(GLuint texture, size_t vertices) {
@@ -217,7 +307,26 @@ bool Gles2Renderer::prepare(GLuint texture, size_t vertices) {
 
 void Gles2Renderer::emit(GLuint texture, const Geometry& g) {
   if (g.indices.empty()) return;
-  if (prepare(texture, g.vertices.size())) batch_.append(g);
+  const Geometry* src = &g;
+  if (clip_) {
+    clipped_.clear();
+    clip_to_quad(g, clip_quad_, clipped_);
+    if (clipped_.indices.empty()) return;
+    src = &clipped_;
+  }
+  if (prepare(texture, src->vertices.size())) batch_.append(*src);
+}
+
+// Untextured geometry samples a solid texel. A glyph atlas has a solid block, so shapes use the
+// batch's atlas (or the last atlas drawn from) and join the text around them in one draw.
+GLuint Gles2Renderer::solid_texture(Geometry& g) {
+  auto solid = atlas_by_texture_.find(current_texture_);
+  if (solid == atlas_by_texture_.end()) solid = atlas_by_texture_.find(last_atlas_texture_);
+  if (solid == atlas_by_texture_.end()) return white_;
+  const AtlasTexture& t = atlas_textures_[solid->second];
+  const Vec2 uv{t.solid_u, t.solid_v};
+  for (Vertex& v : g.vertices) v.uv = uv;
+  return solid->first;
 }
 
 void Gles2Renderer::flush() {
@@ -225,18 +334,16 @@ void Gles2Renderer::flush() {
     batch_.clear();
     return;
   }
-  glBindTexture(GL_TEXTURE_2D, current_texture_);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch_.vertices.size() * sizeof(Vertex)), batch_.vertices.data(),
-               GL_STREAM_DRAW);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch_.indices.size() * sizeof(uint16_t)), batch_.indices.data(),
-               GL_STREAM_DRAW);
-  glVertexAttribPointer(gl::kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, pos)));
-  glVertexAttribPointer(gl::kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-  glVertexAttribPointer(gl::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, color)));
-  glDrawElements(GL_TRIANGLES, GLsizei(batch_.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+  // Indices stay relative to the batch's first vertex (the draw points the attributes there).
+  Command c;
+  c.kind = Command::Draw;
+  c.texture = current_texture_;
+  c.first_vertex = uint32_t(frame_.vertices.size());
+  c.first_index = uint32_t(frame_.indices.size());
+  c.index_count = uint32_t(batch_.indices.size());
+  commands_.push_back(c);
+  frame_.vertices.insert(frame_.vertices.end(), batch_.vertices.begin(), batch_.vertices.end());
+  frame_.indices.insert(frame_.indices.end(), batch_.indices.begin(), batch_.indices.end());
   ++stats_.draw_calls;
   stats_.vertices += int(batch_.vertices.size());
   batch_.clear();
@@ -244,27 +351,46 @@ void Gles2Renderer::flush() {
 
 void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
   if (id == current_mask_) return;
-  flush();
   current_mask_ = id;
+  clip_ = false;
+  // One plain rectangle (no picture) clips on the CPU: the items' triangles are cut to it, so
+  // they stay in the running batch and need no stencil pass.
+  const std::span<const uint32_t> members = list.mask_set(id);
+  if (members.size() == 1 && list.masks[members[0]].picture.empty() && !list.masks[members[0]].texture) {
+    const DrawMask& m = list.masks[members[0]];
+    const Rect& r = m.rect;
+    clip_quad_[0] = m.transform.apply({r.x, r.y});
+    clip_quad_[1] = m.transform.apply({r.x + r.w, r.y});
+    clip_quad_[2] = m.transform.apply({r.x + r.w, r.y + r.h});
+    clip_quad_[3] = m.transform.apply({r.x, r.y + r.h});
+    clip_ = true;
+  }
+  if (id == 0 || clip_) {
+    if (stencil_on_) {
+      flush();
+      Command c;
+      c.kind = Command::StencilOff;
+      commands_.push_back(c);
+      stencil_on_ = false;
+    }
+    return;
+  }
+  flush();
   if (!has_stencil_) {
-    if (id && !stencil_warned_) log_warning("GL renderer: no stencil buffer; sprite masks are ignored");
-    stencil_warned_ = stencil_warned_ || id;
+    if (!stencil_warned_) log_warning("GL renderer: no stencil buffer; sprite masks are ignored");
+    stencil_warned_ = true;
     return;
   }
-  if (id == 0) {
-    glDisable(GL_STENCIL_TEST);
-    return;
-  }
+  stencil_on_ = true;
+  Command c;
+  c.kind = Command::MaskBegin;
   if (++stencil_ref_ > 255) {
-    glClear(GL_STENCIL_BUFFER_BIT);
+    c.clear_stencil = true;
     stencil_ref_ = 1;
   }
-  glEnable(GL_STENCIL_TEST);
-  glStencilFunc(GL_ALWAYS, stencil_ref_, 0xff);
-  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  use_program(mask_program_, mask_proj_);
-  for (uint32_t m : list.mask_set(id)) {
+  c.ref = stencil_ref_;
+  commands_.push_back(c);
+  for (uint32_t m : members) {
     const DrawMask& mask = list.masks[m];
     GLuint tex = white_;
     if (!mask.picture.empty() || mask.texture) {
@@ -275,10 +401,8 @@ void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
   }
   flush();
   ++stats_.stencil_writes;
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glStencilFunc(GL_EQUAL, stencil_ref_, 0xff);
-  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-  use_program(program_, proj_);
+  c.kind = Command::MaskEnd;
+  commands_.push_back(c);
 }
 
 UvRect Gles2Renderer::uv_for(const DrawItem& it, GLuint texture) const {
@@ -328,10 +452,21 @@ GLuint Gles2Renderer::atlas_texture(const FontAtlas& atlas) {
   AtlasTexture& t = atlas_textures_[&atlas];
   if (!t.texture) t.texture = gl::make_texture();
   if (t.version != atlas.version()) {
-    flush();  // batched glyphs may use the old pixels or coordinates
-    gl::upload_coverage(t.texture, atlas.width(), atlas.height(), atlas.pixels().data());
+    // Glyphs recorded so far may use the old pixels or coordinates: the upload takes its place
+    // among the recorded draws, with a copy of the pixels as they are now.
+    flush();
+    Command c;
+    c.kind = Command::Upload;
+    c.texture = t.texture;
+    c.upload = uint32_t(uploads_.size());
+    uploads_.push_back({atlas.width(), atlas.height(), atlas.pixels()});
+    commands_.push_back(c);
     t.version = atlas.version();
+    t.solid_u = atlas.solid_u();
+    t.solid_v = atlas.solid_v();
+    atlas_by_texture_[t.texture] = &atlas;
   }
+  last_atlas_texture_ = t.texture;
   return t.texture;
 }
 
@@ -348,10 +483,16 @@ void Gles2Renderer::draw_text(Scene& scene, const DrawItem& it, float vp_scale) 
   const float fs = it.font_size;
   for (const GlyphPlacement& gp : layout_.glyphs) {
     const AtlasGlyph* g = atlas->glyph(gp.codepoint);
-    if (!g || g->empty || !prepare(tex, 4)) continue;
-    add_quad(batch_, it.transform,
-             {gp.pen.x + g->x0 * fs, gp.pen.y + g->y0 * fs, (g->x1 - g->x0) * fs, (g->y1 - g->y0) * fs},
-             {g->u0, g->v0, g->u1, g->v1}, color);
+    if (!g || g->empty) continue;
+    const Rect box{gp.pen.x + g->x0 * fs, gp.pen.y + g->y0 * fs, (g->x1 - g->x0) * fs, (g->y1 - g->y0) * fs};
+    const UvRect uv{g->u0, g->v0, g->u1, g->v1};
+    if (clip_) {
+      scratch_.clear();
+      add_quad(scratch_, it.transform, box, uv, color);
+      emit(tex, scratch_);
+    } else if (prepare(tex, 4)) {
+      add_quad(batch_, it.transform, box, uv, color);
+    }
   }
 }
 

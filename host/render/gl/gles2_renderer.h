@@ -32,6 +32,7 @@ struct Gles2Stats {
   int draw_calls = 0;
   int vertices = 0;
   int stencil_writes = 0;
+  int hidden_items = 0;  // items under one that paints the whole frame, not drawn
 };
 
 class Gles2Renderer : public Renderer {
@@ -54,8 +55,10 @@ class Gles2Renderer : public Renderer {
 
  private:
   void flush();
+  void submit();
   bool prepare(GLuint texture, size_t vertices);
   void emit(GLuint texture, const Geometry& g);
+  GLuint solid_texture(Geometry& g);
   void set_mask(Scene& scene, const DrawList& list, uint32_t id);
   void use_program(GLuint program, GLint proj_uniform);
   GLuint picture_texture(Scene& scene, std::string_view name, uint32_t runtime);
@@ -68,15 +71,37 @@ class Gles2Renderer : public Renderer {
   bool stencil_warned_ = false;
   GLuint program_ = 0, mask_program_ = 0;
   GLint proj_ = -1, mask_proj_ = -1, tex_uniform_ = -1, mask_tex_uniform_ = -1;
-  GLuint vbo_ = 0, ibo_ = 0;
+  static constexpr int kBufferRing = 2;  // a frame's buffers are not rewritten by the next frame
+  GLuint vbo_[kBufferRing] = {}, ibo_[kBufferRing] = {};
+  int ring_ = 0;
   GLuint white_ = 0, dot_ = 0, capture_ = 0;
   int capture_w_ = 0, capture_h_ = 0;
   int frame_w_ = 0, frame_h_ = 0;
   float proj_values_[4] = {1, 1, 0, 0};
 
   Geometry batch_, scratch_;
+  // The frame as recorded: all batches' geometry and, in order, draws and state changes.
+  struct Command {
+    enum Kind : uint8_t { Draw, MaskBegin, MaskEnd, StencilOff, Upload } kind = Draw;
+    bool clear_stencil = false;  // MaskBegin: the reference values wrapped around
+    int ref = 0;                 // MaskBegin / MaskEnd: the stencil reference
+    GLuint texture = 0;          // Draw, Upload
+    uint32_t first_vertex = 0, first_index = 0, index_count = 0;
+    uint32_t upload = 0;  // Upload: index into uploads_
+  };
+  struct Upload {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // coverage
+  };
+  Geometry frame_;
+  std::vector<Command> commands_;
+  std::vector<Upload> uploads_;
   GLuint current_texture_ = 0;
   uint32_t current_mask_ = 0;
+  bool stencil_on_ = false;  // the current mask set is drawn through the stencil
+  bool clip_ = false;        // the current mask set is one rectangle, cut on the CPU
+  Vec2 clip_quad_[4];
+  Geometry clipped_;
   int stencil_ref_ = 0;
   Gles2Stats stats_;
 
@@ -86,8 +111,11 @@ class Gles2Renderer : public Renderer {
   struct AtlasTexture {
     GLuint texture = 0;
     uint32_t version = 0;
+    float solid_u = 0, solid_v = 0;  // of the pixels last uploaded
   };
   std::unordered_map<const FontAtlas*, AtlasTexture> atlas_textures_;
+  std::unordered_map<GLuint, const FontAtlas*> atlas_by_texture_;  // uploaded atlases
+  GLuint last_atlas_texture_ = 0;
   std::unordered_map<std::string, GLuint> file_textures_;  // by resolved path
   std::unordered_set<std::string> failed_pictures_;
   std::unordered_set<GLuint> uploaded_;  // run-time textures

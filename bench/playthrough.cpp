@@ -1,0 +1,77 @@
+// The headless playthrough of the shipped game's full walkthrough: game time over real time, each
+// run in a fresh data folder, with its saves and restarts (the headless host writes its saves
+// without durability flushes; the record and the atomic rename stay).
+//   bench_playthrough [--rounds N] [--game DIR]
+#include "game/tools/playthrough.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "host/backend/headless/headless.h"
+#include "host/log.h"
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  int rounds = 9;
+#ifdef LATCHKEY_SOURCE_DIR
+  std::string game = std::string(LATCHKEY_SOURCE_DIR) + "/games/demo";
+#else
+  std::string game = "games/demo";
+#endif
+  if (const char* d = std::getenv("LATCHKEY_GAME_DIR"); d && *d) game = d;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--rounds") == 0)
+      rounds = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--game") == 0)
+      game = argv[i + 1];
+  }
+  lk::set_log_echo(false);
+  std::ifstream in(game + "/walkthrough.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const lk::ParsedWalkthrough walk = lk::parse_walkthrough(text.str(), "walkthrough.txt");
+  if (!in || !walk.errors.empty()) {
+    std::fprintf(stderr, "no walkthrough in %s\n", game.c_str());
+    return 1;
+  }
+  std::vector<double> speed;
+  double game_seconds = 0, real_seconds = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const fs::path data = fs::temp_directory_path() / ("lk_bench_walk_" + std::to_string(round));
+    std::error_code ec;
+    fs::remove_all(data, ec);
+    fs::create_directories(data, ec);
+    long frames = 0;
+    lk::PlaythroughOptions opt;
+    opt.data_dir = data.string();
+    bool hooked = false;  // the host keeps its hooks over restarts
+    opt.on_start = [&](lk::HeadlessHost& host) {
+      if (!hooked) host.add_frame_hook([&frames] { ++frames; });
+      hooked = true;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    const lk::PlaythroughResult r = lk::run_playthrough(game, walk, "walkthrough.txt", opt);
+    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    fs::remove_all(data, ec);
+    if (!r.ok) {
+      std::fprintf(stderr, "the walkthrough failed: %s\n", r.failure.c_str());
+      return 1;
+    }
+    game_seconds = double(frames) * double(opt.step_seconds);
+    real_seconds = real;
+    speed.push_back(game_seconds / real);
+  }
+  std::printf("walkthrough: %.0f s of game time; the last run took %.1f ms\n", game_seconds, real_seconds * 1e3);
+  lk::bench::record_goal(
+      {"headless playthrough, full walkthrough", "real time of its game time", "x", speed, 2000, false});
+  lk::bench::print_goal_rows();
+  return 0;
+}
