@@ -12,7 +12,8 @@
 
 namespace lk {
 
-enum class Key : uint8_t { Escape, Back, Left, Right, Up, Down, Enter, Space, F11, Count };
+// Tab and Shift move the keyboard focus (host/input/key_focus.h); Shift is only ever held.
+enum class Key : uint8_t { Escape, Back, Left, Right, Up, Down, Enter, Space, F11, Tab, Shift, Count };
 
 struct InputEvent {
   enum Kind : uint8_t { PointerMove, PointerDown, PointerUp, KeyDown, KeyUp } kind;
