@@ -138,6 +138,8 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   config.vsync = opt.vsync;
   config.frames = opt.frames;
   config.screenshot = opt.screenshot;
+  // A scripted run of N frames (screenshots) must not depend on which window has the focus.
+  config.pause_in_background = opt.frames == 0;
 
   DesktopApp app(platform);
   if (!app.open(config)) return 1;
