@@ -59,7 +59,7 @@ class ShotWriter {
 
 constexpr const char* kUsage =
     "usage: latchkey playthrough GAME_DIR WALKTHROUGH [--verbose] [--android|--web] [--shots DIR]\n"
-    "                            [--step SECONDS | --fps N] [--data-dir DIR]\n";
+    "                            [--step SECONDS | --fps N] [--data-dir DIR] [--keys]\n";
 
 int run_playthrough_command(const std::vector<std::string>& args) {
   std::vector<std::string> files;
@@ -75,6 +75,8 @@ int run_playthrough_command(const std::vector<std::string>& args) {
       opt.platform = lk::PlatformId::WebPage;
     else if (args[i] == "--shots" && i + 1 < args.size())
       shots = args[++i];
+    else if (args[i] == "--keys")
+      opt.keys_only = true;
     else if (args[i] == "--data-dir" && i + 1 < args.size())
       opt.data_dir = args[++i];
     else if ((args[i] == "--step" || args[i] == "--fps") && i + 1 < args.size()) {
@@ -134,7 +136,7 @@ int run_playthrough_command(const std::vector<std::string>& args) {
 
 const lk::CommandRegistrar playthrough_command{{"playthrough",
                                                 "GAME_DIR WALKTHROUGH [--shots DIR] [--step S|--fps N] "
-                                                "[--data-dir DIR] [--android|--web] [--verbose]",
+                                                "[--data-dir DIR] [--keys] [--android|--web] [--verbose]",
                                                 "play a game headless from a walkthrough and check it (--shots: "
                                                 "a PNG per shot step)",
                                                 run_playthrough_command}};

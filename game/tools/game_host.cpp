@@ -20,12 +20,16 @@ GameHost::GameHost(std::string game_dir, GameHostOptions options)
   if (!opt_.data_dir.empty()) host_.platform().data_folder = opt_.data_dir;
 }
 
-GameHost::~GameHost() { SaveWriter::shared().flush(); }
+GameHost::~GameHost() {
+  keys_.detach();
+  SaveWriter::shared().flush();
+}
 
 std::string GameHost::start() { return boot(); }
 
 std::string GameHost::restart() {
   SaveWriter::shared().flush();
+  keys_.detach();
   host_.restart();
   return boot();
 }
@@ -53,6 +57,7 @@ std::string GameHost::boot() {
   dialogs_->attach(s);
   ads_->attach(s);
   host_.start();
+  keys_.attach(s);
   host_.step(2);
   return "";
 }

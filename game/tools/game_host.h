@@ -22,6 +22,7 @@
 #include "host/audio/null_audio.h"
 #include "host/backend/headless/headless.h"
 #include "host/log.h"
+#include "host/scene/key_focus.h"
 #include "host/services/dialogs.h"
 #include "host/services/simulated_ads.h"
 
@@ -51,6 +52,9 @@ class GameHost {
   NullAudio& audio() { return *audio_; }
   EngineDialogs& dialogs() { return *dialogs_; }
   SimulatedAdNetwork& ads() { return *ads_; }
+  // Keyboard play, attached as the programs attach it (Tab, arrows, Enter and Space move and use
+  // the focus ring instead of reaching the game).
+  KeyFocus& keys() { return keys_; }
   const std::string& game_dir() const { return game_dir_; }
 
   SceneNode* find(const std::string& path);
@@ -79,6 +83,7 @@ class GameHost {
   std::unique_ptr<NullAudio> audio_;
   std::unique_ptr<EngineDialogs> dialogs_;
   std::unique_ptr<SimulatedAdNetwork> ads_;
+  KeyFocus keys_;
 };
 
 }  // namespace lk

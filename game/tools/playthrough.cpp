@@ -1,5 +1,6 @@
 #include "game/tools/playthrough.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -29,7 +30,7 @@ constexpr Verb kVerbs[] = {
     {"expect-hidden", 1, 1}, {"expect-flag", 2, 3}, {"expect-items", 1, -1}, {"expect-text", 1, -1},
     {"expect-played", 1, 1}, {"expect-log", 1, -1}, {"settle", 1, 1},        {"restart", 0, 0},
     {"shot", 1, 1},          {"press", 1, 1},       {"move-to", 1, -1},      {"release", 0, 1},
-    {"expect-value", 3, -1}, {"time-scale", 1, 1},
+    {"expect-value", 3, -1}, {"time-scale", 1, 1},  {"focus", 1, 1},
 };
 
 const Verb* find_verb(const std::string& v) {
@@ -266,12 +267,14 @@ class Session {
     HeadlessHost& host = game_.host();
     std::string failure;
     if (st.verb == "tap") {
-      failure = game_.tap(a[0]);
+      failure = opt_.keys_only ? key_tap(a[0]) : game_.tap(a[0]);
       if (failure.empty()) settle();
     } else if (st.verb == "drag") {
-      failure = game_.drag(a[0], a[1]);
+      failure = opt_.keys_only ? key_drag(a[0], a[1]) : game_.drag(a[0], a[1]);
       if (failure.empty()) settle();
-    } else if (st.verb == "press" || st.verb == "move-to" || st.verb == "release")
+    } else if (st.verb == "focus")
+      failure = focus(a[0]);
+    else if (st.verb == "press" || st.verb == "move-to" || st.verb == "release")
       failure = pointer_step(st);
     else if (st.verb == "wait")
       host.step_seconds(*parse_float(a[0]));
@@ -349,6 +352,64 @@ class Session {
     settle();
   }
 
+  // One key press and let go, in one frame.
+  void press_key(Key k) {
+    HeadlessHost& host = game_.host();
+    host.key_down(k);
+    host.key_up(k);
+    host.step();
+  }
+
+  // Tab or Shift+Tab, whichever reaches the node in fewer presses, until the ring is on it.
+  std::string focus(const std::string& path) {
+    SceneNode* target = game_.find(path);
+    if (!target) return path.rfind("item:", 0) == 0 ? "the item is not in the inventory" : "no such node";
+    KeyFocus& kf = game_.keys();
+    for (int presses = 0; kf.focused() != target; ++presses) {
+      const std::vector<SceneNode*> list = kf.order();
+      const auto t = std::find(list.begin(), list.end(), target);
+      if (t == list.end()) {
+        Vec2 at;
+        const std::string why = game_.pressable(path, at);
+        return "the keyboard focus cannot reach it (" + (why.empty() ? std::string("not reachable") : why) + ")";
+      }
+      if (presses > int(list.size()))
+        return "the keyboard focus does not arrive (" + std::to_string(presses) + " presses)";
+      const long n = long(list.size());
+      const auto c = std::find(list.begin(), list.end(), kf.focused());
+      const long ti = long(t - list.begin());
+      const long ci = c == list.end() ? -1 : long(c - list.begin());
+      const long forward = ci < 0 ? ti + 1 : (ti - ci + n) % n;
+      const long back = ci < 0 ? n - ti : (ci - ti + n) % n;
+      HeadlessHost& host = game_.host();
+      if (back < forward) host.key_down(Key::Shift);
+      press_key(Key::Tab);
+      if (back < forward) host.key_up(Key::Shift);
+    }
+    return "";
+  }
+
+  std::string key_tap(const std::string& path) {
+    if (std::string bad = focus(path); !bad.empty()) return bad;
+    HeadlessHost& host = game_.host();
+    host.key_down(Key::Enter);
+    host.step();
+    host.key_up(Key::Enter);
+    host.step(2);  // the release is decided the frame after the key is let go
+    return "";
+  }
+
+  std::string key_drag(const std::string& from, const std::string& to) {
+    if (std::string bad = key_tap(from); !bad.empty()) return "from: " + bad;
+    if (!game_.keys().carrying()) return "from: Enter did not pick it up";
+    SceneNode* target = game_.find(to);
+    if (!target) return "to: no such node";
+    if (!target->active_in_hierarchy()) return "to: hidden" + game_.hidden_because(to);
+    if (std::string bad = key_tap(to); !bad.empty()) return "to: " + bad;
+    game_.host().run_until([&] { return !game_.keys().carrying(); }, 1.f);
+    return "";
+  }
+
   // A point: "@X,Y" or a node's collider centre (the node must exist and be shown).
   std::string point(const std::string& p, Vec2& at) {
     if (std::optional<Vec2> v = parse_point(p)) {
@@ -410,7 +471,10 @@ class Session {
     const DialogAnswer ans = button == "accept"    ? DialogAnswer::Accept
                              : button == "neutral" ? DialogAnswer::Neutral
                                                    : DialogAnswer::Decline;
-    if (!dialogs.answer(ans)) return "the dialog has no " + button + " button";
+    if (opt_.keys_only) {
+      if (std::string bad = key_tap("dialog/panel/" + button); !bad.empty()) return bad;
+    } else if (!dialogs.answer(ans))
+      return "the dialog has no " + button + " button";
     settle();
     return "";
   }
@@ -419,7 +483,10 @@ class Session {
     SimulatedAdNetwork& ads = game_.ads();
     if (!game_.host().run_until([&] { return ads.close_available(); }, max_seconds))
       return ads.showing().empty() ? "no ad on screen" : "the ad offers no close button";
-    ads.close();
+    if (opt_.keys_only) {
+      if (std::string bad = key_tap("ad_overlay/close"); !bad.empty()) return bad;
+    } else
+      ads.close();
     settle();
     return "";
   }

@@ -15,6 +15,8 @@
 //   release [PATH]            move to PATH (if given) and let go there
 //   wait SECONDS              let the game run
 //   wait-until-shown PATH [MAX_SECONDS]   run until the node is shown (default at most 10 s)
+//   focus PATH                press Tab (or Shift+Tab, whichever is shorter) until the keyboard
+//                             focus ring is on the node; fails when keys cannot reach it
 //   key NAME                  escape, back, left, right, up, down, enter, space, tab or shift-tab
 //   answer TITLE BUTTON       answer the open dialog whose title contains TITLE (use _ for a
 //                             space); BUTTON is accept, neutral or decline
@@ -36,6 +38,10 @@
 //   settle SECONDS            change the wait after input steps
 //   restart                   end the program and start it again on the same data folder
 //   shot NAME                 a screenshot point: handed to options.on_shot (ignored without one)
+//
+// With `keys_only`, every tap, drag, dialog answer and ad close is played with keys as a player
+// without a mouse would: Tab to the node, Enter; for a drag, Enter on the item, Tab to the target,
+// Enter. So the walkthrough shows that the game can be played with keys alone.
 //
 // The run stops at the first failed step; its message names the file and line. An error-level
 // log line written by the game also fails the step during which it was written, unless one of
@@ -72,6 +78,7 @@ struct PlaythroughOptions {
   PlatformId platform = PlatformId::Other;
   std::string data_dir;  // empty: a fresh temporary folder
   float step_seconds = 1.f / 60.f;
+  bool keys_only = false;  // play input steps with keys (see above)
   // Runs after every program start, before the scene loads (install services, e.g. HTTP).
   std::function<void(HeadlessHost&)> on_start;
   // Called for every step before it runs (progress output).

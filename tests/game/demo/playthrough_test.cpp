@@ -221,6 +221,27 @@ TEST_F(Playthrough, QuotedPathsReachNamesWithSpaces) {
   EXPECT_TRUE(r.ok) << r.failure;
 }
 
+TEST_F(Playthrough, KeysOnlyPlaysTapsAndDragsWithTabAndEnter) {
+  bool ok = false;
+  game_ = write_mini_game({}, ok);
+  PlaythroughOptions o;
+  o.keys_only = true;
+  const char* walk =
+      "tap Title/Play_Page/Play\n"
+      "tap Bg1/obj2\n"
+      "wait 1.2\n"
+      "drag item:2 Bg1/board5\n"
+      "expect-flag hit_arr 2 true\n";
+  PlaythroughResult r = run_playthrough(game_, parse_walkthrough(walk, "w.txt"), "w.txt", o);
+  EXPECT_TRUE(r.ok) << r.failure;
+  // A node covered by another is as unreachable for keys as for the pointer.
+  r = play("focus Title/Play_Page/Play\n",
+           {{R"({"name": "Resume"})", R"({"name": "Resume"}, {"name": "cover", "collider": {"size": [2000, 2000]}})"}});
+  EXPECT_NE(r.failure.find("the keyboard focus cannot reach it (covered by \"Title/Play_Page/cover\")"),
+            std::string::npos)
+      << r.failure;
+}
+
 TEST_F(Playthrough, TimeScaleZeroHoldsDelayedWork) {
   // The collected object's flight into the bar is a tween: at scale 0 the item never arrives.
   PlaythroughResult r = play("tap Title/Play_Page/Play\ntime-scale 0\ntap Bg1/obj2\nwait 2\nexpect-hidden item:2\n");
@@ -232,16 +253,23 @@ TEST_F(Playthrough, TimeScaleZeroHoldsDelayedWork) {
 TEST(ShippedWalkthroughs, AllPass) {
   set_log_echo(false);
   const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
-  const std::pair<const char*, PlatformId> walks[] = {{"walkthrough.txt", PlatformId::Other},
-                                                      {"walkthrough-resume.txt", PlatformId::Other},
-                                                      {"walkthrough-android.txt", PlatformId::Android}};
-  for (const auto& [file, platform] : walks) {
+  struct Walk {
+    const char* file;
+    PlatformId platform;
+    bool keys_only;
+  } walks[] = {{"walkthrough.txt", PlatformId::Other, false},
+               {"walkthrough-resume.txt", PlatformId::Other, false},
+               {"walkthrough-android.txt", PlatformId::Android, false},
+               {"walkthrough-keys.txt", PlatformId::Other, false},
+               {"walkthrough.txt", PlatformId::Other, true}};
+  for (const auto& [file, platform, keys_only] : walks) {
     std::ifstream in(game + "/" + file);
     ASSERT_TRUE(in) << file;
     std::stringstream text;
     text << in.rdbuf();
     PlaythroughOptions o;
     o.platform = platform;
+    o.keys_only = keys_only;
     const PlaythroughResult r = run_playthrough(game, parse_walkthrough(text.str(), file), file, o);
     EXPECT_TRUE(r.ok) << r.failure;
   }
