@@ -16,6 +16,11 @@ bin=${LATCHKEY_BIN:-build/ci/app/latchkey}
 "$bin" playthrough games/demo games/demo/walkthrough-keys.txt
 "$bin" playthrough games/demo games/demo/walkthrough.txt --keys
 "$bin" playthrough games/demo games/demo/walkthrough-resume.txt --keys
+# The random tester, a few seeds for a bounded time of play. "Please Watch" is the number lock's
+# message for a code entered before its clue was seen, which the game logs at error level.
+for seed in 1 2 3; do
+  "$bin" explore games/demo --seconds 600 --seed "$seed" --allow "Please Watch"
+done
 sounds=$(mktemp -d)
 cp -r games/demo/sounds "$sounds/"
 "$bin" sounds "$sounds" >/dev/null
