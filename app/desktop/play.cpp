@@ -16,6 +16,7 @@
 #include "host/io/image/image_decode.h"
 #include "host/io/save_writer.h"
 #include "host/log.h"
+#include "host/scene/key_focus.h"
 #include "host/scene/loader.h"
 #include "host/scene/scene.h"
 #include "host/services/dialogs.h"
@@ -138,6 +139,8 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   config.vsync = opt.vsync;
   config.frames = opt.frames;
   config.screenshot = opt.screenshot;
+  // A scripted run of N frames (screenshots) must not depend on which window has the focus.
+  config.pause_in_background = opt.frames == 0;
 
   DesktopApp app(platform);
   if (!app.open(config)) return 1;
@@ -155,6 +158,9 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   EngineDialogs dialogs;
   dialogs.attach(scene);
   platform.set_dialogs(&dialogs);
+  // Keyboard play: Tab / arrows move a focus ring, Enter / Space tap, Escape closes a view.
+  KeyFocus keys;
+  keys.attach(scene);
 
   std::unique_ptr<AudioService> audio = make_openal_audio();
   if (audio) {
@@ -178,6 +184,7 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   platform.set_ads(nullptr);
   platform.set_dialogs(nullptr);
   set_picture_decoder(nullptr);
+  keys.detach();
   return code;
 }
 

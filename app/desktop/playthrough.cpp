@@ -3,6 +3,7 @@
 #include "game/tools/playthrough.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,6 +59,10 @@ class ShotWriter {
   lk::Scene* scene_ = nullptr;
 };
 
+constexpr const char* kUsage =
+    "usage: latchkey playthrough GAME_DIR WALKTHROUGH [--verbose] [--android|--web] [--shots DIR [--shot-size WxH]]\n"
+    "                            [--step SECONDS | --fps N] [--data-dir DIR] [--keys]\n";
+
 int run_playthrough_command(const std::vector<std::string>& args) {
   std::vector<std::string> files;
   bool verbose = false;
@@ -79,13 +84,31 @@ int run_playthrough_command(const std::vector<std::string>& args) {
         std::fputs("latchkey playthrough: --shot-size wants WIDTHxHEIGHT (16 ... 4096), e.g. 720x1280\n", stderr);
         return 2;
       }
-    }
-    else
+    } else if (args[i] == "--keys")
+      opt.keys_only = true;
+    else if (args[i] == "--data-dir" && i + 1 < args.size())
+      opt.data_dir = args[++i];
+    else if ((args[i] == "--step" || args[i] == "--fps") && i + 1 < args.size()) {
+      const std::string& v = args[++i];
+      char* end = nullptr;
+      const double x = std::strtod(v.c_str(), &end);
+      const bool fps = args[i - 1] == "--fps";
+      // 1 ... 1000 frames per second, either way round.
+      const double step = fps ? 1.0 / x : x;
+      if (end != v.c_str() + v.size() || !(step >= 0.001 && step <= 1.0)) {
+        std::fprintf(stderr, "latchkey playthrough: %s %s: give %s\n", args[i - 1].c_str(), v.c_str(),
+                     fps ? "1 ... 1000 frames per second" : "a step of 0.001 ... 1 seconds");
+        return 2;
+      }
+      opt.step_seconds = float(step);
+    } else if (args[i].rfind("--", 0) == 0) {
+      std::fprintf(stderr, "latchkey playthrough: unknown option %s\n%s", args[i].c_str(), kUsage);
+      return 2;
+    } else
       files.push_back(args[i]);
   }
   if (files.size() != 2) {
-    std::fputs("usage: latchkey playthrough GAME_DIR WALKTHROUGH [--verbose] [--android|--web] [--shots DIR [--shot-size WxH]]\n",
-               stderr);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::ifstream in(files[1], std::ios::binary);
@@ -120,8 +143,11 @@ int run_playthrough_command(const std::vector<std::string>& args) {
   return 0;
 }
 
-const lk::CommandRegistrar playthrough_command{{"playthrough", "GAME_DIR WALKTHROUGH",
-                                                "play a game headless from a walkthrough and check it",
+const lk::CommandRegistrar playthrough_command{{"playthrough",
+                                                "GAME_DIR WALKTHROUGH [--shots DIR] [--step S|--fps N] "
+                                                "[--data-dir DIR] [--keys] [--android|--web] [--verbose]",
+                                                "play a game headless from a walkthrough and check it (--shots: "
+                                                "a PNG per shot step)",
                                                 run_playthrough_command}};
 
 }  // namespace

@@ -29,15 +29,15 @@ class HitScript;
 class Inventory_Script : public Behaviour {
  public:
   // ---- run time
-  int drag_val = 0;       // the item number, read from the node's name at each press
-  bool dragging = false;  // a drag is under way; trigger contacts count only then
-  Vec3 offset{0, 0, 0};   // item position minus pointer position at the press
-  bool hitted = false;    // the item is over a target now
-  NodeRef hit_node;       // the last target entered
-  NodeRef board;          // the target resolved at release
-  bool hit = false;          // the release used the item
-  bool hit_complete = false; // the release completed the target
-  bool repeat_hit = false;   // the item stays in the inventory after this use
+  int drag_val = 0;           // the item number, read from the node's name at each press
+  bool dragging = false;      // a drag is under way; trigger contacts count only then
+  Vec3 offset{0, 0, 0};       // item position minus pointer position at the press
+  bool hitted = false;        // the item is over a target now
+  NodeRef hit_node;           // the last target entered
+  NodeRef board;              // the target resolved at release
+  bool hit = false;           // the release used the item
+  bool hit_complete = false;  // the release completed the target
+  bool repeat_hit = false;    // the item stays in the inventory after this use
 
   // ---- class-wide
   static inline BehaviourRef<lk::Global> Global;
@@ -56,6 +56,8 @@ class Inventory_Script : public Behaviour {
   void on_cancel() override;
   void on_trigger_enter(SceneNode& other) override;
   void on_trigger_leave(SceneNode& other) override;
+  // Keyboard play keeps the pointer down while this picture is taken out of its box.
+  bool holds_pointer() const override { return pressed_ && dragging; }
 
   // ---- named operations
   void repeat_inv_fun();     // back into the box

@@ -2,15 +2,22 @@
 // player and the save file would show on the way.
 //
 // A walkthrough is a text file, one step per line; "#" starts a comment. Paths are node paths
-// from the scene root, or "item:N" for the picture of item N in the inventory bar. After every tap, drag, key and
-// answer the runner waits `settle` seconds (default 0.4, enough for the game's 0.2-0.3 s input guards).
+// from the scene root (in double quotes when a name holds a space: "Bg1/old chest"), "item:N"
+// for the picture of item N in the inventory bar, or "@X,Y" for a point in canvas units (origin
+// at the centre, y up). After every tap, drag, key, release and answer the runner waits `settle`
+// seconds (default 0.4, enough for the game's 0.2-0.3 s input guards).
 //
 //   tap PATH                  press and release at the node's collider; the node must be shown,
 //                             have an enabled collider and be the topmost one at that point
 //   drag FROM TO              drag FROM (an item picture, a piece) onto TO's collider centre
+//   press PATH                press at the node (as for tap) and hold; "wait" holds longer
+//   move-to PATH...           move the held pointer through each point in turn (10 frames each)
+//   release [PATH]            move to PATH (if given) and let go there
 //   wait SECONDS              let the game run
 //   wait-until-shown PATH [MAX_SECONDS]   run until the node is shown (default at most 10 s)
-//   key NAME                  escape, back, left, right, up, down, enter or space
+//   focus PATH                press Tab (or Shift+Tab, whichever is shorter) until the keyboard
+//                             focus ring is on the node; fails when keys cannot reach it
+//   key NAME                  escape, back, left, right, up, down, enter, space, tab or shift-tab
 //   answer TITLE BUTTON       answer the open dialog whose title contains TITLE (use _ for a
 //                             space); BUTTON is accept, neutral or decline
 //   close-ad [MAX_SECONDS]    close the full-screen ad on screen once its close button is there
@@ -20,8 +27,14 @@
 //                             obj_eff_arr1, seen_arr, code_arr, door_arr; resume takes no index)
 //   expect-items N...         the real items of the saved inventory, oldest first ("none": empty)
 //   expect-text PATH TEXT...  the node's text equals TEXT (the rest of the line)
+//   expect-value PATH FIELD VALUE   a field of a behaviour on the node, as the registry's field
+//                             table reads it ("score" or "Class.score"); VALUE is JSON (1, 0.5,
+//                             true, "text", [1,2]) or a bare word taken as a text; numbers
+//                             match within 0.0001
 //   expect-played SOUND       the named sound was started since the last restart
-//   expect-log TEXT...        a log line containing TEXT was written since the last restart
+//   expect-log [LEVEL] TEXT...   a log line containing TEXT (at LEVEL: info, warning or error)
+//                             was written since the last restart
+//   time-scale X              set the game clock's scale (0 holds delayed calls and tweens)
 //   settle SECONDS            change the wait after input steps
 //   restart                   end the program and start it again on the same data folder
 //   show-hotspots [MIN]       press the show-hotspots key; at least MIN (default 1) outlines show
@@ -29,8 +42,14 @@
 //   seed N                    seeds the game's random generator, so a shuffle that follows (the
 //                             photo tiles) lays out the same way on every run
 //
+// With `keys_only`, every tap, drag, dialog answer and ad close is played with keys as a player
+// without a mouse would: Tab to the node, Enter; for a drag, Enter on the item, Tab to the target,
+// Enter. So the walkthrough shows that the game can be played with keys alone.
+//
 // The run stops at the first failed step; its message names the file and line. An error-level
-// log line written by the game also fails the step during which it was written.
+// log line written by the game also fails the step during which it was written, unless one of
+// the "expect-log error TEXT" steps right after that step names it: those expect, and so allow,
+// the error.
 #pragma once
 
 #include <functional>
@@ -62,6 +81,7 @@ struct PlaythroughOptions {
   PlatformId platform = PlatformId::Other;
   std::string data_dir;  // empty: a fresh temporary folder
   float step_seconds = 1.f / 60.f;
+  bool keys_only = false;  // play input steps with keys (see above)
   // Runs after every program start, before the scene loads (install services, e.g. HTTP).
   std::function<void(HeadlessHost&)> on_start;
   // Called for every step before it runs (progress output).

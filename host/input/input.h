@@ -13,7 +13,8 @@
 namespace lk {
 
 // ShowHotspots: H on a keyboard; the backends also send it for a second finger on a touch screen.
-enum class Key : uint8_t { Escape, Back, Left, Right, Up, Down, Enter, Space, F11, ShowHotspots, Count };
+// Tab and Shift move the keyboard focus (host/input/key_focus.h); Shift is only ever held.
+enum class Key : uint8_t { Escape, Back, Left, Right, Up, Down, Enter, Space, F11, ShowHotspots, Tab, Shift, Count };
 
 struct InputEvent {
   enum Kind : uint8_t { PointerMove, PointerDown, PointerUp, KeyDown, KeyUp } kind;

@@ -53,6 +53,9 @@ class Behaviour {
   virtual void on_leave(const PointerEvent&) {}
   virtual void on_trigger_enter(SceneNode& /*other*/) {}
   virtual void on_trigger_leave(SceneNode& /*other*/) {}
+  // True while the press this node took carries something to be dropped elsewhere (an item
+  // taken out of its box): keyboard play then keeps the pointer down until a target is chosen.
+  virtual bool holds_pointer() const { return false; }
 
   SceneNode& node() const { return *node_; }
   SceneNode* node_ptr() const { return node_; }
@@ -76,7 +79,7 @@ class Behaviour {
   Handle handle_;
   const ClassInfo* class_info_ = nullptr;
   bool created_ = false;
-  bool activated_ = false;      // last delivered state (activated vs deactivated)
+  bool activated_ = false;  // last delivered state (activated vs deactivated)
   bool first_frame_done_ = false;
   bool first_frame_queued_ = false;
   bool destroyed_ = false;

@@ -117,6 +117,7 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
   k.find("name");
   k.find("children");
   k.field("tag", node.tag);
+  k.field("label", node.label);
   bool active = true;
   const bool has_active = k.field("active", active);
   k.field("position", node.local_position);

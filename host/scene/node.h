@@ -48,6 +48,7 @@ class SceneNode {
   const std::string& name() const { return name_; }
   void set_name(std::string n) { name_ = std::move(n); }
   std::string tag;
+  std::string label;  // what keyboard focus and screen readers call it; empty: from the name
   Handle handle() const { return handle_; }
   Scene* scene() const { return scene_; }
 
@@ -90,8 +91,8 @@ class SceneNode {
   Affine2 world_transform() const;
   Vec3 world_position() const;
   void set_world_position(Vec3 p);
-  float world_z_rotation() const;  // [0, 360)
-  Vec2 world_scale() const;        // lossy for skewed chains; fine for the game's trees
+  float world_z_rotation() const;         // [0, 360)
+  Vec2 world_scale() const;               // lossy for skewed chains; fine for the game's trees
   Vec2 world_to_local(Vec2 world) const;  // into this node's own space
   Vec2 local_to_world(Vec2 local) const;
 

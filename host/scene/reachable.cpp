@@ -21,7 +21,7 @@ WorldBox collider_world_box(const SceneNode& n) {
   return b;
 }
 
-std::vector<SceneNode*> reachable_nodes(Scene& scene, float row_tolerance) {
+std::vector<SceneNode*> reachable_nodes(Scene& scene, float row_tolerance, bool with_triggers) {
   struct Found {
     SceneNode* n;
     Vec2 c;
@@ -33,9 +33,9 @@ std::vector<SceneNode*> reachable_nodes(Scene& scene, float row_tolerance) {
     stack.pop_back();
     if (!n->active_in_hierarchy() || n->pending_destroy()) continue;
     const BoxCollider* c = n->collider();
-    if (c && c->enabled && !c->trigger) {
+    if (c && c->enabled && (with_triggers || !c->trigger)) {
       const Vec2 centre = n->local_to_world(c->offset);
-      if (scene.ray_test(centre, true) == n) found.push_back({n, centre});
+      if (scene.ray_test(centre, !with_triggers) == n) found.push_back({n, centre});
     }
     for (auto& child : n->children()) stack.push_back(child.get());
   }

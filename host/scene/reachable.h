@@ -21,6 +21,9 @@ WorldBox collider_world_box(const SceneNode& n);
 
 // Reachable nodes in reading order: rows from the top of the screen down (centres within
 // `row_tolerance` world units of a row's first centre share the row), left to right in a row.
-std::vector<SceneNode*> reachable_nodes(Scene& scene, float row_tolerance = 30.0f);
+// With `with_triggers`, trigger colliders count too: a press reaches them like any collider (the
+// game's item pictures and drop targets are triggers), so keyboard focus and random testers
+// want them; outlines of hotspots usually do not.
+std::vector<SceneNode*> reachable_nodes(Scene& scene, float row_tolerance = 30.0f, bool with_triggers = false);
 
 }  // namespace lk

@@ -153,6 +153,7 @@ void Scene::frame(float real_dt) {
   }
   clock_.advance(real_dt < 0 ? 0 : real_dt);
   number_tree();
+  if (input_filter_) input_filter_(*this);
   dispatch_input();
   run_first_frames();
   run_updates();
@@ -425,6 +426,7 @@ SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
   std::function<std::unique_ptr<SceneNode>(const SceneNode&)> copy = [&](const SceneNode& s) {
     auto n = std::make_unique<SceneNode>(s.name_);
     n->tag = s.tag;
+    n->label = s.label;
     n->active_self_ = s.active_self_;
     n->local_position = s.local_position;
     n->local_scale = s.local_scale;

@@ -12,10 +12,10 @@
 // the subtree's activated/deactivated calls; destruction waits for step 7.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
-#include <array>
 #include <vector>
 
 #include "host/input/input.h"
@@ -34,8 +34,8 @@ namespace lk {
 struct Viewport {
   int width = 1280, height = 720;  // drawable pixels
   Vec2 reference{1280, 720};
-  float match = 0;                 // 0 = match width, 1 = match height
-  float scale() const;             // pixels per canvas unit
+  float match = 0;      // 0 = match width, 1 = match height
+  float scale() const;  // pixels per canvas unit
   Vec2 screen_to_world(Vec2 screen) const;
   Vec2 world_to_screen(Vec2 world) const;
   Vec2 canvas_size() const { return {width / scale(), height / scale()}; }
@@ -94,6 +94,20 @@ class Scene {
   SceneNode* hovered_node() const { return hovered_.get(); }
 
   CursorRequest& cursor() { return cursor_; }
+  // A board played with the arrow keys (box pushing) claims them while it is shown, so the
+  // keyboard focus ring passes arrows on to the game instead of moving over the screen. The
+  // claim ends with release_arrow_keys or when the owner is no longer active.
+  void claim_arrow_keys(SceneNode& owner) { arrow_owner_ = &owner; }
+  void release_arrow_keys(const SceneNode& owner) {
+    if (arrow_owner_.get() == &owner) arrow_owner_ = {};
+  }
+  bool arrow_keys_claimed() const {
+    const SceneNode* n = arrow_owner_.get();
+    return n && n->active_in_hierarchy();
+  }
+  // Runs each frame after the clock advances and before input dispatch; it may take events from
+  // input() and queue others (keyboard focus turns keys into pointer events). One filter.
+  void set_input_filter(std::function<void(Scene&)> fn) { input_filter_ = std::move(fn); }
   // Work queued from other threads or from outside the frame (HTTP completions, SDK callbacks):
   // run on the main thread at the start of the next frame.
   void post(std::function<void()> fn);
@@ -126,6 +140,7 @@ class Scene {
   Resources resources_;
   Viewport viewport_;
   CursorRequest cursor_;
+  std::function<void(Scene&)> input_filter_;
   bool started_ = false;
   bool tree_changed_ = true;  // tree_order() is stale
 
@@ -138,6 +153,7 @@ class Scene {
   std::vector<DelayedDestroy> delayed_destroy_;
   std::vector<std::function<void()>> posted_;
   NodeRef pressed_, hovered_;
+  NodeRef arrow_owner_;
   struct Contact {
     Handle a, b;
     bool operator==(const Contact&) const = default;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The shipped game in CI: the scene check must report nothing, both walkthroughs must pass, and
+# The shipped game in CI: the scene check must report nothing, the walkthroughs must pass (also with
+# keys only), and
 # the sound files must match their recipes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -10,6 +11,16 @@ bin=${LATCHKEY_BIN:-build/ci/app/latchkey}
 "$bin" playthrough games/demo games/demo/walkthrough.txt
 "$bin" playthrough games/demo games/demo/walkthrough-resume.txt
 "$bin" playthrough games/demo games/demo/walkthrough-android.txt --android
+# Keyboard only: the key lines of walkthrough-keys.txt, and the full walkthroughs with every tap
+# and drag played as Tab and Enter presses.
+"$bin" playthrough games/demo games/demo/walkthrough-keys.txt
+"$bin" playthrough games/demo games/demo/walkthrough.txt --keys
+"$bin" playthrough games/demo games/demo/walkthrough-resume.txt --keys
+# The random tester, a few seeds for a bounded time of play. "Please Watch" is the number lock's
+# message for a code entered before its clue was seen, which the game logs at error level.
+for seed in 1 2 3; do
+  "$bin" explore games/demo --seconds 600 --seed "$seed" --allow "Please Watch"
+done
 sounds=$(mktemp -d)
 cp -r games/demo/sounds "$sounds/"
 "$bin" sounds "$sounds" >/dev/null

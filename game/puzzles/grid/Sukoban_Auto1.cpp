@@ -117,6 +117,7 @@ void Sukoban_Auto1::on_first_frame() {
 
 void Sukoban_Auto1::on_activate() {
   Global = G::find_global(node());
+  scene().claim_arrow_keys(node());  // the arrow keys push the man while the board is shown
   if (frame_.activate(*this, Global.get(), Skip, seen_val, iobj_remove, saw_another_hint))
     invoke(this, &Sukoban_Auto1::skip_visible, puzzles::PuzzleFrame::kSkipDelay);
 }
@@ -140,6 +141,7 @@ void Sukoban_Auto1::on_frame() {
 }
 
 void Sukoban_Auto1::on_deactivate() {
+  scene().release_arrow_keys(node());
   if (!frame_.deactivate(Global.get())) return;
   move = true;
   if (!built_) return;

@@ -144,16 +144,27 @@ int DesktopApp::run(Scene& scene) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (events_.handle(e, scene.input())) {
-        case DesktopEventTranslator::Action::Quit: quit = true; break;
-        case DesktopEventTranslator::Action::ToggleFullscreen: toggle_fullscreen(); break;
-        default: break;
+        case DesktopEventTranslator::Action::Quit:
+          quit = true;
+          break;
+        case DesktopEventTranslator::Action::ToggleFullscreen:
+          toggle_fullscreen();
+          break;
+        case DesktopEventTranslator::Action::FocusLost:
+          if (config_.pause_in_background) focus_.set_focused(false, scene);
+          break;
+        case DesktopEventTranslator::Action::FocusGained:
+          focus_.set_focused(true, scene);
+          break;
+        default:
+          break;
       }
     }
     if (quit || platform_.quit_requested()) break;
     refresh_sizes(scene);
 
-    const float step = clamp_frame_seconds(dt);
-    scene.frame(step);
+    const float step = focus_.held() ? 0.f : clamp_frame_seconds(dt);
+    focus_.frame(scene, step);
     for (auto& pump : pumps_) pump(step);
     cursor_.update(scene.cursor(), scene.resources());
 
@@ -175,11 +186,14 @@ int DesktopApp::run(Scene& scene) {
     }
     SDL_GL_SwapWindow(window_);
     if (frame == 1) {
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - process_start);
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - process_start);
       log_info("first frame presented " + std::to_string(ms.count()) + " ms after start");
     }
     if (last_frame || platform_.quit_requested()) break;
 
+    // In the background the window is still redrawn (it may be uncovered), but rarely.
+    if (focus_.held()) SDL_Delay(50);
     const Uint64 now = SDL_GetPerformanceCounter();
     dt = double(now - last) / ticks_per_second;
     last = now;

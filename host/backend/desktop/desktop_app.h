@@ -22,6 +22,7 @@
 
 #include "host/backend/desktop/desktop_cursor.h"
 #include "host/backend/desktop/desktop_input.h"
+#include "host/input/focus_pause.h"
 
 namespace lk {
 
@@ -35,8 +36,9 @@ struct DesktopConfig {
   int width = 1280, height = 720;  // window size in screen coordinates
   bool fullscreen = false;
   bool vsync = true;
-  int frames = 0;                  // > 0: stop after this many frames
-  std::string screenshot;          // written as PNG after the last frame (needs frames > 0)
+  int frames = 0;                   // > 0: stop after this many frames
+  std::string screenshot;           // written as PNG after the last frame (needs frames > 0)
+  bool pause_in_background = true;  // hold the game while the window has no focus (FocusPause)
 };
 
 // The longest step a frame may take, so a stall (a dragged window, a breakpoint) does not make
@@ -79,6 +81,7 @@ class DesktopApp {
   std::unique_ptr<DesktopScreenCapture> capture_;
   DesktopCursor cursor_;
   DesktopEventTranslator events_;
+  FocusPause focus_;
   std::vector<std::function<void(float)>> pumps_;
   int drawable_w_ = 0, drawable_h_ = 0;
 };

@@ -6,18 +6,46 @@ namespace lk {
 
 bool map_sdl_key(SDL_Keycode code, Key& out) {
   switch (code) {
-    case SDLK_ESCAPE: out = Key::Escape; return true;
-    case SDLK_AC_BACK: out = Key::Back; return true;
-    case SDLK_LEFT: out = Key::Left; return true;
-    case SDLK_RIGHT: out = Key::Right; return true;
-    case SDLK_UP: out = Key::Up; return true;
-    case SDLK_DOWN: out = Key::Down; return true;
+    case SDLK_ESCAPE:
+      out = Key::Escape;
+      return true;
+    case SDLK_AC_BACK:
+      out = Key::Back;
+      return true;
+    case SDLK_LEFT:
+      out = Key::Left;
+      return true;
+    case SDLK_RIGHT:
+      out = Key::Right;
+      return true;
+    case SDLK_UP:
+      out = Key::Up;
+      return true;
+    case SDLK_DOWN:
+      out = Key::Down;
+      return true;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: out = Key::Enter; return true;
-    case SDLK_SPACE: out = Key::Space; return true;
-    case SDLK_F11: out = Key::F11; return true;
-    case SDLK_h: out = Key::ShowHotspots; return true;
-    default: return false;
+    case SDLK_KP_ENTER:
+      out = Key::Enter;
+      return true;
+    case SDLK_SPACE:
+      out = Key::Space;
+      return true;
+    case SDLK_F11:
+      out = Key::F11;
+      return true;
+    case SDLK_h:
+      out = Key::ShowHotspots;
+      return true;
+    case SDLK_TAB:
+      out = Key::Tab;
+      return true;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      out = Key::Shift;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -34,11 +62,16 @@ Vec2 DesktopEventTranslator::window_to_drawable(float x, float y) const {
 
 DesktopEventTranslator::Action DesktopEventTranslator::handle(const SDL_Event& e, Input& input) {
   switch (e.type) {
-    case SDL_QUIT: return Action::Quit;
+    case SDL_QUIT:
+      return Action::Quit;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) return Action::Quit;
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
         return Action::Resized;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        return Action::FocusLost;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+        return Action::FocusGained;
       return Action::None;
     // SDL also reports touches as mouse events with the touch id; the finger events below carry
     // them, so the copies are dropped to avoid a double press.
@@ -50,8 +83,10 @@ DesktopEventTranslator::Action DesktopEventTranslator::handle(const SDL_Event& e
     case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return Action::None;
       const Vec2 p = window_to_drawable(float(e.button.x), float(e.button.y));
-      if (e.type == SDL_MOUSEBUTTONDOWN) input.pointer_down(p);
-      else input.pointer_up(p);
+      if (e.type == SDL_MOUSEBUTTONDOWN)
+        input.pointer_down(p);
+      else
+        input.pointer_up(p);
       return Action::None;
     }
     case SDL_FINGERDOWN:
@@ -88,16 +123,20 @@ DesktopEventTranslator::Action DesktopEventTranslator::handle(const SDL_Event& e
           input.key_down(Key::F11);
           return Action::ToggleFullscreen;
         }
-        if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) return Action::ToggleFullscreen;
+        if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))
+          return Action::ToggleFullscreen;
       }
       if (down && e.key.repeat) return Action::None;
       Key k;
       if (!map_sdl_key(code, k)) return Action::None;
-      if (down) input.key_down(k);
-      else input.key_up(k);
+      if (down)
+        input.key_down(k);
+      else
+        input.key_up(k);
       return Action::None;
     }
-    default: return Action::None;
+    default:
+      return Action::None;
   }
 }
 

@@ -14,7 +14,8 @@ bool map_sdl_key(SDL_Keycode code, Key& out);
 
 class DesktopEventTranslator {
  public:
-  enum class Action { None, Quit, ToggleFullscreen, Resized };
+  // FocusLost / FocusGained: keyboard focus or minimising changed (the loop holds the game).
+  enum class Action { None, Quit, ToggleFullscreen, Resized, FocusLost, FocusGained };
 
   // Window size in screen coordinates and drawable size in pixels (they differ on high-DPI
   // screens); mouse positions are scaled from the first to the second.

@@ -29,7 +29,7 @@ EM_JS(void, lk_js_canvas_box, (const char* selector, double* out), {
 });
 
 EM_JS(void, lk_js_first_frame, (), {
-  if (typeof Module.onFirstFrame === 'function') Module.onFirstFrame();
+  if (typeof Module.onFirstFrame == = 'function') Module.onFirstFrame();
 });
 
 EM_BOOL on_context_lost(int, const void*, void*) {
@@ -44,10 +44,10 @@ bool map_web_key(const char* key, Key& out) {
   static const struct {
     const char* name;
     Key key;
-  } kKeys[] = {{"Escape", Key::Escape}, {"GoBack", Key::Back}, {"BrowserBack", Key::Back},
-               {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},
-               {"ArrowDown", Key::Down}, {"Enter", Key::Enter}, {" ", Key::Space},
-               {"h", Key::ShowHotspots}, {"H", Key::ShowHotspots}};
+  } kKeys[] = {{"Escape", Key::Escape},    {"GoBack", Key::Back}, {"BrowserBack", Key::Back}, {"ArrowLeft", Key::Left},
+               {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},  {"ArrowDown", Key::Down},   {"Enter", Key::Enter},
+               {" ", Key::Space},          {"Tab", Key::Tab},     {"Shift", Key::Shift},      {"h", Key::ShowHotspots},
+               {"H", Key::ShowHotspots}};
   for (const auto& k : kKeys)
     if (std::strcmp(key, k.name) == 0) return out = k.key, true;
   return false;
@@ -101,6 +101,10 @@ bool WebApp::open(const std::string& canvas_selector) {
   emscripten_set_touchcancel_callback(c, this, EM_TRUE, &WebApp::on_touch);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebApp::on_key);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebApp::on_key);
+  // A hidden page or a window without focus holds the game (FocusPause).
+  emscripten_set_visibilitychange_callback(this, EM_FALSE, &WebApp::on_visibility);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &WebApp::on_focus);
+  emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &WebApp::on_focus);
   emscripten_set_webglcontextlost_callback(c, nullptr, EM_TRUE,
                                            reinterpret_cast<em_webgl_context_callback>(&on_context_lost));
   return true;
@@ -159,8 +163,8 @@ void WebApp::frame() {
   double dt = (now - last_time_) / 1000.0;
   last_time_ = now;
   if (!(dt > 0)) dt = 0;
-  const float step = float(std::min(dt, double(kMaxWebFrameSeconds)));
-  scene_->frame(step);
+  const float step = focus_.held() ? 0.f : float(std::min(dt, double(kMaxWebFrameSeconds)));
+  focus_.frame(*scene_, step);
   for (auto& pump : pumps_) pump(step);
 
   const RenderTarget target{width_, height_};
@@ -203,7 +207,8 @@ EM_BOOL WebApp::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
     case EMSCRIPTEN_EVENT_MOUSEMOVE:
       in.pointer_move(p);
       return EM_FALSE;
-    default: return EM_FALSE;
+    default:
+      return EM_FALSE;
   }
 }
 
@@ -239,6 +244,20 @@ EM_BOOL WebApp::on_touch(int type, const EmscriptenTouchEvent* e, void* self) {
   return EM_TRUE;
 }
 
+EM_BOOL WebApp::on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+  auto* app = static_cast<WebApp*>(self);
+  app->hidden_ = e->hidden;
+  if (app->scene_) app->focus_.set_focused(!app->hidden_ && !app->blurred_, *app->scene_);
+  return EM_FALSE;
+}
+
+EM_BOOL WebApp::on_focus(int type, const EmscriptenFocusEvent*, void* self) {
+  auto* app = static_cast<WebApp*>(self);
+  app->blurred_ = type == EMSCRIPTEN_EVENT_BLUR;
+  if (app->scene_) app->focus_.set_focused(!app->hidden_ && !app->blurred_, *app->scene_);
+  return EM_FALSE;
+}
+
 EM_BOOL WebApp::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
   auto* app = static_cast<WebApp*>(self);
   Key k;
@@ -248,9 +267,10 @@ EM_BOOL WebApp::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
   } else {
     app->scene_->input().key_up(k);
   }
-  // Only the arrows are kept from the page (they would scroll it); Enter and Space must still
-  // work the page's own buttons.
-  return k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down ? EM_TRUE : EM_FALSE;
+  // The arrows are kept from the page (they would scroll it) and Tab (it would move the page's
+  // focus away from the game, whose own focus ring it moves); Enter and Space must still work
+  // the page's own buttons.
+  return k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down || k == Key::Tab ? EM_TRUE : EM_FALSE;
 }
 
 }  // namespace lk

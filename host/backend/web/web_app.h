@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "host/input/focus_pause.h"
 #include "host/input/input.h"
 
 namespace lk {
@@ -69,6 +70,8 @@ class WebApp {
   static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* self);
   static EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* self);
   static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self);
+  static EM_BOOL on_visibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+  static EM_BOOL on_focus(int type, const EmscriptenFocusEvent* e, void* self);
 
   WebPlatform& platform_;
   Scene* scene_ = nullptr;
@@ -78,8 +81,10 @@ class WebApp {
   std::unique_ptr<DesktopScreenCapture> capture_;
   std::vector<std::function<void(float)>> pumps_;
   std::function<void()> first_frame_;
-  int width_ = 1, height_ = 1;                      // drawable pixels
+  int width_ = 1, height_ = 1;                         // drawable pixels
   double css_w_ = 1, css_h_ = 1, left_ = 0, top_ = 0;  // canvas box in CSS pixels
+  FocusPause focus_;
+  bool hidden_ = false, blurred_ = false;
   bool mouse_down_ = false;
   bool touch_down_ = false;
   long touch_id_ = 0;

@@ -103,7 +103,7 @@ TEST(DesktopInput, KeysFullscreenToggleAndQuit) {
       {SDLK_RIGHT, true, Key::Right},   {SDLK_UP, true, Key::Up},        {SDLK_DOWN, true, Key::Down},
       {SDLK_RETURN, true, Key::Enter},  {SDLK_KP_ENTER, true, Key::Enter}, {SDLK_SPACE, true, Key::Space},
       {SDLK_F11, true, Key::F11},       {SDLK_h, true, Key::ShowHotspots}, {SDLK_a, false, Key::Count},
-      {SDLK_TAB, false, Key::Count},
+      {SDLK_TAB, true, Key::Tab},       {SDLK_LSHIFT, true, Key::Shift},   {SDLK_b, false, Key::Count},
   };
   for (const KeyCase& c : keys) {
     Key k = Key::Count;

@@ -138,19 +138,141 @@ TEST_F(Playthrough, AGameThatDoesNotLoadFailsAtStart) {
   EXPECT_NE(r.failure.find("w.txt: at start: the game cannot be loaded"), std::string::npos) << r.failure;
 }
 
+TEST(WalkthroughFormat, QuotesLevelsAndPoints) {
+  const ParsedWalkthrough p = parse_walkthrough(
+      "tap \"Bg1/old chest\"\n"
+      "expect-text \"Title/a b\" \"two  words\"\n"
+      "expect-log error flag  number\n"
+      "expect-log rewared Player\n"
+      "release @-1.5,20\n"
+      "tap \"Bg1/open\n"
+      "release @1\n"
+      "time-scale fast\n"
+      "expect-value Bg1 score\n",
+      "w.txt");
+  ASSERT_EQ(p.steps.size(), 5u);
+  EXPECT_EQ(p.steps[0].args, std::vector<std::string>{"Bg1/old chest"});
+  EXPECT_EQ(p.steps[1].args, (std::vector<std::string>{"Title/a b", "two  words"}));
+  EXPECT_EQ(p.steps[2].args, (std::vector<std::string>{"error", "flag  number"}));
+  EXPECT_EQ(p.steps[3].args, (std::vector<std::string>{"", "rewared Player"}));  // any level
+  const char* const expected[] = {"w.txt:6: a quote is not closed", "w.txt:7: release: not a point",
+                                  "w.txt:8: time-scale: not a time scale", "w.txt:9: expect-value: wrong number"};
+  ASSERT_EQ(p.errors.size(), std::size(expected));
+  for (size_t i = 0; i < p.errors.size(); ++i) EXPECT_EQ(p.errors[i].rfind(expected[i], 0), 0u) << p.errors[i];
+}
+
+TEST_F(Playthrough, PressMoveAndReleaseUseAnItemOrDropItElsewhere) {
+  const std::string start =
+      "tap Title/Play_Page/Play\n"
+      "tap Bg1/obj2\n"
+      "wait 1.2\n"
+      "press item:2\n"
+      "wait 0.5\n";
+  // Let go over empty floor: the item goes back to its box.
+  PlaythroughResult r =
+      play(start + "move-to @200,100 @100,-100\nrelease\nexpect-items 2\nexpect-flag hit_arr 2 false\n");
+  EXPECT_TRUE(r.ok) << r.failure;
+  // Moved through a point and let go on the target: the same use as a drag.
+  r = play(start + "move-to @200,100\nrelease Bg1/board5\nexpect-flag hit_arr 2 true\n");
+  EXPECT_TRUE(r.ok) << r.failure;
+  r = play("release\n");
+  EXPECT_NE(r.failure.find("release: the pointer is not pressed"), std::string::npos) << r.failure;
+}
+
+TEST_F(Playthrough, ExpectValueReadsAFieldThroughTheRegistry) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"expect-value Bg1 right_bg_num 2\n", ""},
+      {"expect-value Bg1/board5 HitScript.hit_arr [ 2 ]\n", ""},
+      {"expect-value Bg1/board5 hit_arr [2, 3]\n", "the value is [2]"},
+      {"expect-value Bg1 Bg_Enter.seen_true \"3\"\n", ""},
+      {"expect-value Bg1 seen_true 3\n", "the value is \"3\""},  // a number is not the text "3"
+      {"expect-value Bg1 right_bg_num 2.5\n", "the value is 2"},
+      {"expect-value Bg1 Door_script.right_bg_num 2\n", "no behaviour of the node has the field"},
+      {"expect-value Bg1 nothing 1\n", "(behaviours: Bg_Enter)"},
+  };
+  for (const auto& [walk, failure] : cases) {
+    const PlaythroughResult r = play(walk);
+    if (!*failure)
+      EXPECT_TRUE(r.ok) << walk << " -> " << r.failure;
+    else
+      EXPECT_NE(r.failure.find(failure), std::string::npos) << walk << " -> " << r.failure;
+  }
+}
+
+TEST_F(Playthrough, AnExpectedErrorLineIsAllowedOnlyWhereItIsExpected) {
+  const std::vector<std::pair<std::string, std::string>> broken = {{R"("seen_true": "3")", R"("seen_true": "3,400")"}};
+  PlaythroughResult r = play("tap Title/Play_Page/Play\nexpect-log error flag number 400\nexpect-shown Bg1\n", broken);
+  EXPECT_TRUE(r.ok) << r.failure;
+  // Another text, another level, or the expectation one step too late: the error fails the tap.
+  for (const char* walk : {"tap Title/Play_Page/Play\nexpect-log error flag number 401\n",
+                           "tap Title/Play_Page/Play\nexpect-log warning flag number 400\n",
+                           "tap Title/Play_Page/Play\nwait 0.1\nexpect-log error flag number 400\n"}) {
+    r = play(walk, broken);
+    EXPECT_NE(r.failure.find("w.txt:1: tap Title/Play_Page/Play: the game logged an error"), std::string::npos)
+        << walk << " -> " << r.failure;
+  }
+  // An expected line that never comes fails the expectation itself.
+  r = play("tap Title/Play_Page/Play\nexpect-log error flag number\n");
+  EXPECT_NE(r.failure.find("w.txt:2: expect-log error flag number: no log line"), std::string::npos) << r.failure;
+}
+
+TEST_F(Playthrough, QuotedPathsReachNamesWithSpaces) {
+  const PlaythroughResult r =
+      play("expect-shown \"Title/Play_Page/big button\"\ntap \"Title/Play_Page/big button\"\n",
+           {{R"({"name": "Resume"})",
+             R"({"name": "Resume"}, {"name": "big button", "position": [0, -200], "collider": {"size": [50, 50]}})"}});
+  EXPECT_TRUE(r.ok) << r.failure;
+}
+
+TEST_F(Playthrough, KeysOnlyPlaysTapsAndDragsWithTabAndEnter) {
+  bool ok = false;
+  game_ = write_mini_game({}, ok);
+  PlaythroughOptions o;
+  o.keys_only = true;
+  const char* walk =
+      "tap Title/Play_Page/Play\n"
+      "tap Bg1/obj2\n"
+      "wait 1.2\n"
+      "drag item:2 Bg1/board5\n"
+      "expect-flag hit_arr 2 true\n";
+  PlaythroughResult r = run_playthrough(game_, parse_walkthrough(walk, "w.txt"), "w.txt", o);
+  EXPECT_TRUE(r.ok) << r.failure;
+  // A node covered by another is as unreachable for keys as for the pointer.
+  r = play("focus Title/Play_Page/Play\n",
+           {{R"({"name": "Resume"})", R"({"name": "Resume"}, {"name": "cover", "collider": {"size": [2000, 2000]}})"}});
+  EXPECT_NE(r.failure.find("the keyboard focus cannot reach it (covered by \"Title/Play_Page/cover\")"),
+            std::string::npos)
+      << r.failure;
+}
+
+TEST_F(Playthrough, TimeScaleZeroHoldsDelayedWork) {
+  // The collected object's flight into the bar is a tween: at scale 0 the item never arrives.
+  PlaythroughResult r = play("tap Title/Play_Page/Play\ntime-scale 0\ntap Bg1/obj2\nwait 2\nexpect-hidden item:2\n");
+  EXPECT_TRUE(r.ok) << r.failure;
+  r = play("tap Title/Play_Page/Play\ntime-scale 0\ntap Bg1/obj2\nwait 2\ntime-scale 1\nwait 2\nexpect-shown item:2\n");
+  EXPECT_TRUE(r.ok) << r.failure;
+}
+
 TEST(ShippedWalkthroughs, AllPass) {
   const ScopedLogEcho quiet(false);
   const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
-  const std::pair<const char*, PlatformId> walks[] = {{"walkthrough.txt", PlatformId::Other},
-                                                      {"walkthrough-resume.txt", PlatformId::Other},
-                                                      {"walkthrough-android.txt", PlatformId::Android}};
-  for (const auto& [file, platform] : walks) {
+  struct Walk {
+    const char* file;
+    PlatformId platform;
+    bool keys_only;
+  } walks[] = {{"walkthrough.txt", PlatformId::Other, false},
+               {"walkthrough-resume.txt", PlatformId::Other, false},
+               {"walkthrough-android.txt", PlatformId::Android, false},
+               {"walkthrough-keys.txt", PlatformId::Other, false},
+               {"walkthrough.txt", PlatformId::Other, true}};
+  for (const auto& [file, platform, keys_only] : walks) {
     std::ifstream in(game + "/" + file);
     ASSERT_TRUE(in) << file;
     std::stringstream text;
     text << in.rdbuf();
     PlaythroughOptions o;
     o.platform = platform;
+    o.keys_only = keys_only;
     const PlaythroughResult r = run_playthrough(game, parse_walkthrough(text.str(), file), file, o);
     EXPECT_TRUE(r.ok) << r.failure;
   }

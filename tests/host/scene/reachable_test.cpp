@@ -34,6 +34,8 @@ TEST(Reachable, ListsTappableNodesInReadingOrderAndLeavesOutCoveredOnes) {
   scene.start();
   EXPECT_EQ(names(reachable_nodes(scene)),
             (std::vector<std::string>{"top_left", "top_right", "panel", "bottom_right"}));
+  EXPECT_EQ(names(reachable_nodes(scene, 30, true)),
+            (std::vector<std::string>{"top_left", "top_right", "panel", "trigger", "bottom_right"}));
   const WorldBox b = collider_world_box(*scene.find("panel"));
   EXPECT_FLOAT_EQ(b.min.x, -150);
   EXPECT_FLOAT_EQ(b.max.y, 50);

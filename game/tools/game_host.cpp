@@ -1,0 +1,140 @@
+#include "game/tools/game_host.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "game/core/parse.h"
+#include "game/core/save_record.h"
+#include "game/inventory/box_add.h"
+#include "game/register.h"
+#include "host/io/save_writer.h"
+#include "host/scene/loader.h"
+#include "host/scene/registry.h"
+
+namespace lk {
+
+GameHost::GameHost(std::string game_dir, GameHostOptions options)
+    : game_dir_(std::move(game_dir)), opt_(std::move(options)), host_(opt_.platform) {
+  host_.set_step(opt_.step_seconds);
+  if (!opt_.data_dir.empty()) host_.platform().data_folder = opt_.data_dir;
+}
+
+GameHost::~GameHost() {
+  keys_.detach();
+  SaveWriter::shared().flush();
+}
+
+std::string GameHost::start() { return boot(); }
+
+std::string GameHost::restart() {
+  SaveWriter::shared().flush();
+  keys_.detach();
+  host_.restart();
+  return boot();
+}
+
+std::string GameHost::boot() {
+  register_game_classes();
+  Registry::instance().reset_class_state();
+  audio_ = std::make_unique<NullAudio>();
+  dialogs_ = std::make_unique<EngineDialogs>();
+  ads_ = std::make_unique<SimulatedAdNetwork>();
+  HeadlessPlatform& p = host_.platform();
+  p.audio_service = audio_.get();
+  p.dialog_service = dialogs_.get();
+  p.ad_network = ads_.get();
+  if (opt_.on_start) opt_.on_start(host_);
+  Scene& s = host_.scene();
+  LoadOptions lo;
+  lo.game_dir = game_dir_;
+  const LoadResult r = load_scene(s, game_dir_ + "/scene.json", lo);
+  if (!r.ok) return "the game cannot be loaded:\n" + r.error_text();
+  for (const auto& [name, sound] : s.resources().sounds()) {
+    if (!audio_->load(name, s.resources().resolve(sound.file))) return "sound \"" + name + "\" cannot be loaded";
+    audio_->set_loop(name, sound.loop);
+  }
+  dialogs_->attach(s);
+  ads_->attach(s);
+  host_.start();
+  keys_.attach(s);
+  host_.step(2);
+  return "";
+}
+
+SceneNode* GameHost::find(const std::string& path) {
+  if (path.rfind("item:", 0) != 0) return host_.find(path);
+  const IntParse n = parse_int(path.substr(5));
+  Global* g = scene().root_behaviour<Global>();
+  if (!n.ok() || !g || !g->Boxes) return nullptr;
+  SceneNode* box = box_add::box_of_item(g->Boxes.get(), n.value);
+  return box ? box_add::shown_picture(*box) : nullptr;
+}
+
+bool GameHost::shown(const std::string& path) {
+  SceneNode* n = find(path);
+  return n && n->active_in_hierarchy();
+}
+
+std::string GameHost::hidden_because(const std::string& path) {
+  for (SceneNode* n = find(path); n; n = n->parent())
+    if (!n->active_self()) return " (" + (n->parent() ? n->path() : std::string("/")) + " is not shown)";
+  return "";
+}
+
+std::string GameHost::pressable(const std::string& path, Vec2& at) {
+  SceneNode* n = find(path);
+  if (!n) return path.rfind("item:", 0) == 0 ? "the item is not in the inventory" : "no such node";
+  if (!n->active_in_hierarchy()) return "hidden" + hidden_because(path);
+  if (!n->collider() || !n->collider()->enabled) return "has no enabled collider";
+  at = host_.point_of(*n);
+  SceneNode* hit = scene().ray_test(at);
+  if (hit != n) return "covered by " + (hit ? "\"" + hit->path() + "\"" : std::string("nothing (outside the screen?)"));
+  return "";
+}
+
+std::string GameHost::tap(const std::string& path) {
+  Vec2 at;
+  if (std::string bad = pressable(path, at); !bad.empty()) return bad;
+  host_.tap_at(at);
+  return "";
+}
+
+std::string GameHost::drag(const std::string& from, const std::string& to, int frames) {
+  Vec2 at;
+  if (std::string bad = pressable(from, at); !bad.empty()) return "from: " + bad;
+  SceneNode* target = find(to);
+  if (!target) return "to: no such node";
+  if (!target->active_in_hierarchy()) return "to: hidden" + hidden_because(to);
+  host_.drag(at, host_.point_of(*target), frames);
+  return "";
+}
+
+std::vector<LogLine> GameHost::take_log() {
+  std::vector<LogLine> out = log_lines();
+  clear_log();
+  return out;
+}
+
+bool GameHost::read_save(Global::SaveData& d, std::string& why) {
+  Global* g = scene().root_behaviour<Global>();
+  if (!g) {
+    why = "no Global on the scene root";
+    return false;
+  }
+  SaveWriter::shared().flush();
+  std::ifstream in(g->save_path(), std::ios::binary);
+  if (!in) {
+    why = "no save file at " + g->save_path();
+    return false;
+  }
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  if (!decode_save(bytes.str(), 104, d, why)) {
+    why = "save file unreadable: " + why;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lk

@@ -1,0 +1,37 @@
+#include "game/tools/game_host.h"
+
+#include <gtest/gtest.h>
+
+#include "mini_game.h"
+
+namespace lk::test {
+namespace {
+
+TEST(GameHost, LoadsAGameFolderPlaysItAndRestartsOnTheSameSave) {
+  set_log_echo(false);
+  bool ok = false;
+  const std::string dir = write_mini_game({}, ok);
+  ASSERT_TRUE(ok);
+  GameHost game(dir);
+  ASSERT_EQ(game.start(), "");
+  EXPECT_EQ(game.tap("Bg1/door3"), "hidden (Bg1 is not shown)");
+  ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
+  game.wait(0.5f);
+  ASSERT_TRUE(game.shown("Bg1"));
+  ASSERT_EQ(game.tap("Bg1/obj2"), "");
+  game.wait(1.5f);
+  EXPECT_TRUE(game.shown("item:2"));
+  Global::SaveData d;
+  std::string why;
+  ASSERT_TRUE(game.read_save(d, why)) << why;
+  EXPECT_TRUE(d.obj_arr[2]);
+  ASSERT_EQ(game.restart(), "");
+  EXPECT_TRUE(game.shown("Title/Play_Page/Resume"));
+
+  GameHost broken(dir + "/nowhere");
+  EXPECT_NE(broken.start().find("the game cannot be loaded"), std::string::npos);
+  set_log_echo(true);
+}
+
+}  // namespace
+}  // namespace lk::test
