@@ -62,7 +62,7 @@ class CurlHttp : public HttpService {
       HttpResponse r;
       r.status = HttpResponse::Status::Refused;
       r.error = why + ": " + request.url;
-      refused_.push_back({id, std::move(done), std::move(r)});
+      deliveries_.add(id, std::move(done), std::move(r));
       return id;
     }
     auto t = std::make_unique<Transfer>();
@@ -75,7 +75,7 @@ class CurlHttp : public HttpService {
       HttpResponse r;
       r.status = HttpResponse::Status::NetworkError;
       r.error = "curl_easy_init failed";
-      refused_.push_back({id, std::move(t->done), std::move(r)});
+      deliveries_.add(id, std::move(t->done), std::move(r));
       return id;
     }
     configure(*t, request);
@@ -84,7 +84,7 @@ class CurlHttp : public HttpService {
       HttpResponse r;
       r.status = HttpResponse::Status::NetworkError;
       r.error = "curl_multi_add_handle failed";
-      refused_.push_back({id, std::move(t->done), std::move(r)});
+      deliveries_.add(id, std::move(t->done), std::move(r));
       return id;
     }
     transfers_.push_back(std::move(t));
@@ -99,15 +99,10 @@ class CurlHttp : public HttpService {
         transfers_.erase(transfers_.begin() + long(i));
         return;
       }
-    for (auto& r : refused_)
-      if (r.id == id) r.cancelled = true;
-    for (auto& r : delivering_)
-      if (r.id == id) r.cancelled = true;
+    deliveries_.cancel(id);
   }
 
   void pump() override {
-    std::vector<Ready> ready = std::move(refused_);
-    refused_.clear();
     if (!transfers_.empty()) {
       int running = 0;
       curl_multi_perform(multi_, &running);
@@ -120,30 +115,16 @@ class CurlHttp : public HttpService {
         std::unique_ptr<Transfer> t = std::move(*it);
         transfers_.erase(it);
         CURLcode result = msg->data.result;
-        ready.push_back({t->id, std::move(t->done), finish(*t, result)});
+        deliveries_.add(t->id, std::move(t->done), finish(*t, result));
         curl_multi_remove_handle(multi_, t->easy);
         curl_easy_cleanup(t->easy);
       }
     }
-    // Callbacks may cancel other requests of this batch; delivering_ lets cancel() see them.
-    delivering_ = std::move(ready);
-    for (size_t i = 0; i < delivering_.size(); ++i) {
-      if (delivering_[i].cancelled) continue;
-      HttpCallback done = std::move(delivering_[i].done);
-      HttpResponse response = std::move(delivering_[i].response);
-      if (done) done(response);
-    }
-    delivering_.clear();
+    // Refused requests (queued by get) come first, then the transfers finished now.
+    deliveries_.deliver();
   }
 
  private:
-  struct Ready {
-    uint64_t id;
-    HttpCallback done;
-    HttpResponse response;
-    bool cancelled = false;
-  };
-
   static void configure(Transfer& t, const HttpRequest& request) {
     CURL* e = t.easy;
     // Clamped before the conversion: a NaN or huge timeout must not overflow the cast.
@@ -195,8 +176,7 @@ class CurlHttp : public HttpService {
 
   CURLM* multi_;
   std::vector<std::unique_ptr<Transfer>> transfers_;
-  std::vector<Ready> refused_;
-  std::vector<Ready> delivering_;
+  HttpDeliveries deliveries_;
   uint64_t next_id_ = 1;
 };
 
