@@ -5,14 +5,11 @@
 #include "game/puzzles/locks/count_puzzle.h"
 #include "game/puzzles/locks/rot_puzzle.h"
 #include "game/register.h"
-#include "game/rooms/Click_fun.h"
-#include "host/log.h"
 #include "host/scene/registry.h"
 
 namespace lk {
 
-// The puzzle frame's lock puzzles. Number-lock buttons reach their lock through the generic
-// button's hook.
+// The puzzle frame's lock puzzles.
 void register_puzzle_classes() {
   register_class<NumberLock>("NumberLock");
   register_class<click_lock_pz>("click_lock_pz");
@@ -20,12 +17,6 @@ void register_puzzle_classes() {
   register_class<count_puzzle>("count_puzzle");
   register_class<FindSame>("FindSame");
   register_class<Find_The_Difference>("Find_The_Difference");
-  Click_fun::set_number_lock_click([](Behaviour& lock, SceneNode& button) {
-    if (auto* nl = dynamic_cast<NumberLock*>(&lock))
-      nl->click_fun(button);
-    else
-      log_warning(button.path() + ": the lock is not a NumberLock");
-  });
 }
 
 }  // namespace lk

@@ -2,7 +2,6 @@
 
 #include "game/core/Global.h"
 #include "game/core/show.h"
-#include "game/register.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 
@@ -48,7 +47,5 @@ void UI_Button::on_release(const PointerEvent&) {
 void UI_Button::on_cancel() {
   if (held_) restore();
 }
-
-void register_ui_classes() { register_class<UI_Button>("UI_Button"); }
 
 }  // namespace lk
