@@ -33,7 +33,7 @@ constexpr const char* kCanvas = "#canvas";
 EM_JS(void, lk_js_fatal, (const char* message), {
   var text = UTF8ToString(message);
   console.error('latchkey: ' + text);
-  if (typeof Module.onFatal === 'function') Module.onFatal(text);
+  if (typeof Module.onFatal == = 'function') Module.onFatal(text);
 });
 
 struct Program {
@@ -100,9 +100,8 @@ void start_game(Program& p) {
   p.app->add_pump([h = p.http.get()](float) { h->pump(); });
   // Downloaded pictures decode in the browser; the textures are made in the frame loop.
   p.pictures = std::make_unique<WebPictures>(*p.app->renderer());
-  set_async_picture_decoder([w = p.pictures.get()](std::string bytes, PictureDecoded done) {
-    w->decode(std::move(bytes), std::move(done));
-  });
+  set_async_picture_decoder(
+      [w = p.pictures.get()](std::string bytes, PictureDecoded done) { w->decode(std::move(bytes), std::move(done)); });
   p.app->add_pump([w = p.pictures.get()](float) { w->pump(); });
   if (!p.app->run(p.scene)) return fatal("the renderer cannot start");
   p.running = true;
@@ -271,11 +270,11 @@ EMSCRIPTEN_KEEPALIVE int lk_test_remote_picture(const char* url) {
       sprite.size = {info->width / scene.viewport().scale(), info->height / scene.viewport().scale()};
       sprite.pivot = {0.5f, 0.5f};
       sprite.sorting_order = 32000;
-      const lk::Vec2 centre = scene.viewport().screen_to_world(
-          {scene.viewport().width / 2.0f, scene.viewport().height / 2.0f});
+      const lk::Vec2 centre =
+          scene.viewport().screen_to_world({scene.viewport().width / 2.0f, scene.viewport().height / 2.0f});
       node->set_world_position({centre.x, centre.y, node->world_position().z});
-      lk::program->picture_results[n] =
-          "ok|" + std::to_string(info->width) + "x" + std::to_string(info->height) + "|" + std::to_string(info->texture);
+      lk::program->picture_results[n] = "ok|" + std::to_string(info->width) + "x" + std::to_string(info->height) + "|" +
+                                        std::to_string(info->texture);
     });
   });
   return n;

@@ -47,12 +47,14 @@ void Global::congrts_page() {
   }
   zoom = inner_open = false;
   game_completed = true;
-  for (const std::string& path : {std::string("Box"), std::string("complete"), std::string("inventory"),
-                                  "Bg" + std::to_string(current_bg)})
+  for (const std::string& path :
+       {std::string("Box"), std::string("complete"), std::string("inventory"), "Bg" + std::to_string(current_bg)})
     set_path_shown(s, path, false);
   const char* screen = s.platform_id() == PlatformId::Android ? "AndroidComplete" : "GameComplete";
-  if (SceneNode* n = s.find(screen)) n->set_active(true);
-  else log_error(std::string("Global: no completion screen \"") + screen + "\"");
+  if (SceneNode* n = s.find(screen))
+    n->set_active(true);
+  else
+    log_error(std::string("Global: no completion screen \"") + screen + "\"");
   mouse_enabled = true;
   resume = false;
   SaveGame();

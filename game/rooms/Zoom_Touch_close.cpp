@@ -1,8 +1,8 @@
 // Zoom_Touch: leaving a view (close button, solved puzzle) and the ending after the final view.
 #include "game/core/Global.h"
-#include "game/rooms/Zoom_Touch.h"
 #include "game/core/show.h"
 #include "game/core/text_formats.h"
+#include "game/rooms/Zoom_Touch.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"
@@ -115,8 +115,10 @@ void Zoom_Touch::game_complete_fun(NodeRef spot) {
 
 void Zoom_Touch::congrts_page() {
   // The completion screen is the controller's, shared with the final target's ending.
-  if (G* g = scene().root_behaviour<G>()) g->congrts_page();
-  else log_error("Zoom_Touch.congrts_page: no Global on the root");
+  if (G* g = scene().root_behaviour<G>())
+    g->congrts_page();
+  else
+    log_error("Zoom_Touch.congrts_page: no Global on the root");
 }
 
 }  // namespace lk
