@@ -11,26 +11,19 @@
 namespace lk {
 namespace {
 
+// The bodies are JavaScript, which clang-format would break.
+// clang-format off
 // Each plugin function is reached by its own fixed name; none returns a value.
-EM_JS(void, lk_js_sync_files, (), {
-  if (typeof SyncFiles == = 'function') SyncFiles();
-});
-EM_JS(void, lk_js_gd_ad, (), {
-  if (typeof gd_ad_fun == = 'function') gd_ad_fun();
-});
-EM_JS(void, lk_js_a4g_ad, (), {
-  if (typeof a4g_ad_fun == = 'function') a4g_ad_fun();
-});
-EM_JS(void, lk_js_adinplay_ad, (), {
-  if (typeof adinplay_ad_fun == = 'function') adinplay_ad_fun();
-});
-EM_JS(void, lk_js_cpm_ad, (), {
-  if (typeof cpm_ad_fun == = 'function') cpm_ad_fun();
-});
+EM_JS(void, lk_js_sync_files, (), { if (typeof SyncFiles === 'function') SyncFiles(); });
+EM_JS(void, lk_js_gd_ad, (), { if (typeof gd_ad_fun === 'function') gd_ad_fun(); });
+EM_JS(void, lk_js_a4g_ad, (), { if (typeof a4g_ad_fun === 'function') a4g_ad_fun(); });
+EM_JS(void, lk_js_adinplay_ad, (), { if (typeof adinplay_ad_fun === 'function') adinplay_ad_fun(); });
+EM_JS(void, lk_js_cpm_ad, (), { if (typeof cpm_ad_fun === 'function') cpm_ad_fun(); });
 // The address goes to the page as a string argument, never into script text.
 EM_JS(void, lk_js_open_url, (const char* url), {
-  if (typeof open_url == = 'function') open_url(UTF8ToString(url));
+  if (typeof open_url === 'function') open_url(UTF8ToString(url));
 });
+// clang-format on
 
 struct PluginFunction {
   const char* name;
