@@ -1,5 +1,6 @@
-// The one explicit list of the game's behaviour classes (static self-registration would be
-// dropped by the linker from a static library).
+// The explicit registration of the game's behaviour classes (static self-registration would be
+// dropped by the linker from a static library): register_game_classes() calls one function per
+// area, in game/register.cpp; each area's register_*.cpp lists that area's classes.
 #pragma once
 
 namespace lk {
@@ -8,6 +9,7 @@ void register_game_classes();
 // One registration function per area of the game.
 void register_core_classes();
 void register_rooms_classes();
+void register_extras_classes();
 void register_ads_classes();
 void register_promo_classes();
 void register_inventory_classes();

@@ -16,10 +16,14 @@ bool Platform::open_url(std::string_view url) {
 
 const char* platform_name(PlatformId id) {
   switch (id) {
-    case PlatformId::Android: return "android";
-    case PlatformId::WebPage: return "web";
-    case PlatformId::IPhone: return "iphone";
-    case PlatformId::Other: return "other";
+    case PlatformId::Android:
+      return "android";
+    case PlatformId::WebPage:
+      return "web";
+    case PlatformId::IPhone:
+      return "iphone";
+    case PlatformId::Other:
+      return "other";
   }
   return "other";
 }

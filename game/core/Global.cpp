@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "game/core/AudioManager.h"
-#include "game/core/by_name.h"
 #include "game/core/Custom_Script.h"
+#include "game/core/by_name.h"
 #include "game/core/random.h"
 #include "host/audio/audio.h"
 #include "host/io/save_store.h"
@@ -192,9 +192,7 @@ void Global::on_frame() {
   if (scene().input().back_went_down()) quit_key();
 }
 
-void Global::quit_key() {
-  call_by_name(behaviour_named(EMP_Script, "EMP_Script"), "Quit_fun", "Global");
-}
+void Global::quit_key() { call_by_name(behaviour_named(EMP_Script, "EMP_Script"), "Quit_fun", "Global"); }
 
 // ---- shared operations --------------------------------------------------------------------
 

@@ -58,8 +58,8 @@ void Global::congrts_page() {
   }
   zoom = inner_open = false;
   game_completed = true;
-  for (const std::string& path : {std::string("Box"), std::string("complete"), std::string("inventory"),
-                                  "Bg" + std::to_string(current_bg)})
+  for (const std::string& path :
+       {std::string("Box"), std::string("complete"), std::string("inventory"), "Bg" + std::to_string(current_bg)})
     set_path_shown(s, path, false);
   const char* screen = s.platform_id() == PlatformId::Android ? "AndroidComplete" : "GameComplete";
   if (SceneNode* n = s.find(screen))

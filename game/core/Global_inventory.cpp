@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/core/Global.h"
-#include "game/inventory/box_add.h"
 #include "game/core/text_formats.h"
+#include "game/inventory/box_add.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"

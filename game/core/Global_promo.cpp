@@ -3,9 +3,9 @@
 #include <cctype>
 
 #include "game/core/Global.h"
+#include "game/core/by_name.h"
 #include "game/core/show.h"
 #include "game/promo/catalog.h"
-#include "game/core/by_name.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/services/page_bridge.h"

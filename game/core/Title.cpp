@@ -2,8 +2,8 @@
 
 #include "game/core/Custom_Script.h"
 #include "game/core/Global.h"
-#include "game/core/random.h"
 #include "game/core/by_name.h"
+#include "game/core/random.h"
 #include "host/log.h"
 #include "host/platform.h"
 #include "host/scene/scene.h"
@@ -13,8 +13,10 @@ namespace lk {
 
 namespace {
 void show(Scene& s, const char* path, bool on) {
-  if (SceneNode* n = s.find(path)) n->set_active(on);
-  else log_warning(std::string("Title: no node \"") + path + "\"");
+  if (SceneNode* n = s.find(path))
+    n->set_active(on);
+  else
+    log_warning(std::string("Title: no node \"") + path + "\"");
 }
 }  // namespace
 

@@ -44,7 +44,8 @@ void GameComplete::on_first_frame() {
   }
 
   if (SceneNode* menu = scene().find("Menu")) menu->set_active(false);
-  if (!g || !invoke_by_name(*g, "popup_open", kPopupDelay)) log_warning("GameComplete: no promoted-games pop-up (Global.popup_open)");
+  if (g) invoke(g, &lk::Global::popup_open, kPopupDelay);
+  else log_warning("GameComplete: no controller for the promoted-games pop-up");
 }
 
 void GameComplete::icon_task(size_t i) {

@@ -17,14 +17,11 @@
 #include "game/puzzles/swap/backup_Swap_Puzzle1.h"
 #include "game/puzzles/swap/backup_swap_empty1.h"
 #include "game/register.h"
-#include "game/rooms/Click_fun.h"
-#include "host/log.h"
 #include "host/scene/registry.h"
 
 namespace lk {
 
-// The puzzle frame's lock puzzles, the grid puzzles and the swap and jump boards. Number-lock buttons reach their lock through the generic
-// button's hook.
+// The puzzle frame's lock puzzles, the grid puzzles and the swap and jump boards.
 void register_puzzle_classes() {
   register_class<NumberLock>("NumberLock");
   register_class<click_lock_pz>("click_lock_pz");
@@ -44,12 +41,6 @@ void register_puzzle_classes() {
   register_class<backup_swap_empty1>("backup_swap_empty1");
   register_class<Swap_Move>("Swap_Move");
   register_class<Swap_All_in_One>("Swap_All_in_One");
-  Click_fun::set_number_lock_click([](Behaviour& lock, SceneNode& button) {
-    if (auto* nl = dynamic_cast<NumberLock*>(&lock))
-      nl->click_fun(button);
-    else
-      log_warning(button.path() + ": the lock is not a NumberLock");
-  });
 }
 
 }  // namespace lk

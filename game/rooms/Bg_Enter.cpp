@@ -1,10 +1,10 @@
 #include "game/rooms/Bg_Enter.h"
 
 #include "game/core/Global.h"
-#include "game/extras/MyScreenShot.h"
 #include "game/core/by_name.h"
 #include "game/core/show.h"
 #include "game/core/text_formats.h"
+#include "game/extras/MyScreenShot.h"
 #include "host/scene/scene.h"
 
 namespace lk {

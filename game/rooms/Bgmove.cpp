@@ -3,14 +3,14 @@
 #include <string>
 
 #include "game/core/Global.h"
-#include "game/core/parse.h"
 #include "game/core/by_name.h"
+#include "game/core/parse.h"
 #include "game/core/show.h"
 #include "game/core/text_formats.h"
+#include "game/ui/press_guard.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"
-#include "game/ui/press_guard.h"
 
 namespace lk {
 
@@ -59,8 +59,10 @@ void Bgmove::on_release(const PointerEvent&) {
     log_info("current_bg" + std::to_string(G::current_bg));
     set_shown(scene().find("Bg" + std::to_string(G::current_bg)), true);
   }
-  if (g) invoke(g, &G::mouse_enab_fun, 0.2f);
-  else G::mouse_enabled = true;
+  if (g)
+    invoke(g, &G::mouse_enab_fun, 0.2f);
+  else
+    G::mouse_enabled = true;
   guard_.reopen_later(this);
 }
 

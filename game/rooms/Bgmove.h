@@ -8,10 +8,10 @@
 // the arrows never stay dead.
 #pragma once
 
+#include "game/ui/press_guard.h"
 #include "host/math.h"
 #include "host/scene/behaviour.h"
 #include "host/scene/registry.h"
-#include "game/ui/press_guard.h"
 
 namespace lk {
 

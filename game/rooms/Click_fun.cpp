@@ -1,10 +1,10 @@
 #include "game/rooms/Click_fun.h"
 
 #include "game/core/Global.h"
-#include "game/rooms/Zoom_Touch.h"
 #include "game/core/by_name.h"
 #include "game/core/show.h"
 #include "game/core/text_formats.h"
+#include "game/rooms/Zoom_Touch.h"
 #include "game/ui/press_guard.h"
 #include "host/audio/audio.h"
 #include "host/log.h"
@@ -43,7 +43,8 @@ void Click_fun::on_press(const PointerEvent&) {
   if (parent_number_lock()) return;
   if (node().name() == "skip" && view_has_number_lock()) {
     G* g = Global.get();
-    SceneNode* view = g && g->zoom_container ? g->zoom_container->find("zoom" + std::to_string(G::current_zoom)) : nullptr;
+    SceneNode* view =
+        g && g->zoom_container ? g->zoom_container->find("zoom" + std::to_string(G::current_zoom)) : nullptr;
     call_by_name(behaviour_named(view, "NumberLock"), "skip_fun", "Click_fun");
     return;
   }
@@ -66,8 +67,10 @@ void Click_fun::on_release(const PointerEvent&) {
   restore_scale();
   dispatch();
   G* g = Global.get();
-  if (g) invoke(g, &G::mouse_enab_fun, 0.2f);
-  else G::mouse_enabled = true;
+  if (g)
+    invoke(g, &G::mouse_enab_fun, 0.2f);
+  else
+    G::mouse_enabled = true;
   guard_.reopen_later(this);
   if (g) g->SaveGame();
 }

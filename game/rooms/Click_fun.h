@@ -13,11 +13,11 @@
 #include <functional>
 #include <string>
 
+#include "game/ui/press_guard.h"
 #include "host/math.h"
 #include "host/scene/behaviour.h"
 #include "host/scene/node.h"
 #include "host/scene/registry.h"
-#include "game/ui/press_guard.h"
 
 namespace lk {
 

@@ -36,9 +36,8 @@ void Zoom_Touch::bind(Binder<Zoom_Touch>& b) {
 
 void Zoom_Touch::on_first_frame() {
   const std::string& name = node().name();
-  const std::optional<int> n =
-      parse_flag_index(name.size() > 4 ? std::string_view(name).substr(4) : std::string_view(),
-                       text::where(node(), "Zoom_Touch", "zoom_num"));
+  const std::optional<int> n = parse_flag_index(name.size() > 4 ? std::string_view(name).substr(4) : std::string_view(),
+                                                text::where(node(), "Zoom_Touch", "zoom_num"));
   zoom_num_ok_ = n.has_value();
   zoom_num = n.value_or(0);
 

@@ -1,8 +1,8 @@
 // Zoom_Touch: leaving a view (close button, solved puzzle) and the ending after the final view.
 #include "game/core/Global.h"
-#include "game/rooms/Zoom_Touch.h"
 #include "game/core/show.h"
 #include "game/core/text_formats.h"
+#include "game/rooms/Zoom_Touch.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"

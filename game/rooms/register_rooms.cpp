@@ -1,5 +1,3 @@
-#include "game/extras/MyScreenShot.h"
-#include "game/extras/SimpleRectangle.h"
 #include "game/register.h"
 #include "game/rooms/Auto_Align.h"
 #include "game/rooms/Bg_Enter.h"
@@ -14,7 +12,7 @@
 
 namespace lk {
 
-// Rooms and views, doors, node data and the room snapshot.
+// Rooms and views, doors and node data.
 void register_rooms_classes() {
   register_class<Bg_Enter>("Bg_Enter");
   register_class<Bgmove>("Bgmove");
@@ -25,8 +23,6 @@ void register_rooms_classes() {
   register_class<Property>("Property");
   register_class<Auto_Align>("Auto_Align");
   register_class<particle_size_change>("particle_size_change");
-  register_class<MyScreenShot>("MyScreenShot");
-  register_class<SimpleRectangle>("SimpleRectangle");
 }
 
 }  // namespace lk

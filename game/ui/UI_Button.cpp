@@ -2,11 +2,6 @@
 
 #include "game/core/Global.h"
 #include "game/core/show.h"
-#include "game/register.h"
-#include "game/ui/Feedback.h"
-#include "game/ui/Hints_Panel.h"
-#include "game/ui/Press_Feel.h"
-#include "game/ui/Tap_Caption.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 
@@ -51,14 +46,6 @@ void UI_Button::on_release(const PointerEvent&) {
 
 void UI_Button::on_cancel() {
   if (held_) restore();
-}
-
-void register_ui_classes() {
-  register_class<UI_Button>("UI_Button");
-  register_class<Feedback>("Feedback");
-  register_class<Tap_Caption>("Tap_Caption");
-  register_class<Hints_Panel>("Hints_Panel");
-  register_class<Press_Feel>("Press_Feel");
 }
 
 }  // namespace lk

@@ -110,14 +110,12 @@ void FakeHttp::cancel(uint64_t id) {
       pending_.erase(pending_.begin() + long(i));
       return;
     }
-  for (auto& r : delivering_)
-    if (r.id == id) r.cancelled = true;
+  deliveries_.cancel(id);
 }
 
 void FakeHttp::pump() {
   ++pumps_;
   double t = now();
-  std::vector<Ready> ready;
   for (size_t i = 0; i < pending_.size();) {
     Pending& p = pending_[i];
     if (!p.bound) bind(p);
@@ -132,7 +130,7 @@ void FakeHttp::pump() {
       HttpResponse r;
       r.status = HttpResponse::Status::Timeout;
       r.error = "no answer within " + std::to_string(p.request.timeout_s) + " s: " + p.url;
-      ready.push_back({p.id, std::move(p.done), std::move(r)});
+      deliveries_.add(p.id, std::move(p.done), std::move(r));
       pending_.erase(pending_.begin() + long(i));
       continue;
     }
@@ -146,18 +144,10 @@ void FakeHttp::pump() {
       r.error = "body over " + std::to_string(p.request.max_bytes) + " bytes: " + p.url;
       r.body.clear();
     }
-    ready.push_back({p.id, std::move(p.done), std::move(r)});
+    deliveries_.add(p.id, std::move(p.done), std::move(r));
     pending_.erase(pending_.begin() + long(i));
   }
-  // Callbacks may cancel requests of this same batch; delivering_ lets cancel() see them.
-  delivering_ = std::move(ready);
-  for (size_t i = 0; i < delivering_.size(); ++i) {
-    if (delivering_[i].cancelled) continue;
-    HttpCallback done = std::move(delivering_[i].done);
-    HttpResponse response = std::move(delivering_[i].response);
-    if (done) done(response);
-  }
-  delivering_.clear();
+  deliveries_.deliver();
 }
 
 }  // namespace lk

@@ -68,19 +68,12 @@ class FakeHttp : public HttpService {
     HttpResponse answer;
     FakeDelay delay;
   };
-  struct Ready {
-    uint64_t id;
-    HttpCallback done;
-    HttpResponse response;
-    bool cancelled = false;
-  };
-
   Rule* match(const std::string& url);
   void bind(Pending& p);
 
   std::vector<Rule> rules_;
   std::vector<Pending> pending_;
-  std::vector<Ready> delivering_;
+  HttpDeliveries deliveries_;
   std::vector<std::string> requested_;
   const Clock* clock_ = nullptr;
   double now_ = 0;

@@ -23,6 +23,29 @@ const char* http_status_name(HttpResponse::Status s) {
   return "?";
 }
 
+void HttpDeliveries::add(uint64_t id, HttpCallback done, HttpResponse response) {
+  queued_.push_back({id, std::move(done), std::move(response)});
+}
+
+bool HttpDeliveries::cancel(uint64_t id) {
+  for (std::vector<Ready>* batch : {&queued_, &delivering_})
+    for (Ready& r : *batch)
+      if (r.id == id && !r.cancelled) return r.cancelled = true;
+  return false;
+}
+
+void HttpDeliveries::deliver() {
+  delivering_ = std::move(queued_);
+  queued_.clear();
+  for (size_t i = 0; i < delivering_.size(); ++i) {
+    if (delivering_[i].cancelled) continue;
+    HttpCallback done = std::move(delivering_[i].done);
+    HttpResponse response = std::move(delivering_[i].response);
+    if (done) done(response);
+  }
+  delivering_.clear();
+}
+
 bool is_file_url(const std::string& url) {
   if (url.size() < 7) return false;
   std::string scheme = url.substr(0, 7);

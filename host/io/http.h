@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lk {
 
@@ -47,6 +48,28 @@ class HttpService {
   // Advances transfers and delivers finished ones. Called once per frame on the main thread.
   // Callbacks may call get() and cancel().
   virtual void pump() = 0;
+};
+
+// The delivery step every HttpService shares. Finished requests are queued (add) and handed to
+// their callbacks by deliver(), called from pump(), in the order they were queued. A callback may
+// cancel a request of the batch being delivered (it then never runs) and may start new requests;
+// what is queued during a delivery waits for the next one.
+class HttpDeliveries {
+ public:
+  void add(uint64_t id, HttpCallback done, HttpResponse response);
+  // Drops a queued or not yet delivered request of the current batch; false when unknown.
+  bool cancel(uint64_t id);
+  void deliver();
+
+ private:
+  struct Ready {
+    uint64_t id;
+    HttpCallback done;
+    HttpResponse response;
+    bool cancelled = false;
+  };
+  std::vector<Ready> queued_;
+  std::vector<Ready> delivering_;
 };
 
 // The address to fetch, canonicalised, or nullopt (with `why`) when the request must be refused

@@ -17,6 +17,8 @@ namespace lk {
 namespace {
 
 // The canvas box in CSS pixels and the device pixel ratio: out[0..4] = width, height, left, top, dpr.
+// The body is JavaScript, which clang-format would break.
+// clang-format off
 EM_JS(void, lk_js_canvas_box, (const char* selector, double* out), {
   var c = document.querySelector(UTF8ToString(selector));
   var r = c ? c.getBoundingClientRect() : null;
@@ -27,10 +29,14 @@ EM_JS(void, lk_js_canvas_box, (const char* selector, double* out), {
   HEAPF64[i + 3] = r ? r.top : 0;
   HEAPF64[i + 4] = window.devicePixelRatio || 1;
 });
+// clang-format on
 
+// The body is JavaScript, which clang-format would break.
+// clang-format off
 EM_JS(void, lk_js_first_frame, (), {
   if (typeof Module.onFirstFrame == = 'function') Module.onFirstFrame();
 });
+// clang-format on
 
 EM_BOOL on_context_lost(int, const void*, void*) {
   log_error("the WebGL context was lost; the page must be reloaded");

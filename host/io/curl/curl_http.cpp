@@ -89,7 +89,7 @@ class CurlHttp : public HttpService {
       HttpResponse r;
       r.status = HttpResponse::Status::Refused;
       r.error = why + ": " + request.url;
-      refused_.push_back({id, std::move(done), std::move(r)});
+      deliveries_.add(id, std::move(done), std::move(r));
       return id;
     }
     auto t = std::make_unique<Transfer>();
@@ -102,7 +102,7 @@ class CurlHttp : public HttpService {
       HttpResponse r;
       r.status = HttpResponse::Status::NetworkError;
       r.error = "curl_easy_init failed";
-      refused_.push_back({id, std::move(t->done), std::move(r)});
+      deliveries_.add(id, std::move(t->done), std::move(r));
       return id;
     }
     configure(*t, request);
@@ -111,7 +111,7 @@ class CurlHttp : public HttpService {
       HttpResponse r;
       r.status = HttpResponse::Status::NetworkError;
       r.error = "curl_multi_add_handle failed";
-      refused_.push_back({id, std::move(t->done), std::move(r)});
+      deliveries_.add(id, std::move(t->done), std::move(r));
       return id;
     }
     transfers_.push_back(std::move(t));
@@ -126,15 +126,10 @@ class CurlHttp : public HttpService {
         transfers_.erase(transfers_.begin() + long(i));
         return;
       }
-    for (auto& r : refused_)
-      if (r.id == id) r.cancelled = true;
-    for (auto& r : delivering_)
-      if (r.id == id) r.cancelled = true;
+    deliveries_.cancel(id);
   }
 
   void pump() override {
-    std::vector<Ready> ready = std::move(refused_);
-    refused_.clear();
     if (!transfers_.empty()) {
       int running = 0;
       curl_multi_perform(multi_, &running);
@@ -147,30 +142,16 @@ class CurlHttp : public HttpService {
         std::unique_ptr<Transfer> t = std::move(*it);
         transfers_.erase(it);
         CURLcode result = msg->data.result;
-        ready.push_back({t->id, std::move(t->done), finish(*t, result)});
+        deliveries_.add(t->id, std::move(t->done), finish(*t, result));
         curl_multi_remove_handle(multi_, t->easy);
         curl_easy_cleanup(t->easy);
       }
     }
-    // Callbacks may cancel other requests of this batch; delivering_ lets cancel() see them.
-    delivering_ = std::move(ready);
-    for (size_t i = 0; i < delivering_.size(); ++i) {
-      if (delivering_[i].cancelled) continue;
-      HttpCallback done = std::move(delivering_[i].done);
-      HttpResponse response = std::move(delivering_[i].response);
-      if (done) done(response);
-    }
-    delivering_.clear();
+    // Refused requests (queued by get) come first, then the transfers finished now.
+    deliveries_.deliver();
   }
 
  private:
-  struct Ready {
-    uint64_t id;
-    HttpCallback done;
-    HttpResponse response;
-    bool cancelled = false;
-  };
-
   void configure(Transfer& t, const HttpRequest& request) const {
     CURL* e = t.easy;
     if (resolve_) curl_easy_setopt(e, CURLOPT_RESOLVE, resolve_);
@@ -232,8 +213,7 @@ class CurlHttp : public HttpService {
   CurlOptions options_;
   curl_slist* resolve_ = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers_;
-  std::vector<Ready> refused_;
-  std::vector<Ready> delivering_;
+  HttpDeliveries deliveries_;
   uint64_t next_id_ = 1;
 };
 

@@ -105,13 +105,13 @@ TEST(Parse, IntegersFromSceneTexts) {
     ParseError error;
     int value;
   } cases[] = {
-      {"3", ParseError::None, 3},          {" 3 ", ParseError::None, 3},
-      {"3 ", ParseError::None, 3},         {"\t12\r\n", ParseError::None, 12},
-      {"-2", ParseError::None, -2},        {"007", ParseError::None, 7},
-      {"", ParseError::Empty, 0},          {"   ", ParseError::Empty, 0},
-      {"3x", ParseError::TrailingText, 0}, {"7 (1)", ParseError::TrailingText, 0},
+      {"3", ParseError::None, 3},           {" 3 ", ParseError::None, 3},
+      {"3 ", ParseError::None, 3},          {"\t12\r\n", ParseError::None, 12},
+      {"-2", ParseError::None, -2},         {"007", ParseError::None, 7},
+      {"", ParseError::Empty, 0},           {"   ", ParseError::Empty, 0},
+      {"3x", ParseError::TrailingText, 0},  {"7 (1)", ParseError::TrailingText, 0},
       {"3.5", ParseError::TrailingText, 0}, {"+3", ParseError::NotANumber, 0},
-      {"A", ParseError::NotANumber, 0},    {"99999999999", ParseError::OutOfRange, 0},
+      {"A", ParseError::NotANumber, 0},     {"99999999999", ParseError::OutOfRange, 0},
   };
   for (const Case& c : cases) {
     IntParse r = parse_int(c.text);
@@ -130,7 +130,8 @@ TEST(Parse, FlagIndicesAndNodeNamesLogOnceAndGiveNothing) {
   EXPECT_EQ(parse_flag_index("-1", "w"), std::nullopt);
   clear_log();
   EXPECT_EQ(parse_flag_index("3,", "Canvas/zoom3 list"), std::nullopt);
-  EXPECT_TRUE(log_contains("Canvas/zoom3 list: cannot read \"3,\" as a number (text after the number)", LogLevel::Error));
+  EXPECT_TRUE(
+      log_contains("Canvas/zoom3 list: cannot read \"3,\" as a number (text after the number)", LogLevel::Error));
   EXPECT_EQ(log_lines().size(), 1u);
 
   EXPECT_EQ(parse_name_number("obj7", "obj", "w"), 7);

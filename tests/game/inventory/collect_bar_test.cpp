@@ -198,6 +198,9 @@ TEST_F(CollectBarTest, ARemovalListAtPickUpRemovesOneItemAtOnceAndOneHalfASecond
   EXPECT_EQ(Global::inv_arr, (std::vector<int>{0, 0, 0, 0, 15, 5, 9})) << "3 goes before 9 is appended";
   EXPECT_EQ(started("iobj_remove_snd"), 1);
   EXPECT_EQ(Global::remove_iobj, 15);
+  // One write for the tap: the backup holds the record from before it, not a half-done step.
+  EXPECT_EQ(saved().inv_arr, Global::inv_arr);
+  EXPECT_EQ(saved(backup_path(save_path())).inv_arr, (std::vector<int>{0, 0, 0, 0, 3, 15, 5}));
   host.step_seconds(0.45f);
   EXPECT_NE(picture(15), nullptr);
   host.step_seconds(0.1f);

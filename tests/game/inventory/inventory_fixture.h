@@ -159,9 +159,11 @@ class InventoryFixture : public RoomsFixture {
     Global::inv_arr.push_back(k);
   }
 
-  Global::SaveData saved() {
+  Global::SaveData saved() { return saved(save_path()); }
+  // The record in `path` (the save file, or its backup: the record before the last write).
+  Global::SaveData saved(const std::string& path) {
     SaveWriter::shared().flush();
-    std::ifstream f(save_path(), std::ios::binary);
+    std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
     Global::SaveData d;

@@ -118,6 +118,26 @@ TEST_F(NavigationTest, ArrowGuardReopensWhenTheGateClosedBeforeTheRelease) {
   EXPECT_TRUE(shown("Bg2"));
 }
 
+// A passage destroyed while it is held (its room rebuilt, say) reopens the guard it took, so the
+// arrows never stay dead.
+TEST_F(NavigationTest, APassageDestroyedWhileHeldReopensTheArrowGuard) {
+  boot_rooms();
+  play();
+  go("inventory/right_arw");
+  settle();
+  ASSERT_TRUE(shown("Bg2"));
+  host.press("Bg2/pas3");
+  host.step();
+  EXPECT_EQ(Bgmove::bgmove_enable, 1);
+  host.scene().destroy(n("Bg2/pas3"));
+  host.step();
+  host.release();
+  host.step();
+  EXPECT_EQ(Bgmove::bgmove_enable, 0);
+  go("inventory/left_arw");
+  EXPECT_TRUE(shown("Bg1"));
+}
+
 TEST_F(NavigationTest, ButtonGuardReopensWhenTheGateClosedOrTheButtonVanished) {
   boot_rooms();
   play();

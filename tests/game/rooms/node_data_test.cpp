@@ -16,16 +16,13 @@ TEST_F(NodeDataTest, ConditionListsReadEachTermOnItsOwn) {
     bool holds;
   };
   const Case cases[] = {
-      {"obj5", true},
-      {"obj5,code12,door3", true},
-      {" obj5 , code12", true},
-      {"obj5,seen7", false},      // clue 7 not seen
-      {"obj5,", false},           // a trailing "," never holds
-      {"obj5,,code12", false},    // the empty term holds nothing and lends no number
-      {"obj,code12", false},      // a term without a number
-      {"obj5,code999", false},    // out of range: does not hold, never read
-      {"door3,door4", false},
-      {"key5", false},            // no keyword
+      {"obj5", true},           {"obj5,code12,door3", true},
+      {" obj5 , code12", true}, {"obj5,seen7", false},  // clue 7 not seen
+      {"obj5,", false},                                 // a trailing "," never holds
+      {"obj5,,code12", false},                          // the empty term holds nothing and lends no number
+      {"obj,code12", false},                            // a term without a number
+      {"obj5,code999", false},                          // out of range: does not hold, never read
+      {"door3,door4", false},   {"key5", false},        // no keyword
   };
   for (const Case& c : cases) EXPECT_EQ(text::condition_list_holds(c.text, "test"), c.holds) << c.text;
   clear_log();
