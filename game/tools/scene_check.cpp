@@ -22,7 +22,8 @@ std::string CheckReport::text() const {
     if (!i.node_path.empty()) out += i.node_path + ": ";
     out += i.message + "\n";
   }
-  for (const CheckIssue& i : notes) out += "info: " + (i.node_path.empty() ? "" : i.node_path + ": ") + i.message + "\n";
+  for (const CheckIssue& i : notes)
+    out += "info: " + (i.node_path.empty() ? "" : i.node_path + ": ") + i.message + "\n";
   return out;
 }
 
@@ -34,9 +35,9 @@ bool CheckReport::has(const std::string& path_part, const std::string& message_p
 }
 
 const std::vector<std::string>& game_sound_names() {
-  static const std::vector<std::string> names{"Bg_snd",       "Bgmove_snd",   "Clk_snd",    "clk_snd",
-                                              "Dooropen_snd", "Gameover_snd", "Objhit_snd", "iobj_remove_snd",
-                                              "move_btn_snd", "objtake_snd", "wrong_clk_snd"};
+  static const std::vector<std::string> names{"Bg_snd",       "Bgmove_snd",   "Clk_snd",      "clk_snd",
+                                              "Dooropen_snd", "Gameover_snd", "Objhit_snd",   "iobj_remove_snd",
+                                              "move_btn_snd", "objtake_snd",  "wrong_clk_snd"};
   return names;
 }
 

@@ -30,7 +30,7 @@ struct CheckIssue {
 struct CheckReport {
   std::vector<CheckIssue> issues;
   std::vector<CheckIssue> notes;  // findings for the game maker, not problems (solver results)
-  bool ok() const;  // no errors (warnings allowed)
+  bool ok() const;                // no errors (warnings allowed)
   int errors() const;
   std::string text() const;  // "error: PATH: MESSAGE" / "warning: ..." lines, then "info: ..."
   bool has(const std::string& path_part, const std::string& message_part) const;  // for tests

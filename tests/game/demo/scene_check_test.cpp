@@ -43,7 +43,8 @@ TEST_F(SceneCheck, ShippedAndMiniGamesAreClean) {
   for (const char* view : {"zoom11", "zoom12", "zoom13", "zoom15", "zoom16"}) {
     bool solved = false;
     for (const CheckIssue& n : shipped.notes)
-      solved = solved || (n.node_path.find(view) != std::string::npos && n.message.find("solvable") != std::string::npos);
+      solved =
+          solved || (n.node_path.find(view) != std::string::npos && n.message.find("solvable") != std::string::npos);
     EXPECT_TRUE(solved) << view << "\n" << shipped.text();
   }
   const CheckReport mini = check({});

@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kHex = 30, kButtons = 31, kBoxes = 32, kMaze = 33, kPhoto = 34, kPhoto4 = 35;
 
-std::string at(int view, const std::string& child) { return "zoom_container/zoom" + std::to_string(view) + "/" + child; }
+std::string at(int view, const std::string& child) {
+  return "zoom_container/zoom" + std::to_string(view) + "/" + child;
+}
 
 class GridPuzzles : public PuzzlesFixture {
  protected:
@@ -48,7 +50,8 @@ class GridPuzzles : public PuzzlesFixture {
     SceneNode& v = view(kButtons);
     v.add<move_puzzle1>();
     for (int s = 1; s <= 16; ++s)
-      v.add_child("b" + std::to_string(s)).local_position = {float((s - 1) % 4) * 70 - 100, float((s - 1) / 4) * -70 + 150, 0};
+      v.add_child("b" + std::to_string(s)).local_position = {float((s - 1) % 4) * 70 - 100,
+                                                             float((s - 1) / 4) * -70 + 150, 0};
     for (int k : {1, 2, 7}) {
       SceneNode& b = v.add_child("btn" + std::to_string(k));
       b.local_position = {float(k) * 60 - 200, -250, 0};
@@ -89,7 +92,8 @@ class GridPuzzles : public PuzzlesFixture {
     SceneNode& v = view(kMaze);
     v.add<Move_Row_Col>();
     for (int n = 1; n <= 42; ++n)
-      v.add_child("h" + std::to_string(n)).local_position = {float((n - 1) % 6) * 40 - 100, float((n - 1) / 6) * -40 + 120, 0};
+      v.add_child("h" + std::to_string(n)).local_position = {float((n - 1) % 6) * 40 - 100,
+                                                             float((n - 1) / 6) * -40 + 120, 0};
     SceneNode& piece = v.add_child("b1");
     piece.local_position = n(at(kMaze, "h10")).local_position;
     piece.add_collider().size = {30, 30};
