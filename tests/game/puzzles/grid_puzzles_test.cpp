@@ -137,6 +137,36 @@ class GridPuzzles : public PuzzlesFixture {
   }
 };
 
+TEST_F(GridPuzzles, EveryBoardSkipsAfterTenSecondsAndSolvesATenthLater) {
+  extra = [this] {
+    hex_board();
+    button_board();
+    box_board();
+    maze_board();
+    photo_board<Photo_5_3>(kPhoto, 3);
+    photo_board<Photo_5_4>(kPhoto4, 4);
+  };
+  start_game();
+  Global::seen_arr[kHex] = true;  // the hexagon's clue gate
+  Global::inv_arr.push_back(15);
+  for (int k : {kHex, kButtons, kBoxes, kMaze, kPhoto, kPhoto4}) {
+    open(k);
+    host.step_seconds(9.9f);
+    EXPECT_FALSE(skip_shown()) << "view " << k;
+    host.step_seconds(0.15f);
+    ASSERT_TRUE(skip_shown()) << "view " << k;
+    tap("zoom_container/skip");
+    host.step_seconds(0.05f);
+    EXPECT_FALSE(Global::code_arr[size_t(k)]) << "view " << k;
+    host.step_seconds(0.06f);
+    EXPECT_TRUE(Global::code_arr[size_t(k)]) << "view " << k;
+    EXPECT_TRUE(saved().code_arr[size_t(k)]) << "view " << k;
+    host.step_seconds(k == kPhoto || k == kPhoto4 ? 1.6f : 0.4f);
+    EXPECT_FALSE(view_open(k)) << "view " << k;
+    settle();
+  }
+}
+
 // ---- tile rings ------------------------------------------------------------------------------
 
 TEST_F(GridPuzzles, HexTapTurnsTheRingAroundTheTappedTileAndLocksInputUntilTheCheck) {
