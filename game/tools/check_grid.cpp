@@ -24,8 +24,10 @@ std::string GridSolve::text() const {
       for (std::size_t i = 0; i < steps.size(); ++i) out += (i == 0 ? ": " : ", ") + steps[i];
       return out;
     }
-    case SkipOnly: return "solvable only through skip: " + why;
-    default: return "not settled within the solver's bound (" + why + ")";
+    case SkipOnly:
+      return "solvable only through skip: " + why;
+    default:
+      return "not settled within the solver's bound (" + why + ")";
   }
 }
 
@@ -331,7 +333,8 @@ void grid_rules(Checker& c) {
   for (const auto& [n, b] : c.all("move_puzzle3")) {
     needs_children(c, n, "move_puzzle3", "b", grid::kHexSlots, false);
     for (int k = 1; k <= grid::kHexSlots; ++k)
-      if (SceneNode* t = n->find_child("b" + std::to_string(k)); t && (!property(t) || text_of(*property(t), "id") != "b_num"))
+      if (SceneNode* t = n->find_child("b" + std::to_string(k));
+          t && (!property(t) || text_of(*property(t), "id") != "b_num"))
         c.error(t, "move_puzzle3: a tile reacts only when its Property has the id \"b_num\" (only skip would work)");
     if (!collectable(c, 15))
       c.warn(n, "move_puzzle3 removes item 15 when solved, and no \"obj15\" can be collected (an error line then)");
@@ -419,7 +422,8 @@ void grid_rules(Checker& c) {
   for (const char* cls : {"move_puzzle3", "move_puzzle1", "Sukoban_Auto1", "Move_Row_Col", "Photo_5_3", "Photo_5_4"})
     for (const auto& [n, b] : c.all(cls)) {
       const int hint = int_of(*b, "saw_another_hint", 0);
-      if (hint != 0 && !Global::flag_index_ok(hint)) c.error(n, std::string(cls) + ".saw_another_hint is outside 0 ... 104");
+      if (hint != 0 && !Global::flag_index_ok(hint))
+        c.error(n, std::string(cls) + ".saw_another_hint is outside 0 ... 104");
       c.numbers(*n, std::string(cls) + ".iobj_remove", text_of(*b, "iobj_remove"));
       c.conditions(*n, std::string(cls) + ".iobj_conditions", text_of(*b, "iobj_conditions"));
     }

@@ -25,7 +25,7 @@ struct GridSolve {
   std::string why;                 // for SkipOnly and Unsettled
   bool any_start = false;          // moves is the most any (random) start needs
 
-  std::string text() const;        // "solvable in 3 moves: right, right, right" / ...
+  std::string text() const;  // "solvable in 3 moves: right, right, right" / ...
 };
 
 // move_puzzle3 from every tile on its own slot; a step names the tile to tap.

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstddef>
-
 #include <string>
 #include <vector>
 

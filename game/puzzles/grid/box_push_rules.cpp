@@ -57,10 +57,14 @@ BoxBoard build_box_board(const std::vector<int>& codes, int row_count) {
 
 int box_step(const BoxBoard& b, int dir) {
   switch (dir) {
-    case 0: return -1;
-    case 1: return 1;
-    case 2: return -b.row_count;
-    default: return b.row_count;
+    case 0:
+      return -1;
+    case 1:
+      return 1;
+    case 2:
+      return -b.row_count;
+    default:
+      return b.row_count;
   }
 }
 
@@ -94,7 +98,8 @@ Press box_press(BoxBoard& b, int dir) {
     r.man_to = q1;
     return r;
   }
-  if (q1 >= 0 && q2 >= 0 && b.pro[std::size_t(q2)] == 0 && holds_box(b.pro[std::size_t(q1)]) && b.have_box[std::size_t(q1)] > 0) {
+  if (q1 >= 0 && q2 >= 0 && b.pro[std::size_t(q2)] == 0 && holds_box(b.pro[std::size_t(q1)]) &&
+      b.have_box[std::size_t(q1)] > 0) {
     const int k = b.have_box[std::size_t(q1)] - 1;
     b.pro[std::size_t(p)] = 0;
     b.pro[std::size_t(q1)] = 3;

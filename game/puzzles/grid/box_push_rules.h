@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-
 #include <vector>
 
 namespace lk::puzzles::grid {

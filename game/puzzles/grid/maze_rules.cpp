@@ -27,10 +27,14 @@ std::vector<int> maze_occupancy(const Maze& m, const std::vector<int>& pos) {
 
 int maze_step(const Maze& m, int dir) {
   switch (dir) {
-    case 0: return -1;
-    case 1: return 1;
-    case 2: return -m.row_count;
-    default: return m.row_count;
+    case 0:
+      return -1;
+    case 1:
+      return 1;
+    case 2:
+      return -m.row_count;
+    default:
+      return m.row_count;
   }
 }
 

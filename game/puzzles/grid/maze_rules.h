@@ -4,16 +4,15 @@
 #pragma once
 
 #include <cstddef>
-
 #include <vector>
 
 namespace lk::puzzles::grid {
 
 struct Maze {
   int row_count = 6;
-  std::vector<int> col;       // column number (1 ... row_count) of each hole, 0 = blocked
-  std::vector<int> start;     // start hole of each piece
-  std::vector<int> answer;    // answer hole of each piece
+  std::vector<int> col;     // column number (1 ... row_count) of each hole, 0 = blocked
+  std::vector<int> start;   // start hole of each piece
+  std::vector<int> answer;  // answer hole of each piece
 
   int holes() const { return int(col.size()); }
   bool open(int h) const { return h >= 0 && h < holes() && col[std::size_t(h)] != 0; }

@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstddef>
-
 #include <string>
 
 #include "game/puzzles/frame/PuzzleFrame.h"
@@ -71,7 +70,8 @@ class move_puzzle1 : public Behaviour {
 
  private:
   puzzles::grid::RingTiles tiles_;
-  puzzles::PuzzleFrame frame_{{.cls = "move_puzzle1", .test_panel = false, .skip_alert = false, .skip_needs_view = true}};
+  puzzles::PuzzleFrame frame_{
+      {.cls = "move_puzzle1", .test_panel = false, .skip_alert = false, .skip_needs_view = true}};
 };
 
 }  // namespace lk

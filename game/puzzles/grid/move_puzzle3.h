@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstddef>
-
 #include <string>
 
 #include "game/puzzles/frame/PuzzleFrame.h"
@@ -65,7 +64,8 @@ class move_puzzle3 : public Behaviour {
 
  private:
   puzzles::grid::RingTiles tiles_;
-  puzzles::PuzzleFrame frame_{{.cls = "move_puzzle3", .test_panel = false, .skip_alert = false, .skip_needs_view = true}};
+  puzzles::PuzzleFrame frame_{
+      {.cls = "move_puzzle3", .test_panel = false, .skip_alert = false, .skip_needs_view = true}};
 };
 
 }  // namespace lk

@@ -32,7 +32,9 @@ void PhotoTiles::start(Behaviour& owner, int tiles, int rows, const std::string&
   }
 }
 
-SceneNode* PhotoTiles::tile(int i) const { return i >= 0 && i < int(tiles_.size()) ? tiles_[size_t(i)].get() : nullptr; }
+SceneNode* PhotoTiles::tile(int i) const {
+  return i >= 0 && i < int(tiles_.size()) ? tiles_[size_t(i)].get() : nullptr;
+}
 
 void PhotoTiles::lay_out() {
   for (int i = 0; i < int(tiles_.size()); ++i) {

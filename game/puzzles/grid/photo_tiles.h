@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-
 #include <string>
 #include <vector>
 
@@ -43,7 +42,7 @@ class PhotoTiles {
   void leave(Behaviour& owner);
   std::vector<int> slots_now() const;  // 0-based
   int rows() const { return rows_; }
-  SceneNode* tile(int i) const;        // 0-based
+  SceneNode* tile(int i) const;  // 0-based
   SceneNode* selected() const { return mclip1.get(); }
 
   std::vector<int> change_arr;  // 1-based start slots, shuffled at the first start

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-
 #include <vector>
 
 #include "game/puzzles/grid/tile_rings_rules.h"

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstddef>
-
 #include <vector>
 
 #include "game/puzzles/rules/ring.h"

@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kHex = 30, kButtons = 31, kBoxes = 32, kMaze = 33, kPhoto = 34, kPhoto4 = 35;
 
-std::string at(int view, const std::string& child) { return "zoom_container/zoom" + std::to_string(view) + "/" + child; }
+std::string at(int view, const std::string& child) {
+  return "zoom_container/zoom" + std::to_string(view) + "/" + child;
+}
 
 class GridPuzzles : public PuzzlesFixture {
  protected:
@@ -48,7 +50,8 @@ class GridPuzzles : public PuzzlesFixture {
     SceneNode& v = view(kButtons);
     v.add<move_puzzle1>();
     for (int s = 1; s <= 16; ++s)
-      v.add_child("b" + std::to_string(s)).local_position = {float((s - 1) % 4) * 70 - 100, float((s - 1) / 4) * -70 + 150, 0};
+      v.add_child("b" + std::to_string(s)).local_position = {float((s - 1) % 4) * 70 - 100,
+                                                             float((s - 1) / 4) * -70 + 150, 0};
     for (int k : {1, 2, 7}) {
       SceneNode& b = v.add_child("btn" + std::to_string(k));
       b.local_position = {float(k) * 60 - 200, -250, 0};
@@ -89,7 +92,8 @@ class GridPuzzles : public PuzzlesFixture {
     SceneNode& v = view(kMaze);
     v.add<Move_Row_Col>();
     for (int n = 1; n <= 42; ++n)
-      v.add_child("h" + std::to_string(n)).local_position = {float((n - 1) % 6) * 40 - 100, float((n - 1) / 6) * -40 + 120, 0};
+      v.add_child("h" + std::to_string(n)).local_position = {float((n - 1) % 6) * 40 - 100,
+                                                             float((n - 1) / 6) * -40 + 120, 0};
     SceneNode& piece = v.add_child("b1");
     piece.local_position = n(at(kMaze, "h10")).local_position;
     piece.add_collider().size = {30, 30};
@@ -132,6 +136,36 @@ class GridPuzzles : public PuzzlesFixture {
     tap("zoom_container/skip");
   }
 };
+
+TEST_F(GridPuzzles, EveryBoardSkipsAfterTenSecondsAndSolvesATenthLater) {
+  extra = [this] {
+    hex_board();
+    button_board();
+    box_board();
+    maze_board();
+    photo_board<Photo_5_3>(kPhoto, 3);
+    photo_board<Photo_5_4>(kPhoto4, 4);
+  };
+  start_game();
+  Global::seen_arr[kHex] = true;  // the hexagon's clue gate
+  Global::inv_arr.push_back(15);
+  for (int k : {kHex, kButtons, kBoxes, kMaze, kPhoto, kPhoto4}) {
+    open(k);
+    host.step_seconds(9.9f);
+    EXPECT_FALSE(skip_shown()) << "view " << k;
+    host.step_seconds(0.15f);
+    ASSERT_TRUE(skip_shown()) << "view " << k;
+    tap("zoom_container/skip");
+    host.step_seconds(0.05f);
+    EXPECT_FALSE(Global::code_arr[size_t(k)]) << "view " << k;
+    host.step_seconds(0.06f);
+    EXPECT_TRUE(Global::code_arr[size_t(k)]) << "view " << k;
+    EXPECT_TRUE(saved().code_arr[size_t(k)]) << "view " << k;
+    host.step_seconds(k == kPhoto || k == kPhoto4 ? 1.6f : 0.4f);
+    EXPECT_FALSE(view_open(k)) << "view " << k;
+    settle();
+  }
+}
 
 // ---- tile rings ------------------------------------------------------------------------------
 

@@ -2,7 +2,6 @@
 // steps and pushes, slides, neighbour tables and swaps; and the solver the scene check runs.
 #include <gtest/gtest.h>
 
-
 #include "game/puzzles/grid/box_push_rules.h"
 #include "game/puzzles/grid/maze_rules.h"
 #include "game/puzzles/grid/photo_rules.h"
@@ -20,9 +19,9 @@ std::vector<int> one_based(std::vector<int> v) {
 
 TEST(TileRings, HexWalksMoveTheNeighboursOfTheTappedSlot) {
   struct Case {
-    int slot;                    // 1-based: the tapped tile's slot
-    std::vector<int> from, to;   // 1-based: a tile on from[i] ends on to[i]
-    std::vector<int> still;      // slots whose tile stays
+    int slot;                   // 1-based: the tapped tile's slot
+    std::vector<int> from, to;  // 1-based: a tile on from[i] ends on to[i]
+    std::vector<int> still;     // slots whose tile stays
   };
   const Case cases[] = {
       {3, {11, 1, 4, 6, 5, 2}, {1, 4, 6, 5, 2, 11}, {3}},
@@ -118,9 +117,9 @@ TEST(Maze, SlidesOfTheFixedMaze) {
     int from, dir, to;  // 1-based holes; to 0 = cannot move
   };
   const Case cases[] = {
-      {10, 0, 9}, {10, 1, 0}, {10, 2, 0}, {10, 3, 0},  // only left at the start
-      {9, 2, 3},  {9, 3, 15},                          // up to the top, down to above the blocked 21
-      {24, 1, 0},                                      // no wrap from a row's end
+      {10, 0, 9},  {10, 1, 0},  {10, 2, 0},  {10, 3, 0},  // only left at the start
+      {9, 2, 3},   {9, 3, 15},                            // up to the top, down to above the blocked 21
+      {24, 1, 0},                                         // no wrap from a row's end
       {15, 0, 14}, {14, 3, 26}, {26, 1, 27}, {27, 3, 39}, {39, 1, 40}, {40, 2, 34},
   };
   for (const Case& c : cases) {
@@ -166,7 +165,8 @@ TEST(GridSolver, ShippedBoardsAreSolvedOrKnownSkipOnly) {
   EXPECT_EQ(hex.kind, check::GridSolve::Solvable) << hex.text();
   // The hexagon's path replays to a solved board through the rule functions.
   std::vector<int> val = home(kHexSlots);
-  for (const std::string& tap : hex.steps) val = walk(val, hex_rings()[size_t(val[size_t(std::stoi(tap.substr(1)) - 1)])]).val;
+  for (const std::string& tap : hex.steps)
+    val = walk(val, hex_rings()[size_t(val[size_t(std::stoi(tap.substr(1)) - 1)])]).val;
   EXPECT_GE(hex_placed(val), kHexNeeded) << hex.text();
   EXPECT_EQ(check::solve_photo(15, 3, false).moves, 14);
   // A bound too small to settle the board is said so.
