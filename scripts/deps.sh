@@ -5,7 +5,7 @@ set -euo pipefail
 build_pkgs=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libgles-dev libegl-dev libopenal-dev libcurl4-openssl-dev libspng-dev libjpeg62-turbo-dev
   nlohmann-json3-dev libstb-dev libvorbis-dev fonts-dejavu-core)
-test_pkgs=(googletest libgtest-dev libbenchmark-dev xvfb xauth python3 clang libclang-rt-14-dev)
+test_pkgs=(googletest libgtest-dev libbenchmark-dev xvfb xauth python3 clang libclang-rt-14-dev librsvg2-bin)
 web_pkgs=(emscripten chromium)
 # Node and npm may come from elsewhere than Debian (a newer Node); install Debian's only when absent.
 command -v node >/dev/null || web_pkgs+=(nodejs)
