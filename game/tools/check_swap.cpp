@@ -6,7 +6,8 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "game/puzzles/swap/Count_Equal_Swap.h"
 #include "game/puzzles/swap/Swap_All_in_One.h"
@@ -38,27 +39,30 @@ template <class State>
 Search bfs(const State& start, const std::function<std::string(const State&)>& key,
            const std::function<void(const State&, std::vector<State>&)>& next,
            const std::function<bool(const State&)>& done) {
-  std::unordered_map<std::string, int> seen;
-  std::deque<State> queue{start};
-  seen.emplace(key(start), 0);
+  std::unordered_set<std::string> seen;
+  seen.reserve(1024);
+  std::deque<std::pair<State, int>> queue{{start, 0}};
+  seen.insert(key(start));
   std::vector<State> out;
   while (!queue.empty()) {
-    const State s = queue.front();
+    auto [s, depth] = std::move(queue.front());
     queue.pop_front();
-    const int depth = seen[key(s)];
     if (done(s)) return {Search::Solvable, depth};
     out.clear();
     next(s, out);
     for (State& n : out) {
       if (seen.size() >= kBound) return {Search::Unsettled, 0};
-      if (seen.emplace(key(n), depth + 1).second) queue.push_back(std::move(n));
+      if (seen.insert(key(n)).second) queue.emplace_back(std::move(n), depth + 1);
     }
   }
   return {Search::SkipOnly, 0};
 }
 
+// Places are at most 79, so one byte each; short keys stay inside the string (no allocation).
 std::string vals_key(const sw::Vals& v) {
-  return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(int));
+  std::string k(v.size(), '\0');
+  for (size_t i = 0; i < v.size(); ++i) k[i] = char(v[i] & 0xff);
+  return k;
 }
 
 void report(Checker& c, const SceneNode& n, const char* cls, bool skip, const Search& s) {
