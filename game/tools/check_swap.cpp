@@ -26,7 +26,7 @@ namespace {
 
 namespace sw = puzzles::swap;
 
-constexpr size_t kBound = 400000;  // positions searched per board
+size_t g_bound = kSwapSearchBound;  // positions searched per board
 
 struct Search {
   enum Kind { Solvable, SkipOnly, Unsettled } kind = SkipOnly;
@@ -51,7 +51,7 @@ Search bfs(const State& start, const std::function<std::string(const State&)>& k
     out.clear();
     next(s, out);
     for (State& n : out) {
-      if (seen.size() >= kBound) return {Search::Unsettled, 0};
+      if (seen.size() >= g_bound) return {Search::Unsettled, 0};
       if (seen.insert(key(n)).second) queue.emplace_back(std::move(n), depth + 1);
     }
   }
@@ -78,7 +78,7 @@ void report(Checker& c, const SceneNode& n, const char* cls, bool skip, const Se
         c.error(&n, who + "no position reachable from the start solves this board and Skip is off (a dead end)");
       break;
     case Search::Unsettled:
-      c.warn(&n, who + "not settled within " + std::to_string(kBound) + " positions");
+      c.warn(&n, who + "not settled within " + std::to_string(g_bound) + " positions");
       break;
   }
 }
@@ -273,6 +273,12 @@ void each(Checker& c, const char* cls, const std::function<void(SceneNode&, cons
 }
 
 }  // namespace
+
+size_t set_swap_search_bound(size_t positions) {
+  const size_t was = g_bound;
+  g_bound = positions;
+  return was;
+}
 
 void swap_rules(Checker& c) {
   each<Swap_Puzzle2>(c, "Swap_Puzzle2", [&](SceneNode& n, const Swap_Puzzle2& b) { peg_jump(c, n, b); });

@@ -49,5 +49,8 @@ void inventory_rules(Checker& c);
 void puzzle_rules(Checker& c);
 void release_rules(Checker& c);
 void swap_rules(Checker& c);  // check_swap.cpp
+// The swap boards' search stops after this many positions ("not settled"); tests lower it.
+constexpr size_t kSwapSearchBound = 400000;
+size_t set_swap_search_bound(size_t positions);  // returns the previous bound
 
 }  // namespace lk::check
