@@ -43,16 +43,19 @@ Search bfs(const State& start, const std::function<std::string(const State&)>& k
   seen.reserve(1024);
   std::deque<std::pair<State, int>> queue{{start, 0}};
   seen.insert(key(start));
+  if (done(start)) return {Search::Solvable, 0};
   std::vector<State> out;
   while (!queue.empty()) {
     auto [s, depth] = std::move(queue.front());
     queue.pop_front();
-    if (done(s)) return {Search::Solvable, depth};
     out.clear();
     next(s, out);
     for (State& n : out) {
       if (seen.size() >= g_bound) return {Search::Unsettled, 0};
-      if (seen.insert(key(n)).second) queue.emplace_back(std::move(n), depth + 1);
+      if (!seen.insert(key(n)).second) continue;
+      // Judged when first reached: the shortest solution is found without expanding its layer.
+      if (done(n)) return {Search::Solvable, depth + 1};
+      queue.emplace_back(std::move(n), depth + 1);
     }
   }
   return {Search::SkipOnly, 0};
@@ -94,12 +97,13 @@ bool pieces(Checker& c, SceneNode& n, const char* cls, int count) {
   return ok;
 }
 
-// Trades of two nodes a, b (1-based) allowed by `may`; every allowed pair gives one position.
+// Trades of two nodes a, b (1-based) allowed by `may` (a tapped first); a pair allowed in either
+// order gives its one position once.
 void trades(const sw::Vals& v, const std::function<bool(const sw::Vals&, int, int)>& may, std::vector<sw::Vals>& out) {
   const int n = int(v.size());
   for (int a = 1; a <= n; ++a)
-    for (int b = 1; b <= n; ++b)
-      if (a != b && may(v, a, b)) {
+    for (int b = a + 1; b <= n; ++b)
+      if (may(v, a, b) || may(v, b, a)) {
         sw::Vals t = v;
         std::swap(t[size_t(a - 1)], t[size_t(b - 1)]);
         out.push_back(std::move(t));
