@@ -6,7 +6,8 @@
 #include <deque>
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "game/puzzles/swap/Count_Equal_Swap.h"
 #include "game/puzzles/swap/Swap_All_in_One.h"
@@ -25,7 +26,7 @@ namespace {
 
 namespace sw = puzzles::swap;
 
-constexpr size_t kBound = 400000;  // positions searched per board
+size_t g_bound = kSwapSearchBound;  // positions searched per board
 
 struct Search {
   enum Kind { Solvable, SkipOnly, Unsettled } kind = SkipOnly;
@@ -38,27 +39,33 @@ template <class State>
 Search bfs(const State& start, const std::function<std::string(const State&)>& key,
            const std::function<void(const State&, std::vector<State>&)>& next,
            const std::function<bool(const State&)>& done) {
-  std::unordered_map<std::string, int> seen;
-  std::deque<State> queue{start};
-  seen.emplace(key(start), 0);
+  std::unordered_set<std::string> seen;
+  seen.reserve(1024);
+  std::deque<std::pair<State, int>> queue{{start, 0}};
+  seen.insert(key(start));
+  if (done(start)) return {Search::Solvable, 0};
   std::vector<State> out;
   while (!queue.empty()) {
-    const State s = queue.front();
+    auto [s, depth] = std::move(queue.front());
     queue.pop_front();
-    const int depth = seen[key(s)];
-    if (done(s)) return {Search::Solvable, depth};
     out.clear();
     next(s, out);
     for (State& n : out) {
-      if (seen.size() >= kBound) return {Search::Unsettled, 0};
-      if (seen.emplace(key(n), depth + 1).second) queue.push_back(std::move(n));
+      if (seen.size() >= g_bound) return {Search::Unsettled, 0};
+      if (!seen.insert(key(n)).second) continue;
+      // Judged when first reached: the shortest solution is found without expanding its layer.
+      if (done(n)) return {Search::Solvable, depth + 1};
+      queue.emplace_back(std::move(n), depth + 1);
     }
   }
   return {Search::SkipOnly, 0};
 }
 
+// Places are at most 79, so one byte each; short keys stay inside the string (no allocation).
 std::string vals_key(const sw::Vals& v) {
-  return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(int));
+  std::string k(v.size(), '\0');
+  for (size_t i = 0; i < v.size(); ++i) k[i] = char(v[i] & 0xff);
+  return k;
 }
 
 void report(Checker& c, const SceneNode& n, const char* cls, bool skip, const Search& s) {
@@ -74,7 +81,7 @@ void report(Checker& c, const SceneNode& n, const char* cls, bool skip, const Se
         c.error(&n, who + "no position reachable from the start solves this board and Skip is off (a dead end)");
       break;
     case Search::Unsettled:
-      c.warn(&n, who + "not settled within " + std::to_string(kBound) + " positions");
+      c.warn(&n, who + "not settled within " + std::to_string(g_bound) + " positions");
       break;
   }
 }
@@ -90,12 +97,13 @@ bool pieces(Checker& c, SceneNode& n, const char* cls, int count) {
   return ok;
 }
 
-// Trades of two nodes a, b (1-based) allowed by `may`; every allowed pair gives one position.
+// Trades of two nodes a, b (1-based) allowed by `may` (a tapped first); a pair allowed in either
+// order gives its one position once.
 void trades(const sw::Vals& v, const std::function<bool(const sw::Vals&, int, int)>& may, std::vector<sw::Vals>& out) {
   const int n = int(v.size());
   for (int a = 1; a <= n; ++a)
-    for (int b = 1; b <= n; ++b)
-      if (a != b && may(v, a, b)) {
+    for (int b = a + 1; b <= n; ++b)
+      if (may(v, a, b) || may(v, b, a)) {
         sw::Vals t = v;
         std::swap(t[size_t(a - 1)], t[size_t(b - 1)]);
         out.push_back(std::move(t));
@@ -269,6 +277,12 @@ void each(Checker& c, const char* cls, const std::function<void(SceneNode&, cons
 }
 
 }  // namespace
+
+size_t set_swap_search_bound(size_t positions) {
+  const size_t was = g_bound;
+  g_bound = positions;
+  return was;
+}
 
 void swap_rules(Checker& c) {
   each<Swap_Puzzle2>(c, "Swap_Puzzle2", [&](SceneNode& n, const Swap_Puzzle2& b) { peg_jump(c, n, b); });

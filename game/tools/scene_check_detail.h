@@ -51,5 +51,8 @@ void release_rules(Checker& c);
 void grid_rules(Checker& c);  // check_grid.cpp
 void swap_rules(Checker& c);  // check_swap.cpp
 void banner_rules(Checker& c);  // check_banner.cpp
+// The swap boards' search stops after this many positions ("not settled"); tests lower it.
+constexpr size_t kSwapSearchBound = 400000;
+size_t set_swap_search_bound(size_t positions);  // returns the previous bound
 
 }  // namespace lk::check

@@ -1,6 +1,9 @@
 #include "game/puzzles/swap/swap_pieces.h"
 
 #include <cmath>
+#include <utility>
+
+#include "game/core/Global.h"
 
 namespace lk::swap_pieces {
 
@@ -74,14 +77,6 @@ void restore(Tweens& tw, SceneNode& n, const Property& p) {
 void glow(SceneNode& n, bool on) {
   if (SceneNode* g = n.find_child("glow")) g->set_active(on);
 }
-
-}  // namespace lk::swap_pieces
-
-#include <utility>
-
-#include "game/core/Global.h"
-
-namespace lk::swap_pieces {
 
 void trade(Tweens& tw, SceneNode& a, SceneNode& b, TwoTap s, float duration, Ease ease) {
   s.temp_pos1 = a.local_position;

@@ -10,6 +10,10 @@
 #include "host/scene/node.h"
 #include "host/time/tween.h"
 
+namespace lk {
+class Global;
+}
+
 namespace lk::swap_pieces {
 
 // Child "b" + k of the board (null when missing or k < 1).
@@ -35,15 +39,6 @@ void set_order(SceneNode& n, const Property& p, int raise = 0);
 void restore(Tweens& tw, SceneNode& n, const Property& p);
 // The node's "glow" child on or off (where it has one).
 void glow(SceneNode& n, bool on);
-
-}  // namespace lk::swap_pieces
-
-namespace lk {
-class Global;
-class Behaviour;
-}  // namespace lk
-
-namespace lk::swap_pieces {
 
 // The selection and move state of a two-tap board.
 struct TwoTap {

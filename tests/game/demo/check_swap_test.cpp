@@ -15,6 +15,7 @@
 #include "game/register.h"
 #include "game/rooms/Property.h"
 #include "game/tools/scene_check.h"
+#include "game/tools/scene_check_detail.h"
 #include "host/log.h"
 #include "host/scene/registry.h"
 #include "host/scene/scene.h"
@@ -135,6 +136,19 @@ TEST_F(CheckSwap, AllInOneTextsAndCounts) {
         << at(r, "aio" + std::to_string(i));
     ++i;
   }
+}
+
+TEST_F(CheckSwap, ABoardBeyondTheBoundIsNotSettled) {
+  // Ten pieces that may trade freely but must turn a ten-cycle: nine trades deep.
+  Swap_All_in_One& b = board("wide", 10).add<Swap_All_in_One>();
+  b.path_arr = std::vector<std::string>(10, "1");
+  b.path_available = false;
+  b.answer = "2,3,4,5,6,7,8,9,10,1";
+  b.move_effect = false;
+  const size_t was = check::set_swap_search_bound(2000);
+  const CheckReport r = run();
+  check::set_swap_search_bound(was);
+  EXPECT_EQ(at(r, "wide"), "warning: Swap_All_in_One: not settled within 2000 positions\n");
 }
 
 }  // namespace

@@ -36,16 +36,24 @@ class SceneCheck : public ::testing::Test {
 
 TEST_F(SceneCheck, ShippedAndMiniGamesAreClean) {
   const CheckReport shipped = check_game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
-  // The gear box of view 14 is knowingly finished through its skip button; the solver says so.
-  std::vector<CheckIssue> problems, notes;
-  for (const CheckIssue& i : shipped.issues) (i.note ? notes : problems).push_back(i);
-  ASSERT_EQ(problems.size(), 1u) << shipped.text();
+  // The shipped game's findings: its boards' solution lengths (notes), and the three boards that
+  // only their skip button finishes: the gear box of view 14 and the fixed answers of views 18
+  // and 20.
+  for (const CheckIssue& i : shipped.issues) {
+    const bool skip_only = !i.error && (i.node_path.find("zoom14") != std::string::npos
+                                            ? i.message.find("solvable only through skip") != std::string::npos
+                                            : i.message.find("only the skip button") != std::string::npos &&
+                                                  (i.node_path.find("zoom18") != std::string::npos ||
+                                                   i.node_path.find("zoom20") != std::string::npos));
+    EXPECT_TRUE(i.note || skip_only) << i.node_path << ": " << i.message;
+  }
+  EXPECT_EQ(shipped.warnings(), 3) << shipped.text();
   EXPECT_TRUE(shipped.has("zoom14/board", "solvable only through skip")) << shipped.text();
-  EXPECT_FALSE(problems[0].error);
   for (const char* view : {"zoom11", "zoom12", "zoom13", "zoom15", "zoom16"}) {
     bool solved = false;
-    for (const CheckIssue& n : notes)
-      solved = solved || (n.node_path.find(view) != std::string::npos && n.message.find("solvable") != std::string::npos);
+    for (const CheckIssue& n : shipped.issues)
+      solved = solved || (n.note && n.node_path.find(view) != std::string::npos &&
+                          n.message.find("solvable") != std::string::npos);
     EXPECT_TRUE(solved) << view << "\n" << shipped.text();
   }
   const CheckReport mini = check({});

@@ -41,6 +41,12 @@ TEST_F(PegJumpTest, GlowsLegalTargetsJumpsAndRefuses) {
   EXPECT_FALSE(glowing(60, 31)) << "nothing to jump over on 24";
   EXPECT_FALSE(glowing(60, 1));
   EXPECT_EQ(audio.started_count("clk_snd"), 1);
+  host.step_seconds(0.4f);
+  EXPECT_GT(n(path(60, 17)).local_scale.x, 1.05f) << "the pulse";
+  tap_piece(60, 17);  // the selected peg again: selected afresh from its recorded scale
+  EXPECT_EQ(audio.started_count("clk_snd"), 2);
+  EXPECT_LT(n(path(60, 17)).local_scale.x, 1.02f);
+  EXPECT_TRUE(glowing(60, 33));
 
   tap_piece(60, 31);  // illegal: the selection is dropped and the board stays
   EXPECT_EQ(wrong(), 1);
