@@ -94,9 +94,14 @@ void EMP_Script::bind(Binder<EMP_Script>& b) {
 void EMP_Script::on_create() { listener_ = std::make_shared<Listener>(this); }
 
 void EMP_Script::on_frame() {
-  if (!frozen_) return;
   // Real time: the scaled clock stands still while frozen.
   const double now = scene().clock().unscaled_time;
+  if (rewarded_loading_ && now - rewarded_load_started_ >= kLoadDeadlineSeconds) {
+    log_warning("EMP_Script: the rewarded ad load did not report within 30 s; loading again");
+    rewarded_loading_ = false;
+    LoadRewardedAd();
+  }
+  if (!frozen_) return;
   AdNetwork* net = network();
   if (net && net->showing_full_screen()) {
     gone_since_ = -1;
@@ -166,6 +171,7 @@ void EMP_Script::LoadRewardedAd() {
   if (rewarded_loading_) return;
   cancel_invoke(this, &EMP_Script::LoadRewardedAd);
   rewarded_loading_ = true;
+  rewarded_load_started_ = scene().clock().unscaled_time;
   net->load(kRewarded, listener_.get());
 }
 

@@ -9,7 +9,8 @@
 // latest after kWatchdogSeconds of real time, so a lost report can never freeze the game.
 // Only full-screen placements touch the time scale; the banner reports on its own callbacks.
 // A rewarded load is never started while one is in flight or a retry is pending, so repeated
-// room activations while loads fail keep one retry chain, not one per activation.
+// room activations while loads fail keep one retry chain, not one per activation. A load that
+// has not reported within kLoadDeadlineSeconds (real time) counts as lost and is started again.
 #pragma once
 
 #include <memory>
@@ -30,6 +31,7 @@ class EMP_Script : public Behaviour {
   static constexpr const char* kRewarded = "Rewarded_Android";
   static constexpr const char* kBanner = "Banner_Android";
   static constexpr float kWatchdogSeconds = 120;
+  static constexpr float kLoadDeadlineSeconds = 30;
 
   // ---- scene data
   std::string _androidGameId;
@@ -103,6 +105,7 @@ class EMP_Script : public Behaviour {
   double freeze_started_ = 0;
   double gone_since_ = -1;
   bool rewarded_loading_ = false;
+  double rewarded_load_started_ = 0;  // real time of the load in flight
 };
 
 }  // namespace lk

@@ -11,21 +11,30 @@ namespace lk {
 
 const char* ad_error_name(AdError e) {
   switch (e) {
-    case AdError::NotInitialized: return "NOT_INITIALIZED";
-    case AdError::NotReady: return "NOT_READY";
-    case AdError::NoFill: return "NO_FILL";
-    case AdError::Network: return "NETWORK_ERROR";
-    case AdError::Internal: return "INTERNAL_ERROR";
-    case AdError::AlreadyShowing: return "ALREADY_SHOWING";
+    case AdError::NotInitialized:
+      return "NOT_INITIALIZED";
+    case AdError::NotReady:
+      return "NOT_READY";
+    case AdError::NoFill:
+      return "NO_FILL";
+    case AdError::Network:
+      return "NETWORK_ERROR";
+    case AdError::Internal:
+      return "INTERNAL_ERROR";
+    case AdError::AlreadyShowing:
+      return "ALREADY_SHOWING";
   }
   return "UNKNOWN";
 }
 
 const char* ad_completion_name(AdCompletion c) {
   switch (c) {
-    case AdCompletion::Skipped: return "SKIPPED";
-    case AdCompletion::Completed: return "COMPLETED";
-    case AdCompletion::Unknown: return "UNKNOWN";
+    case AdCompletion::Skipped:
+      return "SKIPPED";
+    case AdCompletion::Completed:
+      return "COMPLETED";
+    case AdCompletion::Unknown:
+      return "UNKNOWN";
   }
   return "UNKNOWN";
 }
@@ -79,6 +88,7 @@ void SimulatedAdNetwork::load(const std::string& placement, AdListener* listener
     });
     return;
   }
+  if (!settings.load_reports) return;
   report(settings.load_delay, listener, [this, placement](AdListener& l) {
     if (!settings.fill) {
       l.on_ad_load_failed(placement, AdError::NoFill, "no ad to show");
@@ -113,14 +123,16 @@ void SimulatedAdNetwork::open_overlay(const std::string& placement) {
   SceneNode& layer = overlay::make_layer(*scene_, "ad_overlay", overlay::kAdsOrder, {0.05f, 0.05f, 0.08f, 0.96f});
   overlay_ = &layer;
   const bool rewarded = is_rewarded(placement);
-  SceneNode& body = overlay::add_button(layer, "ad", rewarded ? "Rewarded test ad" : "Test ad", {0, 20}, {760, 420},
-                                        overlay::kAdsOrder + 1, [this, placement] {
-                                          if (show_listener_)
-                                            report(0, show_listener_, [placement](AdListener& l) { l.on_show_click(placement); });
-                                        });
+  SceneNode& body =
+      overlay::add_button(layer, "ad", rewarded ? "Rewarded test ad" : "Test ad", {0, 20}, {760, 420},
+                          overlay::kAdsOrder + 1, [this, placement] {
+                            if (show_listener_)
+                              report(0, show_listener_, [placement](AdListener& l) { l.on_show_click(placement); });
+                          });
   (void)body;
   overlay::add_label(layer, "countdown", "", {0, -250}, 28, overlay::kAdsOrder + 2);
-  SceneNode& c = overlay::add_button(layer, "close", "X", {580, 300}, {64, 64}, overlay::kAdsOrder + 3, [this] { close(); });
+  SceneNode& c =
+      overlay::add_button(layer, "close", "X", {580, 300}, {64, 64}, overlay::kAdsOrder + 3, [this] { close(); });
   c.set_active(rewarded);
 }
 
@@ -190,16 +202,24 @@ void SimulatedAdNetwork::place_banner() {
   const Vec2 size{320, 50};
   float x = 0, y = 0;
   switch (banner_pos_) {
-    case BannerPosition::TopLeft: case BannerPosition::BottomLeft: x = -canvas.x / 2 + size.x / 2; break;
-    case BannerPosition::TopRight: case BannerPosition::BottomRight: x = canvas.x / 2 - size.x / 2; break;
-    default: break;
+    case BannerPosition::TopLeft:
+    case BannerPosition::BottomLeft:
+      x = -canvas.x / 2 + size.x / 2;
+      break;
+    case BannerPosition::TopRight:
+    case BannerPosition::BottomRight:
+      x = canvas.x / 2 - size.x / 2;
+      break;
+    default:
+      break;
   }
   const bool top = banner_pos_ == BannerPosition::TopLeft || banner_pos_ == BannerPosition::TopCenter ||
                    banner_pos_ == BannerPosition::TopRight;
   y = top ? canvas.y / 2 - size.y / 2 : -canvas.y / 2 + size.y / 2;
-  SceneNode& b = overlay::add_panel(scene_->root(), "ad_banner", {x, y}, size, {0.95f, 0.8f, 0.2f, 1},
-                                    overlay::kAdsOrder - 10);
-  overlay::add_label(b, "label", test_mode_ ? "Test banner" : "Advertisement", {0, 0}, 22, overlay::kAdsOrder - 9, {0, 0, 0, 1});
+  SceneNode& b =
+      overlay::add_panel(scene_->root(), "ad_banner", {x, y}, size, {0.95f, 0.8f, 0.2f, 1}, overlay::kAdsOrder - 10);
+  overlay::add_label(b, "label", test_mode_ ? "Test banner" : "Advertisement", {0, 0}, 22, overlay::kAdsOrder - 9,
+                     {0, 0, 0, 1});
   banner_ = &b;
 }
 
