@@ -13,6 +13,7 @@
 // has not reported within kLoadDeadlineSeconds (real time) counts as lost and is started again.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -104,6 +105,10 @@ class EMP_Script : public Behaviour {
   bool frozen_ = false;
   double freeze_started_ = 0;
   double gone_since_ = -1;
+  // Logs `line` at info level when `what` (the network, a placement) enters `state`, at debug
+  // level when it reports the state it is already in: each change shows once in the log.
+  void note_state(const std::string& what, const char* state, const std::string& line);
+  std::map<std::string, std::string> states_;
   bool rewarded_loading_ = false;
   double rewarded_load_started_ = 0;  // real time of the load in flight
 };

@@ -144,9 +144,9 @@ void Global::on_first_frame() {
   remove_stale_temp_files(path);
   if (save_file_exists(path)) {
     LoadGame();
-    log_info("load game");
+    log_debug("load game");
   } else {
-    log_info("save file not exist");
+    log_debug("save file not exist");
     save_loaded = true;
     SaveGame();
   }

@@ -67,15 +67,17 @@ enum class Loaded { Main, Backup, NotFound, Unreadable };
 // Reads the save; a file that is there but not accepted is set aside (".bad") and the backup
 // is tried. The recovered record is put back under its own name only when the broken file is
 // out of the way, so the write never turns the broken file into the backup.
-Loaded read_save(const std::string& path, const std::function<bool(const std::string&)>& accept,
-                 std::string& error, std::string& aside_to) {
+Loaded read_save(const std::string& path, const std::function<bool(const std::string&)>& accept, std::string& error,
+                 std::string& aside_to) {
   ReadResult main = read_file(path, kMaxSaveBytes);
   if (main.status == ReadStatus::NotFound) return Loaded::NotFound;
   if (main.ok() && accept(main.bytes)) return Loaded::Main;
   error = main.ok() ? "content not accepted" : main.error;
   FileOpResult aside = set_aside(path);
-  if (aside.ok) aside_to = aside.new_path;
-  else error += "; " + aside.error;
+  if (aside.ok)
+    aside_to = aside.new_path;
+  else
+    error += "; " + aside.error;
   ReadResult bak = read_file(backup_path(path), kMaxSaveBytes);
   if (bak.ok() && accept(bak.bytes)) {
     if (aside.ok) write_file_atomic(path, bak.bytes);
@@ -95,7 +97,7 @@ void Global::LoadGame() {
       path, [&](const std::string& bytes) { return decode_save(bytes, max_item, loaded, why); }, error, aside_to);
   switch (r) {
     case Loaded::NotFound:
-      log_info("There is no save data!");
+      log_debug("There is no save data!");
       return;
     case Loaded::Main:
       apply_progress(loaded);
@@ -129,7 +131,7 @@ void Global::ResetData() {
   remove_file(backup_path(path));
   if (!rm.ok && !rm.not_found) log_error("ResetData: " + rm.error);
   if (rm.ok) sync_page(scene());
-  log_info("Data reset complete!");
+  log_debug("Data reset complete!");
 }
 
 }  // namespace lk

@@ -29,7 +29,7 @@ void Bgmove::on_first_frame() {
 
 void Bgmove::on_press(const PointerEvent&) {
   if (G::menu_open) return;
-  log_info(std::string("click_fun") + rooms::bool_text(G::mouse_enabled));
+  log_debug(std::string("click_fun") + rooms::bool_text(G::mouse_enabled));
   if (bgmove_enable != 0 || !G::mouse_enabled) return;
   temp_bgscale = node().local_scale;
   bgmove_enable = 1;
@@ -57,11 +57,13 @@ void Bgmove::on_release(const PointerEvent&) {
     rooms::set_shown(scene().find("Bg" + std::to_string(G::current_bg)), false);
     G::current_bg = target;
     if (g) g->Play_Sound("Bgmove_snd");
-    log_info("current_bg" + std::to_string(G::current_bg));
+    log_debug("current_bg" + std::to_string(G::current_bg));
     rooms::set_shown(scene().find("Bg" + std::to_string(G::current_bg)), true);
   }
-  if (g) invoke(g, &G::mouse_enab_fun, 0.2f);
-  else G::mouse_enabled = true;
+  if (g)
+    invoke(g, &G::mouse_enab_fun, 0.2f);
+  else
+    G::mouse_enabled = true;
   owns_guard_ = true;
   invoke(this, &Bgmove::clk_enab_fun, 0.2f);
 }

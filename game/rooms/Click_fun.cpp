@@ -42,7 +42,8 @@ void Click_fun::on_press(const PointerEvent&) {
   if (rooms::parent_has_number_lock(node())) return;
   if (node().name() == "skip" && view_has_number_lock()) {
     G* g = Global.get();
-    SceneNode* view = g && g->zoom_container ? g->zoom_container->find("zoom" + std::to_string(G::current_zoom)) : nullptr;
+    SceneNode* view =
+        g && g->zoom_container ? g->zoom_container->find("zoom" + std::to_string(G::current_zoom)) : nullptr;
     rooms::call_op(view ? view->get_behaviour("NumberLock") : nullptr, "skip_fun", "Click_fun");
     return;
   }
@@ -66,8 +67,10 @@ void Click_fun::on_release(const PointerEvent&) {
   restore_scale();
   dispatch();
   G* g = Global.get();
-  if (g) invoke(g, &G::mouse_enab_fun, 0.2f);
-  else G::mouse_enabled = true;
+  if (g)
+    invoke(g, &G::mouse_enab_fun, 0.2f);
+  else
+    G::mouse_enabled = true;
   owns_guard_ = true;
   invoke(this, &Click_fun::clk_enab_fun, 0.2f);
   if (g) g->SaveGame();
@@ -100,8 +103,8 @@ void Click_fun::dispatch() {
   if (name == "ipanel_down" || name == "ipanel_up") {
     node().local_scale = {1, 1, 1};
     click();
-    rooms::call_op(g ? G::named(g->box_add, "box_add") : nullptr,
-                   name == "ipanel_down" ? "down_arw_fun" : "up_arw_fun", "Click_fun");
+    rooms::call_op(g ? G::named(g->box_add, "box_add") : nullptr, name == "ipanel_down" ? "down_arw_fun" : "up_arw_fun",
+                   "Click_fun");
   } else if (name == "pop_up_btn") {
     node().local_scale = {1, 1, 1};
     click();
@@ -113,7 +116,7 @@ void Click_fun::dispatch() {
     else
       log_warning(node().path() + " Click_fun: no number-lock receiver installed");
   } else if (name == "zoom_close") {
-    log_info(std::string("zoom_close") + rooms::bool_text(G::zoom));
+    log_debug(std::string("zoom_close") + rooms::bool_text(G::zoom));
     click();
     Zoom_Touch::zoom_close_fun(scene());
   } else if (name == "share") {

@@ -60,7 +60,7 @@ void Door_script::on_press(const PointerEvent&) {
     G::set_flag(G::seen_arr, saw_another_hint, rooms::where(node(), "Door_script", "saw_another_hint"));
   if (iobj_remove != 0) remove_item();
   if (!door_ok_) door_ok_ = resolve_door_number();
-  log_info(std::string("door..true") + rooms::bool_text(opened()));
+  log_debug(std::string("door..true") + rooms::bool_text(opened()));
   if (!door_ok_ || opened()) return;
 
   if (!move_clip) move_clip = &node();

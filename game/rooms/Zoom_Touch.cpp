@@ -35,9 +35,8 @@ void Zoom_Touch::bind(Binder<Zoom_Touch>& b) {
 
 void Zoom_Touch::on_first_frame() {
   const std::string& name = node().name();
-  const std::optional<int> n =
-      parse_flag_index(name.size() > 4 ? std::string_view(name).substr(4) : std::string_view(),
-                       rooms::where(node(), "Zoom_Touch", "zoom_num"));
+  const std::optional<int> n = parse_flag_index(name.size() > 4 ? std::string_view(name).substr(4) : std::string_view(),
+                                                rooms::where(node(), "Zoom_Touch", "zoom_num"));
   zoom_num_ok_ = n.has_value();
   zoom_num = n.value_or(0);
 
@@ -82,7 +81,7 @@ void Zoom_Touch::condition_fun() {
   if (text.empty() || text == "0") return;
   if (!rooms::condition_list_holds(zoom_end_conditions, rooms::where(node(), "Zoom_Touch", "zoom_end_conditions")))
     return;
-  log_info("disabledd");
+  log_debug("disabledd");
   solved_zoom = true;
   if (BoxCollider* c = node().collider()) c->enabled = false;
 }
@@ -92,7 +91,7 @@ void Zoom_Touch::open_view() {
   G::current_zoom = zoom_num;
   G::zoom = true;
   current_zoom_mc = &node();
-  log_info("zoom_num" + std::to_string(zoom_num));
+  log_debug("zoom_num" + std::to_string(zoom_num));
   set_cursor(0);
 
   Scene& s = scene();

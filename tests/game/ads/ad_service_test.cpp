@@ -229,6 +229,34 @@ TEST_F(Ads, ARewardedLoadThatNeverReportsIsStartedAgainAfterItsDeadline) {
   EXPECT_EQ(ads.showing(), EMP_Script::kRewarded) << "the walkthrough's ad can be watched again";
 }
 
+// Each room activation reports the network ready again and a failing load retries every 5 s;
+// the info log shows each change of state once, the repeats are debug lines.
+TEST_F(Ads, EachNetworkStateChangeIsLoggedOnceAtInfoLevel) {
+  boot_loaded();
+  for (int i = 0; i < 4; ++i) {
+    emp->OnInitializationComplete();
+    host.step_seconds(1);
+  }
+  ads.settings.fill = false;
+  emp->Show_Walkthrough_RewardedAds();
+  host.step(2);
+  ASSERT_TRUE(host.run_until([&] { return ads.close(); }, 20));
+  host.step_seconds(30);  // the reload fails every 5 s
+  auto info_count = [](std::string_view text) {
+    int n = 0;
+    for (const LogLine& l : log_lines()) n += l.level == LogLevel::Info && l.text.find(text) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(info_count("Ads initialization complete."), 1);
+  EXPECT_GE(count_log("Ads initialization complete."), 5) << "the repeats stay in the log at debug level";
+  EXPECT_EQ(info_count(std::string("Ad Loaded: ") + EMP_Script::kRewarded), 1);
+  EXPECT_EQ(info_count(std::string("Error showing Ad Unit ") + EMP_Script::kRewarded), 1);
+  EXPECT_GE(count_log(std::string("Error showing Ad Unit ") + EMP_Script::kRewarded), 5);
+  ads.settings.fill = true;
+  host.step_seconds(6);
+  EXPECT_EQ(info_count(std::string("Ad Loaded: ") + EMP_Script::kRewarded), 2) << "loaded again after failing";
+}
+
 TEST_F(Ads, ReportsForADestroyedServiceAreDropped) {
   boot();
   host.scene().destroy(emp->node());
