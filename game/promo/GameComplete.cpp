@@ -19,7 +19,9 @@ void GameComplete::bind(Binder<GameComplete>& b) {
   b.field("games_list_url", &GameComplete::games_list_url)
       .field("portal_url", &GameComplete::portal_url)
       .field("social_url", &GameComplete::social_url);
-  b.op("ItemClicked", &GameComplete::ItemClicked).op("more_game", &GameComplete::more_game).op("fb_fun", &GameComplete::fb_fun);
+  b.op("ItemClicked", &GameComplete::ItemClicked)
+      .op("more_game", &GameComplete::more_game)
+      .op("fb_fun", &GameComplete::fb_fun);
   b.reset([] { Global = BehaviourRef<lk::Global>(); });
 }
 
@@ -44,29 +46,41 @@ void GameComplete::on_first_frame() {
   }
 
   if (SceneNode* menu = scene().find("Menu")) menu->set_active(false);
-  if (!g || !invoke_by_name(*g, "popup_open", kPopupDelay)) log_warning("GameComplete: no promoted-games pop-up (Global.popup_open)");
+  if (!g || !invoke_by_name(*g, "popup_open", kPopupDelay))
+    log_warning("GameComplete: no promoted-games pop-up (Global.popup_open)");
 }
 
 void GameComplete::icon_task(size_t i) {
   if (i >= kSlots || i >= allGames.size()) return;
   BehaviourRef<GameComplete> self(this);
-  promo::fetch_listed(scene(), allGames[i].IconUrl, games_list_url, promo::kMaxPictureBytes, [self, i](std::optional<std::string> body) {
-    GameComplete* c = self.get();
-    if (!c) return;
-    const std::string name = "complete_icon_" + std::to_string(i + 1);
-    std::string why;
-    if (body && i < c->allGames.size() && make_remote_picture(c->scene(), name, *body, 10, {}, &why)) {
-      c->allGames[i].Icon = name;
-      if (SceneNode* button = c->node().find_child("game" + std::to_string(i + 1))) {
-        promo::show_picture(button, name);
-        ButtonExtension::AddEventListener(*button, [self, i] {
-          if (GameComplete* gc = self.get()) gc->ItemClicked(int(i));
-        });
-      }
-    } else if (body) {
-      log_info("GameComplete: icon " + std::to_string(i + 1) + " refused: " + why);
-    }
-    c->icon_task(i + 1);
+  promo::fetch_listed(scene(), allGames[i].IconUrl, games_list_url, promo::kMaxPictureBytes,
+                      [self, i](std::optional<std::string> body) {
+                        GameComplete* c = self.get();
+                        if (!c) return;
+                        if (!body || i >= c->allGames.size()) return c->icon_task(i + 1);
+                        const std::string name = "complete_icon_" + std::to_string(i + 1);
+                        // Decoded now on the desktop, frames later in the web build: the slot fills then.
+                        request_remote_picture(
+                            c->scene(), name, std::move(*body), 10, [self, i, name](bool ok, const std::string& why) {
+                              GameComplete* c = self.get();
+                              if (!c) return;
+                              if (ok && i < c->allGames.size())
+                                c->fill_slot(i, name);
+                              else if (!ok)
+                                log_info("GameComplete: icon " + std::to_string(i + 1) + " refused: " + why);
+                              c->icon_task(i + 1);
+                            });
+                      });
+}
+
+void GameComplete::fill_slot(size_t i, const std::string& picture) {
+  allGames[i].Icon = picture;
+  SceneNode* button = node().find_child("game" + std::to_string(i + 1));
+  if (!button) return;
+  promo::show_picture(button, picture);
+  BehaviourRef<GameComplete> self(this);
+  ButtonExtension::AddEventListener(*button, [self, i] {
+    if (GameComplete* gc = self.get()) gc->ItemClicked(int(i));
   });
 }
 

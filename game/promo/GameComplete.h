@@ -44,6 +44,8 @@ class GameComplete : public Behaviour {
 
  private:
   void icon_task(size_t i);
+  // Shows `picture` on button i + 1 and makes it open record i.
+  void fill_slot(size_t i, const std::string& picture);
 };
 
 }  // namespace lk

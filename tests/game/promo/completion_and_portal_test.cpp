@@ -11,6 +11,7 @@
 #include "host/scene/registry.h"
 #include "host/services/page_bridge.h"
 #include "host/time/delayed.h"
+#include "tests/game/promo/web_decoder.h"
 
 namespace lk::test {
 namespace {
@@ -131,6 +132,29 @@ TEST_F(CompletionScreen, ShowsScoreEndsTheRunAndFillsOnlyTheListedSlots) {
   EXPECT_EQ(host.platform().opened_urls[1], "https://portal.example/");
 }
 
+// The web build: icons decode frames later in the browser, and each button gets its icon and
+// its tap once its own icon has decoded; a picture the browser refuses leaves its button alone.
+TEST_F(CompletionScreen, WithTheWebBuildsDecoderTheButtonsGetIconsAndTaps) {
+  WebDecoder decoder(host);
+  for (int i = 0; i < 6; ++i) http.respond_ok("https://img.example/c" + std::to_string(i) + ".png", png(40, 40));
+  http.respond_ok("https://img.example/c1.png", png(40, 40) + "broken pixel data");
+  http.respond_ok(kList, list_of(5));
+  boot();
+  EXPECT_EQ(decoder.pending(), 0u);
+  for (int i : {1, 3, 4}) {
+    const Sprite* icon = host.node(button(i)).sprite();
+    ASSERT_NE(icon, nullptr) << button(i);
+    EXPECT_EQ(icon->picture, "complete_icon_" + std::to_string(i)) << button(i);
+  }
+  EXPECT_EQ(host.scene().resources().picture("complete_icon_2"), nullptr);
+  host.tap(button(2));
+  EXPECT_TRUE(host.platform().opened_urls.empty()) << "the refused icon's button does nothing";
+  host.tap(button(4));
+  ASSERT_EQ(host.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(host.platform().opened_urls[0], "https://games.example/c3");
+  EXPECT_EQ(http.request_count("https://img.example/"), 4u) << "four buttons, four icons";
+}
+
 TEST_F(CompletionScreen, BadListsLeaveTheButtonsAlone) {
   const std::string cases[] = {"[]", "{\"data\":[]}", "[{\"Gameurl\":", std::string(3u << 20, '['),
                                R"J([{"Gameurl":"javascript:alert(1)","IconUrl":"https://img.example/c0.png"}])J"};
@@ -226,7 +250,9 @@ TEST_F(PortalRouting, ControllerFileFallbacksAndTheGdChainRunsOnce) {
   EXPECT_EQ(http.request_count(kController), 1u);
   EXPECT_EQ(http.request_count(kPortalController), 1u);
   EXPECT_FALSE(Global::ad_json);
-  EXPECT_EQ(std::count_if(log_lines().begin(), log_lines().end(), [](const LogLine& l) { return l.text == "not_load_json"; }), 2);
+  EXPECT_EQ(
+      std::count_if(log_lines().begin(), log_lines().end(), [](const LogLine& l) { return l.text == "not_load_json"; }),
+      2);
   global->play_web_ad();
   EXPECT_TRUE(has_line("json_fail_run_gd_ad"));
   host.step_seconds(10.5f);
