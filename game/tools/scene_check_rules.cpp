@@ -87,6 +87,24 @@ void structure_rules(Checker& c) {
   }
   for (const char* p : {"complete", "GameComplete", "AndroidComplete"}) must_be_inactive(c, c.scene.find(p), p);
 
+  // A game with the ad service announces its ads: the card before a paced interstitial
+  // (Android) and the notice that a skip plays an ad (web builds).
+  if (!c.all("EMP_Script").empty()) {
+    const std::string uses = "the game uses the ad service (EMP_Script), so it needs ";
+    if (SceneNode* card = c.scene.find("Ad_Loader"))
+      must_be_inactive(c, card, "Ad_Loader (shown for 3 s before a paced interstitial)");
+    else
+      c.error(root, uses + "\"Ad_Loader\", the card shown for 3 s before a paced interstitial");
+    if (SceneNode* alert = c.scene.find("inventory/ad_alert")) {
+      if (!alert->active_self())
+        c.error(
+            alert,
+            "inventory/ad_alert must be active at load (parked off screen): the skip notice only slides in when it is");
+    } else {
+      c.error(root, uses + "\"inventory/ad_alert\", the web notice that skipping a puzzle plays an ad");
+    }
+  }
+
   SceneNode* box = c.scene.find("Box");
   if (g->tween_mc && box && g->tween_mc->parent() != box->parent())
     c.error(g->tween_mc.get(), "tween_mc and \"Box\" must share a parent (the icon flies to Box's local position)");
