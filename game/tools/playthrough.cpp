@@ -14,6 +14,7 @@
 #include "game/register.h"
 #include "host/audio/null_audio.h"
 #include "host/backend/headless/headless.h"
+#include "host/io/fake_http.h"
 #include "host/io/save_writer.h"
 #include "host/log.h"
 #include "host/scene/loader.h"
@@ -195,6 +196,7 @@ class Session {
       : game_dir_(std::move(game_dir)), opt_(o), host_(o.platform) {
     host_.set_step(o.step_seconds);
     if (!o.data_dir.empty()) host_.platform().data_folder = o.data_dir;
+    host_.add_frame_hook([this] { http_.pump(); });
   }
 
   // Starts (or restarts) the program: a fresh scene, class state and services.
@@ -208,7 +210,13 @@ class Session {
     audio_ = std::make_unique<NullAudio>();
     dialogs_ = std::make_unique<EngineDialogs>();
     ads_ = std::make_unique<SimulatedAdNetwork>();
+    // Files only, as on a machine without a network: the game's own catalogues and icons load,
+    // web addresses fail at once.
+    http_.clear_rules();
+    for (const char* web : {"http://", "https://"}) http_.respond(web, offline_answer());
+    http_.use_clock(&host_.scene().clock());
     HeadlessPlatform& p = host_.platform();
+    p.http_service = &http_;
     p.audio_service = audio_.get();
     p.dialog_service = dialogs_.get();
     p.ad_network = ads_.get();
@@ -423,10 +431,17 @@ class Session {
 
   std::string game_dir_;
   PlaythroughOptions opt_;
+  FakeHttp http_;  // before the host: the scene's behaviours may still reach it as they go
   HeadlessHost host_;
   std::unique_ptr<NullAudio> audio_;
   std::unique_ptr<EngineDialogs> dialogs_;
   std::unique_ptr<SimulatedAdNetwork> ads_;
+  static HttpResponse offline_answer() {
+    HttpResponse r;
+    r.status = HttpResponse::Status::NetworkError;
+    r.error = "no network in a playthrough";
+    return r;
+  }
   std::vector<LogLine> run_log_;
   float settle_ = 0.4f;
 };

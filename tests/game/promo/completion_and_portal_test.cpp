@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "game/core/Global.h"
 #include "game/promo/GameComplete.h"
@@ -88,6 +91,7 @@ class CompletionScreen : public PromoScreens {
     complete->games_list_url = kList;
     complete->portal_url = "https://portal.example/";
     complete->social_url = "javascript:alert(1)";
+    complete->shipped_icons = shipped;
     host.start();
     host.step(2);
     Global::resume = true;
@@ -98,6 +102,7 @@ class CompletionScreen : public PromoScreens {
   std::string button(int i) { return "GameComplete/game" + std::to_string(i); }
 
   GameComplete* complete = nullptr;
+  std::string shipped;  // GameComplete.shipped_icons
 };
 
 std::string list_of(int n) {
@@ -153,6 +158,33 @@ TEST_F(CompletionScreen, WithTheWebBuildsDecoderTheButtonsGetIconsAndTaps) {
   ASSERT_EQ(host.platform().opened_urls.size(), 1u);
   EXPECT_EQ(host.platform().opened_urls[0], "https://games.example/c3");
   EXPECT_EQ(http.request_count("https://img.example/"), 4u) << "four buttons, four icons";
+}
+
+// Offline: the list names games whose icons ship with the game. Those buttons show the shipped
+// icon at once, without a download; a game without a shipped icon (or whose shipped file does not
+// decode) still asks the network for its own.
+TEST_F(CompletionScreen, ShippedIconsFillTheButtonsWithoutTheNetwork) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lk_shipped_icons_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "c0.png", std::ios::binary) << png(40, 40);
+  std::ofstream(dir / "c2.png", std::ios::binary) << "not a picture";
+  std::ofstream(dir / "c3.png", std::ios::binary) << png(40, 40);
+  http.hang("https://img.example/");  // offline: no icon ever arrives
+  http.respond_ok(kList, list_of(4));
+  http.respond_ok("https://img.example/c2.png", png(40, 40));
+  shipped = "file://" + dir.string();
+  boot();
+  EXPECT_EQ(host.node(button(1)).sprite()->picture, "complete_icon_1");
+  EXPECT_EQ(host.node(button(4)).sprite()->picture, "complete_icon_4");
+  EXPECT_EQ(http.request_count("https://img.example/c0.png"), 0u) << "a shipped icon is not downloaded";
+  host.step_seconds(20);  // c1 has no shipped icon: its download times out
+  EXPECT_EQ(host.node(button(3)).sprite()->picture, "complete_icon_3") << "downloaded: its shipped file is broken";
+  EXPECT_EQ(http.request_count("https://img.example/"), 2u);
+  host.tap(button(1));
+  ASSERT_EQ(host.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(host.platform().opened_urls[0], "https://games.example/c0");
+  fs::remove_all(dir);
 }
 
 TEST_F(CompletionScreen, BadListsLeaveTheButtonsAlone) {
