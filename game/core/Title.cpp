@@ -12,8 +12,10 @@ namespace lk {
 
 namespace {
 void show(Scene& s, const char* path, bool on) {
-  if (SceneNode* n = s.find(path)) n->set_active(on);
-  else log_warning(std::string("Title: no node \"") + path + "\"");
+  if (SceneNode* n = s.find(path))
+    n->set_active(on);
+  else
+    log_warning(std::string("Title: no node \"") + path + "\"");
 }
 }  // namespace
 
@@ -49,7 +51,7 @@ void Title::on_first_frame() {
 
   if (g)
     if (Custom_Script* cs = g->Custom_Script.get(); cs && !cs->cursor_arr.empty())
-      s.cursor() = CursorRequest{cs->cursor_arr[0], cs->hotSpot};
+      s.cursor() = CursorRequest{cs->cursor_arr[0], cs->hotSpot, cs->cursorMode == 1};
 
   show(s, "Title/ProgressBar", s.platform_id() == PlatformId::Android);
 

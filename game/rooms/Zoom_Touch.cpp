@@ -136,6 +136,7 @@ void Zoom_Touch::set_cursor(int index) {
   if (!cs || index < 0 || size_t(index) >= cs->cursor_arr.size()) return;
   scene().cursor().picture = cs->cursor_arr[size_t(index)];
   scene().cursor().hot_spot = cs->hotSpot;
+  scene().cursor().software = cs->cursorMode == 1;
 }
 
 }  // namespace lk

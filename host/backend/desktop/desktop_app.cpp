@@ -8,6 +8,7 @@
 #include "host/log.h"
 #include "host/render/renderer.h"
 #include "host/scene/scene.h"
+#include "host/services/software_cursor.h"
 
 namespace lk {
 namespace {
@@ -144,9 +145,14 @@ int DesktopApp::run(Scene& scene) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (events_.handle(e, scene.input())) {
-        case DesktopEventTranslator::Action::Quit: quit = true; break;
-        case DesktopEventTranslator::Action::ToggleFullscreen: toggle_fullscreen(); break;
-        default: break;
+        case DesktopEventTranslator::Action::Quit:
+          quit = true;
+          break;
+        case DesktopEventTranslator::Action::ToggleFullscreen:
+          toggle_fullscreen();
+          break;
+        default:
+          break;
       }
     }
     if (quit || platform_.quit_requested()) break;
@@ -156,6 +162,7 @@ int DesktopApp::run(Scene& scene) {
     scene.frame(step);
     for (auto& pump : pumps_) pump(step);
     cursor_.update(scene.cursor(), scene.resources());
+    update_software_cursor(scene);
 
     const RenderTarget target{drawable_w_, drawable_h_};
     renderer_->render(scene, target);
@@ -175,7 +182,8 @@ int DesktopApp::run(Scene& scene) {
     }
     SDL_GL_SwapWindow(window_);
     if (frame == 1) {
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - process_start);
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - process_start);
       log_info("first frame presented " + std::to_string(ms.count()) + " ms after start");
     }
     if (last_frame || platform_.quit_requested()) break;

@@ -1,12 +1,14 @@
 #include "host/backend/headless/headless.h"
 
+#include <unistd.h>
+
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "host/log.h"
+#include "host/services/software_cursor.h"
 
 namespace lk {
 
@@ -47,6 +49,7 @@ void HeadlessHost::restart() {
 void HeadlessHost::step(int frames) {
   for (int i = 0; i < frames; ++i) {
     scene_->frame(step_);
+    update_software_cursor(*scene_);
     for (auto& h : hooks_) h();
   }
 }

@@ -12,6 +12,7 @@
 #include "host/log.h"
 #include "host/render/renderer.h"
 #include "host/scene/scene.h"
+#include "host/services/software_cursor.h"
 
 namespace lk {
 namespace {
@@ -29,7 +30,7 @@ EM_JS(void, lk_js_canvas_box, (const char* selector, double* out), {
 });
 
 EM_JS(void, lk_js_first_frame, (), {
-  if (typeof Module.onFirstFrame === 'function') Module.onFirstFrame();
+  if (typeof Module.onFirstFrame == = 'function') Module.onFirstFrame();
 });
 
 EM_BOOL on_context_lost(int, const void*, void*) {
@@ -44,9 +45,9 @@ bool map_web_key(const char* key, Key& out) {
   static const struct {
     const char* name;
     Key key;
-  } kKeys[] = {{"Escape", Key::Escape}, {"GoBack", Key::Back}, {"BrowserBack", Key::Back},
+  } kKeys[] = {{"Escape", Key::Escape},  {"GoBack", Key::Back},      {"BrowserBack", Key::Back},
                {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},
-               {"ArrowDown", Key::Down}, {"Enter", Key::Enter}, {" ", Key::Space}};
+               {"ArrowDown", Key::Down}, {"Enter", Key::Enter},      {" ", Key::Space}};
   for (const auto& k : kKeys)
     if (std::strcmp(key, k.name) == 0) return out = k.key, true;
   return false;
@@ -160,6 +161,7 @@ void WebApp::frame() {
   if (!(dt > 0)) dt = 0;
   const float step = float(std::min(dt, double(kMaxWebFrameSeconds)));
   scene_->frame(step);
+  update_software_cursor(*scene_);
   for (auto& pump : pumps_) pump(step);
 
   const RenderTarget target{width_, height_};
@@ -202,7 +204,8 @@ EM_BOOL WebApp::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
     case EMSCRIPTEN_EVENT_MOUSEMOVE:
       in.pointer_move(p);
       return EM_FALSE;
-    default: return EM_FALSE;
+    default:
+      return EM_FALSE;
   }
 }
 

@@ -205,6 +205,10 @@ TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
        "Ad_Loader", "inactive at load"},
       {"ad service without the skip notice", "ui/inventory.json", R"({"name": "ad_alert",)", R"({"name": "ad_note",)",
        "/", "\"inventory/ad_alert\""},
+      {"room snapshot container without a sprite", "scene.json", R"({"name": "blur_mc", "active": false},)",
+       R"({"name": "blur_mc", "active": false}, {"name": "snap", "behaviours": {"MyScreenShot":
+         {"m_Texture": "/snap/raw", "m_ImageContainer": "/snap/box"}}, "children": [{"name": "raw"}, {"name": "box"}]},)",
+       "snap/box", "no sprite with a height"},
       {"skip notice inactive", "ui/inventory.json", R"({"name": "ad_alert",)",
        R"({"name": "ad_alert", "active": false,)", "inventory/ad_alert", "must be active at load"},
   };
