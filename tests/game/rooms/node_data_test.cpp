@@ -1,4 +1,5 @@
 // The scene-text readers (clue and condition lists), Property captures and Container_Zoom lists.
+#include "game/rooms/particle_size_change.h"
 #include "game/rooms/room_helpers.h"
 #include "rooms_fixture.h"
 
@@ -16,16 +17,13 @@ TEST_F(NodeDataTest, ConditionListsReadEachTermOnItsOwn) {
     bool holds;
   };
   const Case cases[] = {
-      {"obj5", true},
-      {"obj5,code12,door3", true},
-      {" obj5 , code12", true},
-      {"obj5,seen7", false},      // clue 7 not seen
-      {"obj5,", false},           // a trailing "," never holds
-      {"obj5,,code12", false},    // the empty term holds nothing and lends no number
-      {"obj,code12", false},      // a term without a number
-      {"obj5,code999", false},    // out of range: does not hold, never read
-      {"door3,door4", false},
-      {"key5", false},            // no keyword
+      {"obj5", true},           {"obj5,code12,door3", true},
+      {" obj5 , code12", true}, {"obj5,seen7", false},  // clue 7 not seen
+      {"obj5,", false},                                 // a trailing "," never holds
+      {"obj5,,code12", false},                          // the empty term holds nothing and lends no number
+      {"obj,code12", false},                            // a term without a number
+      {"obj5,code999", false},                          // out of range: does not hold, never read
+      {"door3,door4", false},   {"key5", false},        // no keyword
   };
   for (const Case& c : cases) EXPECT_EQ(rooms::condition_list_holds(c.text, "test"), c.holds) << c.text;
   clear_log();
@@ -103,6 +101,38 @@ TEST_F(NodeDataTest, ContainerListsKeepTheTextsAndCompareAsNumbers) {
   EXPECT_EQ(Container_Zoom::container_of_item(20), 0) << "a second instance only appends clues";
   EXPECT_EQ(Container_Zoom::container_clues(3), (std::vector<int>{5, 7, 20}));
   EXPECT_TRUE(log_contains("more Container_Zoom.inner3", LogLevel::Error));
+}
+
+// The particle-size aid's slider: shown at the top left while testing is on, a drag along it
+// sets the value (0 ... 10) that the emitter takes, and it goes when testing is switched off.
+TEST_F(NodeDataTest, TheParticleSizeSliderShowsInTestModeAndSetsTheSize) {
+  extra = [this] {
+    SceneNode& fx = host.scene().root().add_child("fx");
+    fx.add_particles().start_size = 3;
+    fx.add<particle_size_change>();
+  };
+  boot_rooms();
+  ASSERT_TRUE(global->testing);
+  host.step();
+  SceneNode& slider = n("particle_size_slider");
+  ASSERT_TRUE(shown("particle_size_slider"));
+  EXPECT_FLOAT_EQ(slider.local_position.x, -640 + 25 + 50);
+  EXPECT_FLOAT_EQ(slider.local_position.y, 360 - 45 - 15);
+  EXPECT_FLOAT_EQ(n("fx").particles()->start_size, 1) << "the default value";
+
+  host.drag({-615, 300}, {-615 + 70, 300}, 6);  // from the left end to 70 % of the track
+  host.step();
+  const auto& aid = *n("fx").get<particle_size_change>();
+  EXPECT_NEAR(aid.hSliderValue, 7, 0.01f);
+  EXPECT_NEAR(n("fx").particles()->start_size, 7, 0.01f);
+  EXPECT_NEAR(n("particle_size_slider/knob").local_position.x, 20, 0.1f);
+  host.drag({-600, 300}, {-900, 300}, 6);  // past the end: clamped
+  host.step();
+  EXPECT_FLOAT_EQ(aid.hSliderValue, 0);
+
+  global->testing_disable();
+  host.step();
+  EXPECT_FALSE(shown("particle_size_slider"));
 }
 
 }  // namespace
