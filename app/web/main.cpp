@@ -10,6 +10,7 @@
 
 #include "app/desktop/sample_behaviours.h"
 #include "game/core/Global.h"
+#include "game/promo/GameComplete.h"
 #include "game/promo/catalog.h"
 #include "game/register.h"
 #include "host/audio/openal/openal_audio.h"
@@ -34,7 +35,7 @@ constexpr const char* kCanvas = "#canvas";
 EM_JS(void, lk_js_fatal, (const char* message), {
   var text = UTF8ToString(message);
   console.error('latchkey: ' + text);
-  if (typeof Module.onFatal === 'function') Module.onFatal(text);
+  if (typeof Module.onFatal == = 'function') Module.onFatal(text);
 });
 
 struct Program {
@@ -102,9 +103,8 @@ void start_game(Program& p) {
   p.app->add_pump([h = p.http.get()](float) { h->pump(); });
   // Downloaded pictures decode in the browser; the textures are made in the frame loop.
   p.pictures = std::make_unique<WebPictures>(*p.app->renderer());
-  set_async_picture_decoder([w = p.pictures.get()](std::string bytes, PictureDecoded done) {
-    w->decode(std::move(bytes), std::move(done));
-  });
+  set_async_picture_decoder(
+      [w = p.pictures.get()](std::string bytes, PictureDecoded done) { w->decode(std::move(bytes), std::move(done)); });
   p.app->add_pump([w = p.pictures.get()](float) { w->pump(); });
   if (!p.app->run(p.scene)) return fatal("the renderer cannot start");
   p.running = true;
@@ -211,6 +211,54 @@ EMSCRIPTEN_KEEPALIVE const char* lk_test_read_data(const char* name) {
   return out.c_str();
 }
 
+// "PICTURE|TEXTURE" of a node's sprite (empty for no such node or no sprite), so the tests can
+// see a downloaded picture reach its node and the browser's texture behind it.
+EMSCRIPTEN_KEEPALIVE const char* lk_test_node_picture(const char* path) {
+  static std::string out;
+  out.clear();
+  if (!lk::program || !path) return out.c_str();
+  if (lk::SceneNode* n = lk::program->scene.find(path); n && n->sprite()) {
+    const lk::PictureInfo* pic = lk::program->scene.resources().picture(n->sprite()->picture);
+    out = n->sprite()->picture + "|" + std::to_string(pic ? pic->texture : 0);
+  }
+  return out.c_str();
+}
+
+// Opens the completion screen of this build with the games list at `list_url` (no shipped
+// icons, so every icon is downloaded), as the end of a play-through does.
+EMSCRIPTEN_KEEPALIVE int lk_test_show_completion(const char* list_url) {
+  if (!lk::program || !list_url) return 0;
+  lk::SceneNode* screen = lk::program->scene.find("GameComplete");
+  lk::GameComplete* gc = screen ? screen->get<lk::GameComplete>() : nullptr;
+  if (!gc) return 0;
+  gc->games_list_url = list_url;
+  gc->shipped_icons.clear();
+  screen->set_active(true);
+  return 1;
+}
+
+// Reads the ad controller file from `url` (falling back to `portal_url`) as the start of a web
+// build does; lk_test_ad_json tells whether a file was taken (1), not (0).
+EMSCRIPTEN_KEEPALIVE void lk_test_read_ad_controller(const char* url, const char* portal_url) {
+  if (!lk::program || !url || !portal_url) return;
+  lk::Global* g = lk::program->scene.root_behaviour<lk::Global>();
+  if (!g) return;
+  lk::Global::ad_json = false;
+  g->web_names.clear();
+  g->ad_controller_url = url;
+  g->ad_controller_portal_url = portal_url;
+  g->check_website();
+}
+EMSCRIPTEN_KEEPALIVE int lk_test_ad_json() { return lk::Global::ad_json ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE const char* lk_test_ad_gd_websites() {
+  static std::string out;
+  out.clear();
+  if (lk::program)
+    if (lk::Global* g = lk::program->scene.root_behaviour<lk::Global>(); g && !g->web_names.empty())
+      out = g->web_names.front().gd_websites;
+  return out.c_str();
+}
+
 // The game's way to a plugin function and to a link, for tests of what reaches the page.
 EMSCRIPTEN_KEEPALIVE void lk_test_page_function(const char* name) {
   if (lk::program) lk::program->platform.page()->call(name);
@@ -273,11 +321,11 @@ EMSCRIPTEN_KEEPALIVE int lk_test_remote_picture(const char* url) {
       sprite.size = {info->width / scene.viewport().scale(), info->height / scene.viewport().scale()};
       sprite.pivot = {0.5f, 0.5f};
       sprite.sorting_order = 32000;
-      const lk::Vec2 centre = scene.viewport().screen_to_world(
-          {scene.viewport().width / 2.0f, scene.viewport().height / 2.0f});
+      const lk::Vec2 centre =
+          scene.viewport().screen_to_world({scene.viewport().width / 2.0f, scene.viewport().height / 2.0f});
       node->set_world_position({centre.x, centre.y, node->world_position().z});
-      lk::program->picture_results[n] =
-          "ok|" + std::to_string(info->width) + "x" + std::to_string(info->height) + "|" + std::to_string(info->texture);
+      lk::program->picture_results[n] = "ok|" + std::to_string(info->width) + "x" + std::to_string(info->height) + "|" +
+                                        std::to_string(info->texture);
     });
   });
   return n;
