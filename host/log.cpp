@@ -1,6 +1,8 @@
 #include "host/log.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace lk {
 namespace {
@@ -9,14 +11,28 @@ std::vector<LogLine>& lines() {
   return l;
 }
 bool g_echo = true;
+bool debug_default() {
+  if (const char* v = std::getenv("LATCHKEY_DEBUG_LOG")) return *v && std::strcmp(v, "0") != 0;
+#ifdef NDEBUG
+  return false;
+#else
+  return true;
+#endif
+}
+bool g_debug = debug_default();
 constexpr size_t kMaxLines = 20000;
 }  // namespace
 
 const char* log_level_name(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -25,7 +41,8 @@ void log(LogLevel level, std::string_view text) {
   auto& l = lines();
   if (l.size() >= kMaxLines) l.erase(l.begin(), l.begin() + kMaxLines / 2);
   l.push_back({level, std::string(text)});
-  if (g_echo) std::fprintf(stderr, "[%s] %.*s\n", log_level_name(level), int(text.size()), text.data());
+  if (g_echo && (level != LogLevel::Debug || g_debug))
+    std::fprintf(stderr, "[%s] %.*s\n", log_level_name(level), int(text.size()), text.data());
 }
 
 const std::vector<LogLine>& log_lines() { return lines(); }
@@ -39,6 +56,9 @@ std::string printable(std::string_view s, size_t max) {
   if (s.size() > max) out += "...";
   return out;
 }
+
+void set_log_debug(bool on) { g_debug = on; }
+bool log_debug_enabled() { return g_debug; }
 
 bool log_contains(std::string_view text, LogLevel level) {
   for (const auto& l : lines())

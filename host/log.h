@@ -1,4 +1,7 @@
 // Logging: one line per message, with a level, to stderr and to an in-memory log that tests read.
+// Debug lines are the developer's diagnostics: always kept in the in-memory log, echoed to stderr
+// only while debug output is on (by default in builds without NDEBUG, or when the environment
+// variable LATCHKEY_DEBUG_LOG is set to anything but "0" or "").
 #pragma once
 
 #include <string>
@@ -7,7 +10,7 @@
 
 namespace lk {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
 
 struct LogLine {
   LogLevel level;
@@ -15,6 +18,7 @@ struct LogLine {
 };
 
 void log(LogLevel level, std::string_view text);
+inline void log_debug(std::string_view t) { log(LogLevel::Debug, t); }
 inline void log_info(std::string_view t) { log(LogLevel::Info, t); }
 inline void log_warning(std::string_view t) { log(LogLevel::Warning, t); }
 inline void log_error(std::string_view t) { log(LogLevel::Error, t); }
@@ -39,6 +43,9 @@ class ScopedLogEcho {
  private:
   bool previous_;
 };
+// Whether debug lines reach stderr (see above for the default).
+void set_log_debug(bool on);
+bool log_debug_enabled();
 const char* log_level_name(LogLevel level);
 // Outside text made safe for a log line: control characters (which would forge or split lines)
 // become '?', and text beyond `max` bytes is cut and marked with "...".

@@ -189,6 +189,19 @@
       return Module.ccall('lk_test_write_data', 'number', ['string', 'string'], [name, text]) === 1;
     },
     readData: function (name) { return cstr('lk_test_read_data', [name]); },
+    // {picture, texture} of a node's sprite, or null.
+    nodePicture: function (path) {
+      var s = cstr('lk_test_node_picture', [path]);
+      if (!s) return null;
+      var bar = s.lastIndexOf('|');
+      return { picture: s.slice(0, bar), texture: Number(s.slice(bar + 1)) };
+    },
+    showCompletion: function (listUrl) { return Module.ccall('lk_test_show_completion', 'number', ['string'], [listUrl]) === 1; },
+    readAdController: function (url, portalUrl) {
+      Module.ccall('lk_test_read_ad_controller', null, ['string', 'string'], [url, portalUrl]);
+    },
+    adJson: function () { return Module._lk_test_ad_json() === 1; },
+    adGdWebsites: function () { return cstr('lk_test_ad_gd_websites', []); },
     callPageFunction: function (name) { Module.ccall('lk_test_page_function', null, ['string'], [name]); },
     openUrlFromGame: function (url) { return Module.ccall('lk_test_open_url', 'number', ['string'], [url]) === 1; },
     // Resolves with {status, code, length, body} when the game's HTTP service delivers.

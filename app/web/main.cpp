@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/core/Global.h"
+#include "game/promo/GameComplete.h"
 #include "game/promo/catalog.h"
 #include "game/register.h"
 #include "host/audio/openal/openal_audio.h"
@@ -208,6 +209,54 @@ EMSCRIPTEN_KEEPALIVE const char* lk_test_read_data(const char* name) {
     const lk::ReadResult r = lk::read_file(lk::program->platform.data_dir() + "/" + name);
     if (r.ok()) out = r.bytes;
   }
+  return out.c_str();
+}
+
+// "PICTURE|TEXTURE" of a node's sprite (empty for no such node or no sprite), so the tests can
+// see a downloaded picture reach its node and the browser's texture behind it.
+EMSCRIPTEN_KEEPALIVE const char* lk_test_node_picture(const char* path) {
+  static std::string out;
+  out.clear();
+  if (!lk::program || !path) return out.c_str();
+  if (lk::SceneNode* n = lk::program->scene.find(path); n && n->sprite()) {
+    const lk::PictureInfo* pic = lk::program->scene.resources().picture(n->sprite()->picture);
+    out = n->sprite()->picture + "|" + std::to_string(pic ? pic->texture : 0);
+  }
+  return out.c_str();
+}
+
+// Opens the completion screen of this build with the games list at `list_url` (no shipped
+// icons, so every icon is downloaded), as the end of a play-through does.
+EMSCRIPTEN_KEEPALIVE int lk_test_show_completion(const char* list_url) {
+  if (!lk::program || !list_url) return 0;
+  lk::SceneNode* screen = lk::program->scene.find("GameComplete");
+  lk::GameComplete* gc = screen ? screen->get<lk::GameComplete>() : nullptr;
+  if (!gc) return 0;
+  gc->games_list_url = list_url;
+  gc->shipped_icons.clear();
+  screen->set_active(true);
+  return 1;
+}
+
+// Reads the ad controller file from `url` (falling back to `portal_url`) as the start of a web
+// build does; lk_test_ad_json tells whether a file was taken (1), not (0).
+EMSCRIPTEN_KEEPALIVE void lk_test_read_ad_controller(const char* url, const char* portal_url) {
+  if (!lk::program || !url || !portal_url) return;
+  lk::Global* g = lk::program->scene.root_behaviour<lk::Global>();
+  if (!g) return;
+  lk::Global::ad_json = false;
+  g->web_names.clear();
+  g->ad_controller_url = url;
+  g->ad_controller_portal_url = portal_url;
+  g->check_website();
+}
+EMSCRIPTEN_KEEPALIVE int lk_test_ad_json() { return lk::Global::ad_json ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE const char* lk_test_ad_gd_websites() {
+  static std::string out;
+  out.clear();
+  if (lk::program)
+    if (lk::Global* g = lk::program->scene.root_behaviour<lk::Global>(); g && !g->web_names.empty())
+      out = g->web_names.front().gd_websites;
   return out.c_str();
 }
 

@@ -94,9 +94,14 @@ void EMP_Script::bind(Binder<EMP_Script>& b) {
 void EMP_Script::on_create() { listener_ = std::make_shared<Listener>(this); }
 
 void EMP_Script::on_frame() {
-  if (!frozen_) return;
   // Real time: the scaled clock stands still while frozen.
   const double now = scene().clock().unscaled_time;
+  if (rewarded_loading_ && now - rewarded_load_started_ >= kLoadDeadlineSeconds) {
+    log_warning("EMP_Script: the rewarded ad load did not report within 30 s; loading again");
+    rewarded_loading_ = false;
+    LoadRewardedAd();
+  }
+  if (!frozen_) return;
   AdNetwork* net = network();
   if (net && net->showing_full_screen()) {
     gone_since_ = -1;
@@ -125,13 +130,13 @@ void EMP_Script::load_ads() {
   if (!net->initialized()) {
     InitializeAds();
   } else {
-    log_info("Advertisement is Initialized");
+    log_debug("Advertisement is Initialized");
     OnInitializationComplete();
   }
 }
 
 void EMP_Script::InitializeAds() {
-  log_info("Start Initialized");
+  log_debug("Start Initialized");
   find_global();
   AdNetwork* net = network();
   if (!net) return;
@@ -140,7 +145,7 @@ void EMP_Script::InitializeAds() {
 }
 
 void EMP_Script::OnInitializationComplete() {
-  log_info("Ads initialization complete.");
+  note_state("network", "ready", "Ads initialization complete.");
   AdNetwork* net = network();
   if (!net || !net->initialized()) return;
   LoadInerstitialAd();
@@ -150,7 +155,7 @@ void EMP_Script::OnInitializationComplete() {
 }
 
 void EMP_Script::OnInitializationFailed(AdError error, const std::string& message) {
-  log_info(std::string("Ads Initialization Failed: ") + ad_error_name(error) + " - " + message);
+  note_state("network", "failed", std::string("Ads Initialization Failed: ") + ad_error_name(error) + " - " + message);
   // One retry chain, however often initialisation was asked for meanwhile.
   if (!is_invoking(this, &EMP_Script::InitializeAds)) invoke(this, &EMP_Script::InitializeAds, 10.f);
 }
@@ -166,6 +171,7 @@ void EMP_Script::LoadRewardedAd() {
   if (rewarded_loading_) return;
   cancel_invoke(this, &EMP_Script::LoadRewardedAd);
   rewarded_loading_ = true;
+  rewarded_load_started_ = scene().clock().unscaled_time;
   net->load(kRewarded, listener_.get());
 }
 
@@ -188,7 +194,7 @@ void EMP_Script::ShowBannerAds() {
 }
 
 void EMP_Script::load_ads_without_banner() {
-  log_info("Ads initialization complete.");
+  note_state("network", "ready", "Ads initialization complete.");
   AdNetwork* net = network();
   if (!net || !net->initialized()) return;
   LoadInerstitialAd();
@@ -231,8 +237,15 @@ void EMP_Script::ad_value_fun() { ad_value = true; }
 
 // ---- network reports ----------------------------------------------------------------------
 
+void EMP_Script::note_state(const std::string& what, const char* state, const std::string& line) {
+  std::string& last = states_[what];
+  if (last == state) return log_debug(line);
+  last = state;
+  log_info(line);
+}
+
 void EMP_Script::OnAdLoaded(const std::string& placement) {
-  log_info("Ad Loaded: " + placement);
+  note_state(placement, "loaded", "Ad Loaded: " + placement);
   if (placement == kRewarded) {
     rewarded_loading_ = false;
     Walthrough_Ad_Ready = true;
@@ -240,7 +253,7 @@ void EMP_Script::OnAdLoaded(const std::string& placement) {
 }
 
 void EMP_Script::OnAdFailedToLoad(const std::string& placement, AdError error, const std::string& message) {
-  log_info("Error showing Ad Unit " + placement + ": " + ad_error_name(error) + " - " + message);
+  note_state(placement, "failed", "Error showing Ad Unit " + placement + ": " + ad_error_name(error) + " - " + message);
   if (placement != kRewarded) return;
   rewarded_loading_ = false;
   if (!is_invoking(this, &EMP_Script::LoadRewardedAd)) invoke(this, &EMP_Script::LoadRewardedAd, 5.f);
@@ -257,18 +270,18 @@ void EMP_Script::OnAdShowFailure(const std::string& placement, AdError error, co
 }
 
 void EMP_Script::OnAdShowStart(const std::string& placement) {
-  log_info("Ad Show Start: " + placement);
+  note_state(placement, "showing", "Ad Show Start: " + placement);
   if (full_screen(placement)) freeze();
 }
 
-void EMP_Script::OnAdShowClick(const std::string& placement) { log_info("Ad Show Click: " + placement); }
+void EMP_Script::OnAdShowClick(const std::string& placement) { log_debug("Ad Show Click: " + placement); }
 
 void EMP_Script::OnAdShowComplete(const std::string& placement, AdCompletion state) {
   log_info("Ad Show Complete: " + placement + " " + ad_completion_name(state));
   if (full_screen(placement)) unfreeze(nullptr);
   if (placement == kRewarded) {
     if (state == AdCompletion::Completed) {
-      log_info("rewared Player");
+      log_debug("rewared Player");
       LoadInerstitialAd();
       walkthrough_enabled = true;
     } else {

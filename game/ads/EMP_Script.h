@@ -9,9 +9,11 @@
 // latest after kWatchdogSeconds of real time, so a lost report can never freeze the game.
 // Only full-screen placements touch the time scale; the banner reports on its own callbacks.
 // A rewarded load is never started while one is in flight or a retry is pending, so repeated
-// room activations while loads fail keep one retry chain, not one per activation.
+// room activations while loads fail keep one retry chain, not one per activation. A load that
+// has not reported within kLoadDeadlineSeconds (real time) counts as lost and is started again.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -32,6 +34,7 @@ class EMP_Script : public Behaviour {
   // Where the banner goes; the scene check keeps controls out of it.
   static constexpr BannerPosition kBannerPosition = BannerPosition::TopLeft;
   static constexpr float kWatchdogSeconds = 120;
+  static constexpr float kLoadDeadlineSeconds = 30;
 
   // ---- scene data
   std::string _androidGameId;
@@ -104,7 +107,12 @@ class EMP_Script : public Behaviour {
   bool frozen_ = false;
   double freeze_started_ = 0;
   double gone_since_ = -1;
+  // Logs `line` at info level when `what` (the network, a placement) enters `state`, at debug
+  // level when it reports the state it is already in: each change shows once in the log.
+  void note_state(const std::string& what, const char* state, const std::string& line);
+  std::map<std::string, std::string> states_;
   bool rewarded_loading_ = false;
+  double rewarded_load_started_ = 0;  // real time of the load in flight
 };
 
 }  // namespace lk

@@ -49,13 +49,13 @@ void EMP_Script::ShowRewardedAds() {
         } else {
           s->Show_Walkthrough_RewardedAds();
         }
-        log_info("Watch Button pressed");
+        log_debug("Watch Button pressed");
         break;
       case DialogAnswer::Neutral:
-        log_info("Empty Button pressed");
+        log_debug("Empty Button pressed");
         break;
       case DialogAnswer::Decline:
-        log_info("No Button pressed");
+        log_debug("No Button pressed");
         break;
     }
   });
@@ -72,14 +72,14 @@ void EMP_Script::Rating_Game() {
         Platform* p = s->scene().platform();
         // The identifier goes through the address checker's escaping like any query text.
         open_link(s->scene(), s->store_details_url + "?id=" + (p ? p->application_id() : std::string()));
-        log_info("Rate Button pressed");
+        log_debug("Rate Button pressed");
         break;
       }
       case DialogAnswer::Neutral:
-        log_info("Later Button pressed");
+        log_debug("Later Button pressed");
         break;
       case DialogAnswer::Decline:
-        log_info("No Button pressed");
+        log_debug("No Button pressed");
         break;
     }
   });
@@ -95,13 +95,13 @@ void EMP_Script::Quit_fun() {
     switch (a) {
       case DialogAnswer::Accept:
         if (Platform* p = s->scene().platform()) p->quit();
-        log_info("Yes Button pressed");
+        log_debug("Yes Button pressed");
         break;
       case DialogAnswer::Neutral:
-        log_info("Later Button pressed");
+        log_debug("Later Button pressed");
         break;
       case DialogAnswer::Decline:
-        log_info("No Button pressed");
+        log_debug("No Button pressed");
         break;
     }
   });

@@ -148,9 +148,9 @@ void Global::on_first_frame() {
   remove_stale_temp_files(path);
   if (save_file_exists(path) || save_file_exists(backup_path(path))) LoadGame();
   if (save_loaded || save_blocked) {
-    log_info("load game");
+    log_debug("load game");
   } else {
-    log_info("save file not exist");
+    log_debug("save file not exist");
     save_loaded = true;
     save_file_trusted = true;
     SaveGame();

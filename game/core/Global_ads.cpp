@@ -31,7 +31,7 @@ void Global::skip_ad_alert_show() {
   if (!alert || !alert->active_self()) return;
   ad_alert_val = true;
   alert->local_position = {0, 4.1f, 0};
-  log_info("ad_alert......................");
+  log_debug("ad_alert......................");
   Tweens& t = scene().tweens();
   t.sequence().append(t.move(*alert, {0, 3.13f, 0}, 1)).insert(5, t.move(*alert, {0, 5, 0}, 1));
   invoke(this, &Global::ad_alert_hide, 10.f);

@@ -55,23 +55,23 @@ void Global::check_website_from(int val) {
     std::optional<std::vector<WebNames>> names;
     if (body) names = promo::read_web_names(*body);
     if (!names || names->empty()) {
-      log_info("not_load_json");
+      log_debug("not_load_json");
       ad_json = false;
       if (val == 0) g->check_website_from(1);
       return;
     }
     ad_json = true;
     g->web_names = std::move(*names);
-    log_info("json_loaded");
+    log_debug("json_loaded");
     const WebNames& w = g->web_names.front();
     if (listed(w.gd_websites, website_name))
-      log_info("apply_run_gd_ad");
+      log_debug("apply_run_gd_ad");
     else if (listed(w.cpm_websites, website_name))
-      log_info("apply_run_cpm");
+      log_debug("apply_run_cpm");
     else if (listed(w.a4g_websites, website_name))
-      log_info("apply_run_a4g_ad");
+      log_debug("apply_run_a4g_ad");
     else if (listed(w.adinplay_websites, website_name))
-      log_info("apply_run_adinplay_ad");
+      log_debug("apply_run_adinplay_ad");
   });
 }
 
@@ -83,7 +83,7 @@ void Global::page_call(std::string domain) {
     clean += c;
   }
   website_name = clean;
-  log_info("domain_name" + clean);
+  log_debug("domain_name" + clean);
 }
 
 void Global::play_web_ad() {
@@ -96,47 +96,47 @@ void Global::play_web_ad() {
       log_warning(std::string("Global: no host page for ") + fn);
   };
   if (!ad_json || web_names.empty()) {
-    log_info("json_fail_run_gd_ad");
+    log_debug("json_fail_run_gd_ad");
     invoke(this, &Global::gd_ads_calling, 10.f);
     return;
   }
   const WebNames& w = web_names.front();
   if (listed(w.gd_websites, website_name)) {
-    log_info("run_gd_ad");
+    log_debug("run_gd_ad");
     invoke(this, &Global::gd_ads_calling, 10.f);
   } else if (listed(w.cpm_websites, website_name)) {
-    log_info("run_cpm");
+    log_debug("run_cpm");
     page_fn("cpm_ad_fun");
   } else if (listed(w.a4g_websites, website_name)) {
-    log_info("run_a4g_ad");
+    log_debug("run_a4g_ad");
     page_fn("a4g_ad_fun");
   } else if (listed(w.adinplay_websites, website_name)) {
-    log_info("run_adinplay_ad");
+    log_debug("run_adinplay_ad");
     page_fn("adinplay_ad_fun");
   } else if (promo::contains(w.others_ad, "gd_websites")) {
-    log_info("other_gd_ad");
+    log_debug("other_gd_ad");
     // One repeating chain per run, however often play starts.
     if (!gd_repeat_started) {
       gd_repeat_started = true;
       invoke_repeating(this, &Global::gd_ads_calling, 20.f, 300.f);
     }
   } else if (promo::contains(w.others_ad, "cpm_websites")) {
-    log_info("other_run_cpm");
+    log_debug("other_run_cpm");
     page_fn("cpm_ad_fun");
   } else if (promo::contains(w.others_ad, "a4g_websites")) {
-    log_info("other_run_a4g_ad");
+    log_debug("other_run_a4g_ad");
     page_fn("a4g_ad_fun");
   } else if (promo::contains(w.others_ad, "adinplay_websites")) {
-    log_info("other_run_adinplay_ad");
+    log_debug("other_run_adinplay_ad");
     page_fn("adinplay_ad_fun");
   } else {
-    log_info("other_run_error_a4g_ad");
+    log_debug("other_run_error_a4g_ad");
     page_fn("a4g_ad_fun");
   }
 }
 
 void Global::gd_ads_calling() {
-  log_info("gd...playing");
+  log_debug("gd...playing");
   Platform* p = scene().platform();
   if (PageBridge* page = p ? p->page() : nullptr)
     page->call("gd_ad_fun");

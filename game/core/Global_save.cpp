@@ -77,7 +77,7 @@ void Global::LoadGame() {
   switch (r.status) {
     case LoadStatus::NotFound:
       if (!r.error.empty()) log_warning("LoadGame: " + r.error);
-      log_info("There is no save data!");
+      log_debug("There is no save data!");
       save_file_trusted = true;
       return;
     case LoadStatus::Loaded:
@@ -125,7 +125,7 @@ void Global::ResetData() {
   if (!rm.ok && !rm.not_found) log_error("ResetData: " + rm.error);
   save_file_trusted = rm.ok || rm.not_found;
   if (rm.ok) sync_page(scene());
-  log_info("Data reset complete!");
+  log_debug("Data reset complete!");
 }
 
 }  // namespace lk

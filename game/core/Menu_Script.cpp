@@ -49,7 +49,7 @@ void Menu_Script::find_nodes() {
 }
 
 void Menu_Script::on_press(const PointerEvent&) {
-  log_info(std::string("click_fun") + (lk::Global::mouse_enabled ? "True" : "False"));
+  log_debug(std::string("click_fun") + (lk::Global::mouse_enabled ? "True" : "False"));
   if (clk_enab != 0 || !lk::Global::mouse_enabled) return;
   find_nodes();
   temp_scale = node().local_scale;

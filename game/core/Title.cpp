@@ -52,7 +52,7 @@ void Title::on_first_frame() {
 
   if (g)
     if (Custom_Script* cs = g->Custom_Script.get(); cs && !cs->cursor_arr.empty())
-      s.cursor() = CursorRequest{cs->cursor_arr[0], cs->hotSpot};
+      s.cursor() = CursorRequest{cs->cursor_arr[0], cs->hotSpot, cs->cursorMode == 1};
 
   show(s, "Title/ProgressBar", s.platform_id() == PlatformId::Android);
 

@@ -24,7 +24,17 @@ ScreenCapture* MyScreenShot::facility() {
   return m_ScreenshotManager;
 }
 
-void MyScreenShot::on_first_frame() { facility(); }
+void MyScreenShot::on_first_frame() {
+  facility();
+  // Without the container's rectangle the snapshot would never be fitted: say so once.
+  const SceneNode* box = m_ImageContainer.get();
+  if (!m_Texture) log_warning(node().path() + " MyScreenShot.m_Texture is not set: the room snapshot is never shown");
+  if (!box)
+    log_warning(node().path() + " MyScreenShot.m_ImageContainer is not set: the room snapshot is never fitted");
+  else if (!box->sprite() || box->sprite()->size.y <= 0)
+    log_warning(box->path() +
+                ": MyScreenShot.m_ImageContainer has no sprite with a height: the room snapshot is never fitted");
+}
 
 void MyScreenShot::on_destroy() {
   if (pending_ && m_ScreenshotManager) m_ScreenshotManager->remove_capture_end_listener(listener_);

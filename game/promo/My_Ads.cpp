@@ -74,9 +74,9 @@ void My_Ads::on_first_frame() {
 
 void My_Ads::GetGames() {
   const bool local = !document_url.empty();
-  lk::Global::myad_json_url = local ? document_url
-                                    : sheets_api_base + "/v4/spreadsheets/" + spreadsheet_id +
-                                          "?includeGridData=true&key=" + api_key;
+  lk::Global::myad_json_url =
+      local ? document_url
+            : sheets_api_base + "/v4/spreadsheets/" + spreadsheet_id + "?includeGridData=true&key=" + api_key;
   BehaviourRef<My_Ads> self(this);
   promo::fetch(scene(), lk::Global::myad_json_url, true, promo::kMaxJsonBytes, [self](std::optional<std::string> body) {
     My_Ads* m = self.get();
@@ -136,10 +136,14 @@ void My_Ads::interstitial_task() {
   Platform* pf = scene().platform();
   const std::string app = pf ? pf->application_id() : std::string();
   const bool listed = !app.empty() && promo::contains(list, app);
-  if (sw == "Start") lk::Global::my_ads_approved = true;
-  else if (sw == "Stop") lk::Global::my_ads_approved = false;
-  else if (android && sw == "ShowOnly") lk::Global::my_ads_approved = listed;
-  else if (android && sw == "StopOnly") lk::Global::my_ads_approved = !listed;
+  if (sw == "Start")
+    lk::Global::my_ads_approved = true;
+  else if (sw == "Stop")
+    lk::Global::my_ads_approved = false;
+  else if (android && sw == "ShowOnly")
+    lk::Global::my_ads_approved = listed;
+  else if (android && sw == "StopOnly")
+    lk::Global::my_ads_approved = !listed;
   if (!lk::Global::my_ads_approved) {
     node().set_active(false);
     return;
@@ -151,42 +155,53 @@ void My_Ads::interstitial_task() {
   const std::vector<std::string> row = rows[size_t(random_range(0, int(rows.size()) - 1))];
   BehaviourRef<My_Ads> self(this);
   promo::fetch_listed(scene(), promo::cell_of(row, 3), lk::Global::myad_json_url, promo::kMaxPictureBytes,
-               [self, row](std::optional<std::string> body) {
-                 My_Ads* m = self.get();
-                 if (!m) return;
-                 std::string why;
-                 if (body && make_remote_picture(m->scene(), "house_ita_icon", *body, 10, {}, &why)) {
-                   m->Icon = "house_ita_icon";
-                   SceneNode* ita = m->node().find_child("My_Ita");
-                   promo::show_picture(ita ? ita->find_child("Game_Icon") : nullptr, m->Icon);
-                   promo::set_text(ita ? ita->find_child("Game_Name") : nullptr, promo::cell_of(row, 2));
-                   promo::set_text(ita ? ita->find_child("Acc_Name") : nullptr, promo::cell_of(row, 1));
-                   m->Ita_Ad_Link = promo::cell_of(row, 5);
-                 } else if (body) {
-                   log_info("My_Ads: house-ad icon refused: " + why);
-                 }
-                 m->ita_picture(row);
-               });
+                      [self, row](std::optional<std::string> body) {
+                        My_Ads* m = self.get();
+                        if (!m) return;
+                        if (!body) return m->ita_picture(row);
+                        request_remote_picture(m->scene(), "house_ita_icon", std::move(*body), 10,
+                                               [self, row](bool ok, const std::string& why) {
+                                                 My_Ads* m = self.get();
+                                                 if (!m) return;
+                                                 if (ok)
+                                                   m->show_ita_icon(row);
+                                                 else
+                                                   log_info("My_Ads: house-ad icon refused: " + why);
+                                                 m->ita_picture(row);
+                                               });
+                      });
+}
+
+void My_Ads::show_ita_icon(const std::vector<std::string>& row) {
+  Icon = "house_ita_icon";
+  SceneNode* ita = node().find_child("My_Ita");
+  promo::show_picture(ita ? ita->find_child("Game_Icon") : nullptr, Icon);
+  promo::set_text(ita ? ita->find_child("Game_Name") : nullptr, promo::cell_of(row, 2));
+  promo::set_text(ita ? ita->find_child("Acc_Name") : nullptr, promo::cell_of(row, 1));
+  Ita_Ad_Link = promo::cell_of(row, 5);
 }
 
 void My_Ads::ita_picture(std::vector<std::string> row) {
   BehaviourRef<My_Ads> self(this);
-  promo::fetch_listed(scene(), promo::cell_of(row, 4), lk::Global::myad_json_url, promo::kMaxPictureBytes, [self](std::optional<std::string> body) {
-    My_Ads* m = self.get();
-    if (!m) return;
-    std::string why;
-    if (!body || !make_remote_picture(m->scene(), "house_ita_image", *body, 10, {}, &why)) {
-      if (body) log_info("My_Ads: house-ad picture refused: " + why);
-      return;
-    }
-    m->Icon = "house_ita_image";
-    SceneNode* ita = m->node().find_child("My_Ita");
-    promo::show_picture(ita ? ita->find_child("Game_Image") : nullptr, m->Icon);
-    lk::Global::my_Ita_ads_loaded = true;
-    lk::Global::my_Bta_ads_loaded = true;
-    promo::call_ad_service(m->ad_service(), "LoadInerstitialAd");
-    promo::call_ad_service(m->ad_service(), "ShowFirstInterestialAds", kFirstAdDelay);
-  });
+  promo::fetch_listed(scene(), promo::cell_of(row, 4), lk::Global::myad_json_url, promo::kMaxPictureBytes,
+                      [self](std::optional<std::string> body) {
+                        My_Ads* m = self.get();
+                        if (!m || !body) return;
+                        request_remote_picture(
+                            m->scene(), "house_ita_image", std::move(*body), 10,
+                            [self](bool ok, const std::string& why) {
+                              My_Ads* m = self.get();
+                              if (!m) return;
+                              if (!ok) return log_info("My_Ads: house-ad picture refused: " + why);
+                              m->Icon = "house_ita_image";
+                              SceneNode* ita = m->node().find_child("My_Ita");
+                              promo::show_picture(ita ? ita->find_child("Game_Image") : nullptr, m->Icon);
+                              lk::Global::my_Ita_ads_loaded = true;
+                              lk::Global::my_Bta_ads_loaded = true;
+                              promo::call_ad_service(m->ad_service(), "LoadInerstitialAd");
+                              promo::call_ad_service(m->ad_service(), "ShowFirstInterestialAds", kFirstAdDelay);
+                            });
+                      });
 }
 
 void My_Ads::ad_hide_fun() {

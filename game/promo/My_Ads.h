@@ -33,7 +33,7 @@ class My_Ads : public Behaviour {
   std::string sheets_api_base;  // e.g. "https://sheets.example" (the document path is appended)
   std::string spreadsheet_id;
   std::string api_key;
-  std::string document_url;     // when set, fetched instead (a configured local file may be file://)
+  std::string document_url;  // when set, fetched instead (a configured local file may be file://)
 
   // ---- per instance
   std::string Icon;  // last picture made
@@ -64,6 +64,7 @@ class My_Ads : public Behaviour {
   void on_document(const std::string& body);
   void interstitial_task();
   void ita_picture(std::vector<std::string> row);
+  void show_ita_icon(const std::vector<std::string>& row);
   void hide_ita();
   SceneNode* ad_service() const;
 };

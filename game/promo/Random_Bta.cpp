@@ -60,42 +60,54 @@ void Random_Bta::clip_task() {
   if (bta_num < 0 || size_t(bta_num) >= rows.size()) return;
   BehaviourRef<Random_Bta> self(this);
   const std::string name = "house_bta_icon_" + std::to_string(current_bta_ads - 1);
-  promo::fetch_listed(scene(), promo::cell_of(rows[size_t(bta_num)], 3), lk::Global::myad_json_url, promo::kMaxPictureBytes,
-               [self, name](std::optional<std::string> body) {
-                 Random_Bta* r = self.get();
-                 if (!r) return;
-                 const auto& rs = lk::Global::my_bta_ad_arr;
-                 std::string why;
-                 if (body && size_t(r->bta_num) < rs.size() && make_remote_picture(r->scene(), name, *body, 10, {}, &why)) {
-                   const std::vector<std::string>& row = rs[size_t(r->bta_num)];
-                   r->Icon = name;
-                   promo::show_picture(r->node().find_child("Game_Icon"), name);
-                   promo::set_text(r->node().find_child("Game_Name"), promo::cell_of(row, 2));
-                   promo::set_text(r->node().find_child("Acc_Name"), promo::cell_of(row, 1));
-                   r->Bta_Ad_Link = promo::cell_of(row, 5);
-                 } else if (body) {
-                   log_info("Random_Bta: house banner icon refused: " + why);
-                 }
-                 r->clip_picture();
-               });
+  promo::fetch_listed(scene(), promo::cell_of(rows[size_t(bta_num)], 3), lk::Global::myad_json_url,
+                      promo::kMaxPictureBytes, [self, name](std::optional<std::string> body) {
+                        Random_Bta* r = self.get();
+                        if (!r) return;
+                        if (!body) return r->clip_picture();
+                        request_remote_picture(r->scene(), name, std::move(*body), 10,
+                                               [self, name](bool ok, const std::string& why) {
+                                                 Random_Bta* r = self.get();
+                                                 if (!r) return;
+                                                 if (ok)
+                                                   r->fill_clip(name);
+                                                 else
+                                                   log_info("Random_Bta: house banner icon refused: " + why);
+                                                 r->clip_picture();
+                                               });
+                      });
+}
+
+void Random_Bta::fill_clip(const std::string& icon) {
+  const auto& rows = lk::Global::my_bta_ad_arr;
+  if (bta_num < 0 || size_t(bta_num) >= rows.size()) return;
+  const std::vector<std::string>& row = rows[size_t(bta_num)];
+  Icon = icon;
+  promo::show_picture(node().find_child("Game_Icon"), icon);
+  promo::set_text(node().find_child("Game_Name"), promo::cell_of(row, 2));
+  promo::set_text(node().find_child("Acc_Name"), promo::cell_of(row, 1));
+  Bta_Ad_Link = promo::cell_of(row, 5);
 }
 
 void Random_Bta::clip_picture() {
   const auto& rows = lk::Global::my_bta_ad_arr;
-  if (size_t(bta_num) >= rows.size()) return;
+  if (bta_num < 0 || size_t(bta_num) >= rows.size()) return;
   BehaviourRef<Random_Bta> self(this);
-  promo::fetch_listed(scene(), promo::cell_of(rows[size_t(bta_num)], 4), lk::Global::myad_json_url, promo::kMaxPictureBytes,
-               [self](std::optional<std::string> body) {
-                 Random_Bta* r = self.get();
-                 if (!r || !body) return;
-                 std::string why;
-                 if (!make_remote_picture(r->scene(), "house_bta_check", *body, 10, {}, &why)) {
-                   log_info("Random_Bta: house banner picture refused: " + why);
-                   return;
-                 }
-                 invoke(r, &Random_Bta::call_bta_ad_fun, kNextClipDelay);
-                 lk::Global::my_Bta_ads_loaded = true;
-               });
+  promo::fetch_listed(scene(), promo::cell_of(rows[size_t(bta_num)], 4), lk::Global::myad_json_url,
+                      promo::kMaxPictureBytes, [self](std::optional<std::string> body) {
+                        Random_Bta* r = self.get();
+                        if (!r || !body) return;
+                        // The wide picture only has to decode: the clip shows its icon.
+                        request_remote_picture(r->scene(), "house_bta_check", std::move(*body), 10,
+                                               [self](bool ok, const std::string& why) {
+                                                 Random_Bta* r = self.get();
+                                                 if (!r) return;
+                                                 if (!ok)
+                                                   return log_info("Random_Bta: house banner picture refused: " + why);
+                                                 invoke(r, &Random_Bta::call_bta_ad_fun, kNextClipDelay);
+                                                 lk::Global::my_Bta_ads_loaded = true;
+                                               });
+                      });
 }
 
 void Random_Bta::clk_link_fun() {

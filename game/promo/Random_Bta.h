@@ -43,6 +43,8 @@ class Random_Bta : public Behaviour {
  private:
   void clip_task();
   void clip_picture();
+  // Shows the icon `icon` and the texts and link of row bta_num.
+  void fill_clip(const std::string& icon);
 };
 
 }  // namespace lk

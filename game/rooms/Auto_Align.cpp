@@ -13,8 +13,8 @@ void Auto_Align::on_first_frame() {
     log_warning(node().path() + " Auto_Align: no sprite on child \"b1\"");
     return;
   }
-  log_info(std::to_string(s->size.x * 100));
-  log_info(std::to_string(s->size.y * 100));
+  log_debug(std::to_string(s->size.x * 100));
+  log_debug(std::to_string(s->size.y * 100));
 }
 
 }  // namespace lk

@@ -32,7 +32,7 @@ void Bgmove::on_first_frame() {
 
 void Bgmove::on_press(const PointerEvent&) {
   if (G::menu_open) return;
-  log_info(std::string("click_fun") + text::bool_text(G::mouse_enabled));
+  log_debug(std::string("click_fun") + text::bool_text(G::mouse_enabled));
   if (!G::mouse_enabled || !guard_.take()) return;
   temp_bgscale = node().local_scale;
   if (!parent_has_number_lock()) scene().tweens().scale(node(), pressed_scale(node().local_scale), 0.1f);
@@ -56,7 +56,7 @@ void Bgmove::on_release(const PointerEvent&) {
     set_shown(scene().find("Bg" + std::to_string(G::current_bg)), false);
     G::current_bg = target;
     if (g) g->Play_Sound("Bgmove_snd");
-    log_info("current_bg" + std::to_string(G::current_bg));
+    log_debug("current_bg" + std::to_string(G::current_bg));
     set_shown(scene().find("Bg" + std::to_string(G::current_bg)), true);
   }
   if (g)

@@ -106,7 +106,7 @@ void Click_fun::dispatch() {
     else
       log_warning(node().path() + " Click_fun: no number-lock receiver installed");
   } else if (name == "zoom_close") {
-    log_info(std::string("zoom_close") + text::bool_text(G::zoom));
+    log_debug(std::string("zoom_close") + text::bool_text(G::zoom));
     click();
     Zoom_Touch::zoom_close_fun(scene());
   } else if (name == "share") {

@@ -61,7 +61,7 @@ void Door_script::on_press(const PointerEvent&) {
     G::set_flag(G::seen_arr, saw_another_hint, text::where(node(), "Door_script", "saw_another_hint"));
   if (iobj_remove != 0) remove_item();
   if (!door_ok_) door_ok_ = resolve_door_number();
-  log_info(std::string("door..true") + text::bool_text(opened()));
+  log_debug(std::string("door..true") + text::bool_text(opened()));
   if (!door_ok_ || opened()) return;
 
   if (!move_clip) move_clip = &node();

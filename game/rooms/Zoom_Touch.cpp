@@ -82,7 +82,7 @@ void Zoom_Touch::condition_fun() {
   if (text.empty() || text == "0") return;
   if (!text::condition_list_holds(zoom_end_conditions, text::where(node(), "Zoom_Touch", "zoom_end_conditions")))
     return;
-  log_info("disabledd");
+  log_debug("disabledd");
   solved_zoom = true;
   if (BoxCollider* c = node().collider()) c->enabled = false;
 }
@@ -92,7 +92,7 @@ void Zoom_Touch::open_view() {
   G::current_zoom = zoom_num;
   G::zoom = true;
   current_zoom_mc = &node();
-  log_info("zoom_num" + std::to_string(zoom_num));
+  log_debug("zoom_num" + std::to_string(zoom_num));
   set_cursor(0);
 
   Scene& s = scene();
@@ -137,6 +137,7 @@ void Zoom_Touch::set_cursor(int index) {
   if (!cs || index < 0 || size_t(index) >= cs->cursor_arr.size()) return;
   scene().cursor().picture = cs->cursor_arr[size_t(index)];
   scene().cursor().hot_spot = cs->hotSpot;
+  scene().cursor().software = cs->cursorMode == 1;
 }
 
 }  // namespace lk

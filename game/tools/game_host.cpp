@@ -18,6 +18,7 @@ GameHost::GameHost(std::string game_dir, GameHostOptions options)
     : game_dir_(std::move(game_dir)), opt_(std::move(options)), host_(opt_.platform) {
   host_.set_step(opt_.step_seconds);
   if (!opt_.data_dir.empty()) host_.platform().data_folder = opt_.data_dir;
+  host_.add_frame_hook([this] { http_.pump(); });
 }
 
 GameHost::~GameHost() {
@@ -40,7 +41,16 @@ std::string GameHost::boot() {
   audio_ = std::make_unique<NullAudio>();
   dialogs_ = std::make_unique<EngineDialogs>();
   ads_ = std::make_unique<SimulatedAdNetwork>();
+  // Files only, as on a machine without a network: the game's own catalogues and icons load,
+  // web addresses fail at once.
+  http_.clear_rules();
+  HttpResponse offline;
+  offline.status = HttpResponse::Status::NetworkError;
+  offline.error = "no network in a headless run";
+  for (const char* web : {"http://", "https://"}) http_.respond(web, offline);
+  http_.use_clock(&host_.scene().clock());
   HeadlessPlatform& p = host_.platform();
+  p.http_service = &http_;
   p.audio_service = audio_.get();
   p.dialog_service = dialogs_.get();
   p.ad_network = ads_.get();

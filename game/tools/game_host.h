@@ -21,6 +21,7 @@
 #include "game/core/Global.h"
 #include "host/audio/null_audio.h"
 #include "host/backend/headless/headless.h"
+#include "host/io/fake_http.h"
 #include "host/log.h"
 #include "host/scene/key_focus.h"
 #include "host/services/dialogs.h"
@@ -79,6 +80,7 @@ class GameHost {
 
   std::string game_dir_;
   GameHostOptions opt_;
+  FakeHttp http_;  // before the host: the scene's behaviours may still reach it as they go
   HeadlessHost host_;
   std::unique_ptr<NullAudio> audio_;
   std::unique_ptr<EngineDialogs> dialogs_;

@@ -4,6 +4,7 @@
 
 #include "game/core/AudioManager.h"
 #include "game/core/Custom_Script.h"
+#include "game/extras/MyScreenShot.h"
 #include "game/tools/scene_check_detail.h"
 #include "host/scene/resources.h"
 
@@ -86,6 +87,34 @@ void structure_rules(Checker& c) {
     if (view_number(*n, "Bg") >= 0) must_be_inactive(c, n, "a room");
   }
   for (const char* p : {"complete", "GameComplete", "AndroidComplete"}) must_be_inactive(c, c.scene.find(p), p);
+
+  for (const auto& [n, b] : c.all("MyScreenShot")) {
+    const auto* shot = static_cast<const MyScreenShot*>(b);
+    const SceneNode* box = shot->m_ImageContainer.get();
+    if (!shot->m_Texture) c.error(n, "MyScreenShot.m_Texture is not set: the room snapshot is never shown");
+    if (!box)
+      c.error(n, "MyScreenShot.m_ImageContainer is not set: the room snapshot is never fitted");
+    else if (!box->sprite() || box->sprite()->size.y <= 0)
+      c.error(box, "MyScreenShot.m_ImageContainer has no sprite with a height: the room snapshot is never fitted");
+  }
+
+  // A game with the ad service announces its ads: the card before a paced interstitial
+  // (Android) and the notice that a skip plays an ad (web builds).
+  if (!c.all("EMP_Script").empty()) {
+    const std::string uses = "the game uses the ad service (EMP_Script), so it needs ";
+    if (SceneNode* card = c.scene.find("Ad_Loader"))
+      must_be_inactive(c, card, "Ad_Loader (shown for 3 s before a paced interstitial)");
+    else
+      c.error(root, uses + "\"Ad_Loader\", the card shown for 3 s before a paced interstitial");
+    if (SceneNode* alert = c.scene.find("inventory/ad_alert")) {
+      if (!alert->active_self())
+        c.error(
+            alert,
+            "inventory/ad_alert must be active at load (parked off screen): the skip notice only slides in when it is");
+    } else {
+      c.error(root, uses + "\"inventory/ad_alert\", the web notice that skipping a puzzle plays an ad");
+    }
+  }
 
   SceneNode* box = c.scene.find("Box");
   if (g->tween_mc && box && g->tween_mc->parent() != box->parent())

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <bitset>
-#include <string>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/math.h"
@@ -54,14 +54,29 @@ class Input {
   }
   void apply(const InputEvent& e, Vec2 world) {
     switch (e.kind) {
-      case InputEvent::PointerMove: pointer_ = e.screen; pointer_world_ = world; break;
-      case InputEvent::PointerDown: pointer_ = e.screen; pointer_world_ = world; held_ = true; went_down_ = true; break;
-      case InputEvent::PointerUp: pointer_ = e.screen; pointer_world_ = world; held_ = false; went_up_ = true; break;
+      case InputEvent::PointerMove:
+        pointer_ = e.screen;
+        pointer_world_ = world;
+        break;
+      case InputEvent::PointerDown:
+        pointer_ = e.screen;
+        pointer_world_ = world;
+        held_ = true;
+        went_down_ = true;
+        break;
+      case InputEvent::PointerUp:
+        pointer_ = e.screen;
+        pointer_world_ = world;
+        held_ = false;
+        went_up_ = true;
+        break;
       case InputEvent::KeyDown:
         if (!keys_held_[size_t(e.key)]) keys_down_[size_t(e.key)] = true;
         keys_held_[size_t(e.key)] = true;
         break;
-      case InputEvent::KeyUp: keys_held_[size_t(e.key)] = false; break;
+      case InputEvent::KeyUp:
+        keys_held_[size_t(e.key)] = false;
+        break;
     }
   }
   void set_pointer_world(Vec2 w) { pointer_world_ = w; }
@@ -78,6 +93,9 @@ class Input {
 struct CursorRequest {
   std::string picture;
   Vec2 hot_spot;
+  // The engine draws the picture at the pointer (host/services/software_cursor.h) and the
+  // system cursor is hidden, instead of handing the picture to the platform's cursor.
+  bool software = false;
   bool operator==(const CursorRequest&) const = default;
 };
 

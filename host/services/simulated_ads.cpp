@@ -20,21 +20,30 @@ Rect banner_rect(BannerPosition p, Vec2 canvas, Vec2 size) {
 
 const char* ad_error_name(AdError e) {
   switch (e) {
-    case AdError::NotInitialized: return "NOT_INITIALIZED";
-    case AdError::NotReady: return "NOT_READY";
-    case AdError::NoFill: return "NO_FILL";
-    case AdError::Network: return "NETWORK_ERROR";
-    case AdError::Internal: return "INTERNAL_ERROR";
-    case AdError::AlreadyShowing: return "ALREADY_SHOWING";
+    case AdError::NotInitialized:
+      return "NOT_INITIALIZED";
+    case AdError::NotReady:
+      return "NOT_READY";
+    case AdError::NoFill:
+      return "NO_FILL";
+    case AdError::Network:
+      return "NETWORK_ERROR";
+    case AdError::Internal:
+      return "INTERNAL_ERROR";
+    case AdError::AlreadyShowing:
+      return "ALREADY_SHOWING";
   }
   return "UNKNOWN";
 }
 
 const char* ad_completion_name(AdCompletion c) {
   switch (c) {
-    case AdCompletion::Skipped: return "SKIPPED";
-    case AdCompletion::Completed: return "COMPLETED";
-    case AdCompletion::Unknown: return "UNKNOWN";
+    case AdCompletion::Skipped:
+      return "SKIPPED";
+    case AdCompletion::Completed:
+      return "COMPLETED";
+    case AdCompletion::Unknown:
+      return "UNKNOWN";
   }
   return "UNKNOWN";
 }
@@ -88,6 +97,7 @@ void SimulatedAdNetwork::load(const std::string& placement, AdListener* listener
     });
     return;
   }
+  if (!settings.load_reports) return;
   report(settings.load_delay, listener, [this, placement](AdListener& l) {
     if (!settings.fill) {
       l.on_ad_load_failed(placement, AdError::NoFill, "no ad to show");
@@ -122,14 +132,16 @@ void SimulatedAdNetwork::open_overlay(const std::string& placement) {
   SceneNode& layer = overlay::make_layer(*scene_, "ad_overlay", overlay::kAdsOrder, {0.05f, 0.05f, 0.08f, 0.96f});
   overlay_ = &layer;
   const bool rewarded = is_rewarded(placement);
-  SceneNode& body = overlay::add_button(layer, "ad", rewarded ? "Rewarded test ad" : "Test ad", {0, 20}, {760, 420},
-                                        overlay::kAdsOrder + 1, [this, placement] {
-                                          if (show_listener_)
-                                            report(0, show_listener_, [placement](AdListener& l) { l.on_show_click(placement); });
-                                        });
+  SceneNode& body =
+      overlay::add_button(layer, "ad", rewarded ? "Rewarded test ad" : "Test ad", {0, 20}, {760, 420},
+                          overlay::kAdsOrder + 1, [this, placement] {
+                            if (show_listener_)
+                              report(0, show_listener_, [placement](AdListener& l) { l.on_show_click(placement); });
+                          });
   (void)body;
   overlay::add_label(layer, "countdown", "", {0, -250}, 28, overlay::kAdsOrder + 2);
-  SceneNode& c = overlay::add_button(layer, "close", "X", {580, 300}, {64, 64}, overlay::kAdsOrder + 3, [this] { close(); });
+  SceneNode& c =
+      overlay::add_button(layer, "close", "X", {580, 300}, {64, 64}, overlay::kAdsOrder + 3, [this] { close(); });
   c.set_active(rewarded);
 }
 

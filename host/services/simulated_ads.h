@@ -23,11 +23,12 @@ namespace lk {
 class Scene;
 
 struct SimulatedAdSettings {
-  bool offline = false;         // initialisation fails (and every retry while it stays set)
+  bool offline = false;  // initialisation fails (and every retry while it stays set)
   float init_delay = 0.5f;
-  bool fill = true;             // loads succeed
+  bool fill = true;  // loads succeed
   float load_delay = 1.0f;
-  bool show_fails = false;      // show reports failure even when loaded
+  bool load_reports = true;  // false: a load never reports back (a lost SDK callback)
+  bool show_fails = false;   // show reports failure even when loaded
   float interstitial_seconds = 5;
   float rewarded_seconds = 15;
 };

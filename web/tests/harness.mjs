@@ -61,7 +61,25 @@ const pictures = {
 // Files of the site at /, the tests' own pages under /tests/.
 // Answers of /http/*, for the game's HTTP service: a small body, a missing page, a body larger
 // than a test's cap (with and without a length), and an answer that never comes.
-function httpFixture(path, res) {
+// The promotion's files under /http/promo/: a games list whose icons are a valid picture, a
+// truncated one, a valid one and a text page (absolute addresses on this server), and the ad
+// controller file.
+function promoFixture(path, req, res) {
+  const base = `http://${req.headers.host}/http`;
+  const list = ['picture/valid.png', 'picture/truncated.png', 'picture/valid.png', 'ok'].map((icon, i) => (
+    { Gameurl: `https://games.example/promo${i}`, IconUrl: `${base}/${icon}` }));
+  const controller = [{ gd_websites: 'games.example.org', a4g_websites: '', adinplay_websites: '', cpm_websites: '', others_ad: 'gd' }];
+  switch (path) {
+    case '/http/promo/games_list.json':
+      return void res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(list));
+    case '/http/promo/ad_controller.json':
+      return void res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(controller));
+    default: return void res.writeHead(404).end();
+  }
+}
+
+function httpFixture(path, res, req) {
+  if (path.startsWith('/http/promo/')) return promoFixture(path, req, res);
   switch (path) {
     case '/http/ok': return void res.writeHead(200, { 'Content-Type': 'text/plain' }).end('hello');
     case '/http/missing': return void res.writeHead(404, { 'Content-Type': 'text/plain' }).end('gone');
@@ -80,7 +98,7 @@ function httpFixture(path, res) {
 export async function startServer() {
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (path.startsWith('/http/')) return httpFixture(path, res);
+    if (path.startsWith('/http/')) return httpFixture(path, res, req);
     const [root, rel] = path.startsWith('/tests/') ? [testsDir, path.slice(7)] : [siteDir, path.slice(1) || 'index.html'];
     const file = resolve(root, rel);
     if (file !== root && !file.startsWith(root + sep)) return void res.writeHead(403).end();

@@ -68,7 +68,7 @@ bool PuzzleFrame::clue_seen() const { return G::get_flag(G::seen_arr, view_, whe
 bool PuzzleFrame::clue_gate(int seen_val) const {
   if (seen_val == 0 || clue_seen()) return true;
   if (rules_.plain_hint_false)
-    log_info("hint_false");
+    log_debug("hint_false");
   else
     log_error("Please Watch Hint...." + std::to_string(view_));
   return false;

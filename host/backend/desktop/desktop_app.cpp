@@ -8,6 +8,7 @@
 #include "host/log.h"
 #include "host/render/renderer.h"
 #include "host/scene/scene.h"
+#include "host/services/software_cursor.h"
 
 namespace lk {
 namespace {
@@ -167,6 +168,7 @@ int DesktopApp::run(Scene& scene) {
     focus_.frame(scene, step);
     for (auto& pump : pumps_) pump(step);
     cursor_.update(scene.cursor(), scene.resources());
+    update_software_cursor(scene);
 
     const RenderTarget target{drawable_w_, drawable_h_};
     renderer_->render(scene, target);

@@ -30,8 +30,10 @@ void DesktopCursor::update(const CursorRequest& request, const Resources& resour
   applied_ = request;
   applied_once_ = true;
 
+  // The engine draws a software cursor itself; the system one stays out of its way.
+  SDL_ShowCursor(request.software && !request.picture.empty() ? SDL_DISABLE : SDL_ENABLE);
   SDL_Cursor* next = nullptr;
-  if (!request.picture.empty()) {
+  if (!request.picture.empty() && !request.software) {
     const PictureInfo* pic = resources.picture(request.picture);
     if (!pic || pic->file.empty()) {
       log_warning("cursor: unknown picture " + request.picture + "; using the system arrow");

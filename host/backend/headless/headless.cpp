@@ -9,6 +9,7 @@
 
 #include "host/io/save_store.h"
 #include "host/log.h"
+#include "host/services/software_cursor.h"
 
 namespace lk {
 
@@ -45,6 +46,7 @@ void HeadlessHost::restart() {
 void HeadlessHost::step(int frames) {
   for (int i = 0; i < frames; ++i) {
     scene_->frame(step_);
+    update_software_cursor(*scene_);
     for (auto& h : hooks_) h();
   }
 }

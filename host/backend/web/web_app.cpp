@@ -12,6 +12,7 @@
 #include "host/log.h"
 #include "host/render/renderer.h"
 #include "host/scene/scene.h"
+#include "host/services/software_cursor.h"
 
 namespace lk {
 namespace {
@@ -171,6 +172,7 @@ void WebApp::frame() {
   if (!(dt > 0)) dt = 0;
   const float step = focus_.held() ? 0.f : float(std::min(dt, double(kMaxWebFrameSeconds)));
   focus_.frame(*scene_, step);
+  update_software_cursor(*scene_);
   for (auto& pump : pumps_) pump(step);
 
   const RenderTarget target{width_, height_};

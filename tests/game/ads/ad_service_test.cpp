@@ -1,6 +1,5 @@
-#include "tests/game/ads/ads_fixture.h"
-
 #include "host/time/delayed.h"
+#include "tests/game/ads/ads_fixture.h"
 
 namespace lk::test {
 namespace {
@@ -201,6 +200,61 @@ TEST_F(Ads, FailingRewardedLoadsKeepOneRetryChainHoweverOftenRoomsAskAgain) {
   EXPECT_GE(after, 9);
   EXPECT_LE(after, 11);
   EXPECT_TRUE(EMP_Script::Walthrough_Ad_Ready) << "the flag is never cleared";
+}
+
+// A rewarded load whose report never comes must not block loading for the rest of the run:
+// requests within the deadline start nothing, after it the load starts again and can succeed.
+TEST_F(Ads, ARewardedLoadThatNeverReportsIsStartedAgainAfterItsDeadline) {
+  boot_loaded();
+  ads.settings.load_reports = false;
+  emp->Show_Walkthrough_RewardedAds();  // consumes the loaded ad; its reload never reports
+  host.step(2);
+  ASSERT_TRUE(host.run_until([&] { return ads.close(); }, 20));
+  host.step();
+  const int before = ads.load_requests(EMP_Script::kRewarded);
+  ads.settings.load_reports = true;
+  for (int i = 0; i < 28; ++i) {
+    emp->OnInitializationComplete();  // a room asks again
+    host.step_seconds(1);
+  }
+  EXPECT_EQ(ads.load_requests(EMP_Script::kRewarded), before) << "no second load while one is in flight";
+  EXPECT_FALSE(ads.loaded(EMP_Script::kRewarded));
+  host.step_seconds(3);
+  EXPECT_EQ(ads.load_requests(EMP_Script::kRewarded), before + 1) << "the lost load is started again";
+  EXPECT_TRUE(log_contains("did not report within 30 s", LogLevel::Warning));
+  host.step_seconds(1.5f);
+  EXPECT_TRUE(ads.loaded(EMP_Script::kRewarded));
+  emp->Show_Walkthrough_RewardedAds();
+  host.step();
+  EXPECT_EQ(ads.showing(), EMP_Script::kRewarded) << "the walkthrough's ad can be watched again";
+}
+
+// Each room activation reports the network ready again and a failing load retries every 5 s;
+// the info log shows each change of state once, the repeats are debug lines.
+TEST_F(Ads, EachNetworkStateChangeIsLoggedOnceAtInfoLevel) {
+  boot_loaded();
+  for (int i = 0; i < 4; ++i) {
+    emp->OnInitializationComplete();
+    host.step_seconds(1);
+  }
+  ads.settings.fill = false;
+  emp->Show_Walkthrough_RewardedAds();
+  host.step(2);
+  ASSERT_TRUE(host.run_until([&] { return ads.close(); }, 20));
+  host.step_seconds(30);  // the reload fails every 5 s
+  auto info_count = [](std::string_view text) {
+    int n = 0;
+    for (const LogLine& l : log_lines()) n += l.level == LogLevel::Info && l.text.find(text) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(info_count("Ads initialization complete."), 1);
+  EXPECT_GE(count_log("Ads initialization complete."), 5) << "the repeats stay in the log at debug level";
+  EXPECT_EQ(info_count(std::string("Ad Loaded: ") + EMP_Script::kRewarded), 1);
+  EXPECT_EQ(info_count(std::string("Error showing Ad Unit ") + EMP_Script::kRewarded), 1);
+  EXPECT_GE(count_log(std::string("Error showing Ad Unit ") + EMP_Script::kRewarded), 5);
+  ads.settings.fill = true;
+  host.step_seconds(6);
+  EXPECT_EQ(info_count(std::string("Ad Loaded: ") + EMP_Script::kRewarded), 2) << "loaded again after failing";
 }
 
 TEST_F(Ads, ReportsForADestroyedServiceAreDropped) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
+#include "host/services/software_cursor.h"
 
 namespace lk::test {
 namespace {
@@ -101,6 +102,41 @@ TEST_F(AndroidTitle, LoadingBarShownStoreButtonsHiddenHeightMatched) {
   EXPECT_FALSE(n("inventory/Web_logo").active_self());
   EXPECT_FALSE(n("inventory/Android_link").active_self());
   EXPECT_FLOAT_EQ(host.scene().viewport().match, 1);
+}
+
+// The scene's cursorMode decides who draws the cursor: 0 hands the picture to the platform,
+// 1 makes the engine draw it at the pointer with its hot spot there, above everything, without
+// catching taps.
+TEST_F(TitleScreen, CursorModeOneDrawsTheCursorInTheEngine) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    if (mode == 1) {
+      host.restart();
+      Registry::instance().reset_class_state();
+    }
+    build();
+    host.scene().resources().add_picture({"cursor_normal", "", 32, 32, 100, {0.5f, 0.5f}, 0});
+    global->Custom_Script->cursorMode = mode;
+    host.start();
+    host.step(2);
+    EXPECT_EQ(host.scene().cursor().software, mode == 1);
+    host.pointer_move({100, -50});
+    host.step();
+    SceneNode* c = host.find("software_cursor");
+    if (mode == 0) {
+      EXPECT_TRUE(c == nullptr || !c->active_self()) << "mode 0: the platform's cursor";
+      continue;
+    }
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->active_self());
+    EXPECT_EQ(c->sprite()->picture, "cursor_normal");
+    EXPECT_EQ(c->sprite()->sorting_order, kSoftwareCursorOrder);
+    EXPECT_EQ(c->collider(), nullptr) << "taps go through the cursor";
+    EXPECT_FLOAT_EQ(c->local_position.x, 100);
+    EXPECT_FLOAT_EQ(c->local_position.y, -50);
+    EXPECT_FLOAT_EQ(c->sprite()->pivot.x, 2.0f / 32);
+    EXPECT_FLOAT_EQ(c->sprite()->pivot.y, 1 - 3.0f / 32) << "the hot spot (2, 3) counts from the top-left";
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "game/core/Global.h"
 #include "host/log.h"
+#include "host/scene/scene.h"
 #include "mini_game.h"
 
 namespace lk::test {
@@ -273,8 +274,25 @@ TEST(ShippedWalkthroughs, AllPass) {
     PlaythroughOptions o;
     o.platform = platform;
     o.keys_only = keys_only;
+    int completion_shots = 0;
+    // The completion screen of a build other than Android shows the shipped games' icons: the
+    // playthrough's file-only HTTP service loads the game's own catalogue and icons.
+    o.on_shot = [&](Scene& s, const std::string& name) -> std::string {
+      if (name != "completion" || platform == PlatformId::Android) return "";
+      ++completion_shots;
+      for (int i = 1; i <= 4; ++i) {
+        SceneNode* b = s.find("GameComplete/game" + std::to_string(i));
+        const std::string pic = b && b->sprite() ? b->sprite()->picture : std::string();
+        if (pic.empty() || !s.resources().picture(pic))
+          return "GameComplete/game" + std::to_string(i) + " shows no icon";
+      }
+      return "";
+    };
     const PlaythroughResult r = run_playthrough(game, parse_walkthrough(text.str(), file), file, o);
     EXPECT_TRUE(r.ok) << r.failure;
+    if (std::string(file) == "walkthrough.txt") {
+      EXPECT_EQ(completion_shots, 1);
+    }
   }
 }
 

@@ -218,6 +218,18 @@ TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
       {"release game with test ads", "scene.json", R"("_testMode": false)", R"("_testMode": true)", "ads", "_testMode"},
       {"a spot opening a missing view", "rooms/kitchen.json", R"({"name": "spot3",)", R"({"name": "spot33",)",
        "Bg3/spot33", "lacks"},
+      {"ad service without the loader card", "scene.json",
+       R"({"include": "ui/ad_loader.json", "name": "Ad_Loader", "active": false},)", "", "/", "\"Ad_Loader\""},
+      {"loader card shown at load", "scene.json", R"("name": "Ad_Loader", "active": false)", R"("name": "Ad_Loader")",
+       "Ad_Loader", "inactive at load"},
+      {"ad service without the skip notice", "ui/inventory.json", R"({"name": "ad_alert",)", R"({"name": "ad_note",)",
+       "/", "\"inventory/ad_alert\""},
+      {"room snapshot container without a sprite", "scene.json", R"({"name": "blur_mc", "active": false},)",
+       R"({"name": "blur_mc", "active": false}, {"name": "snap", "behaviours": {"MyScreenShot":
+         {"m_Texture": "/snap/raw", "m_ImageContainer": "/snap/box"}}, "children": [{"name": "raw"}, {"name": "box"}]},)",
+       "snap/box", "no sprite with a height"},
+      {"skip notice inactive", "ui/inventory.json", R"({"name": "ad_alert",)",
+       R"({"name": "ad_alert", "active": false,)", "inventory/ad_alert", "must be active at load"},
   };
   for (const BrokenDemo& b : cases) {
     bool ok = false;

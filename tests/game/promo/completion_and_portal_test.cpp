@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "game/core/Global.h"
 #include "game/promo/GameComplete.h"
@@ -12,6 +15,7 @@
 #include "host/services/page_bridge.h"
 #include "host/time/delayed.h"
 #include "png_header.h"
+#include "tests/game/promo/web_decoder.h"
 
 namespace lk::test {
 namespace {
@@ -78,6 +82,7 @@ class CompletionScreen : public PromoScreens {
     complete->games_list_url = kList;
     complete->portal_url = "https://portal.example/";
     complete->social_url = "javascript:alert(1)";
+    complete->shipped_icons = shipped;
     host.start();
     host.step(2);
     Global::resume = true;
@@ -88,6 +93,7 @@ class CompletionScreen : public PromoScreens {
   std::string button(int i) { return "GameComplete/game" + std::to_string(i); }
 
   GameComplete* complete = nullptr;
+  std::string shipped;  // GameComplete.shipped_icons
 };
 
 std::string list_of(int n) {
@@ -120,6 +126,56 @@ TEST_F(CompletionScreen, ShowsScoreEndsTheRunAndFillsOnlyTheListedSlots) {
   complete->fb_fun();  // not a web address: refused
   ASSERT_EQ(host.platform().opened_urls.size(), 2u);
   EXPECT_EQ(host.platform().opened_urls[1], "https://portal.example/");
+}
+
+// The web build: icons decode frames later in the browser, and each button gets its icon and
+// its tap once its own icon has decoded; a picture the browser refuses leaves its button alone.
+TEST_F(CompletionScreen, WithTheWebBuildsDecoderTheButtonsGetIconsAndTaps) {
+  WebDecoder decoder(host);
+  for (int i = 0; i < 6; ++i) http.respond_ok("https://img.example/c" + std::to_string(i) + ".png", png(40, 40));
+  http.respond_ok("https://img.example/c1.png", png(40, 40) + "broken pixel data");
+  http.respond_ok(kList, list_of(5));
+  boot();
+  EXPECT_EQ(decoder.pending(), 0u);
+  for (int i : {1, 3, 4}) {
+    const Sprite* icon = host.node(button(i)).sprite();
+    ASSERT_NE(icon, nullptr) << button(i);
+    EXPECT_EQ(icon->picture, "complete_icon_" + std::to_string(i)) << button(i);
+  }
+  EXPECT_EQ(host.scene().resources().picture("complete_icon_2"), nullptr);
+  host.tap(button(2));
+  EXPECT_TRUE(host.platform().opened_urls.empty()) << "the refused icon's button does nothing";
+  host.tap(button(4));
+  ASSERT_EQ(host.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(host.platform().opened_urls[0], "https://games.example/c3");
+  EXPECT_EQ(http.request_count("https://img.example/"), 4u) << "four buttons, four icons";
+}
+
+// Offline: the list names games whose icons ship with the game. Those buttons show the shipped
+// icon at once, without a download; a game without a shipped icon (or whose shipped file does not
+// decode) still asks the network for its own.
+TEST_F(CompletionScreen, ShippedIconsFillTheButtonsWithoutTheNetwork) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lk_shipped_icons_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "c0.png", std::ios::binary) << png(40, 40);
+  std::ofstream(dir / "c2.png", std::ios::binary) << "not a picture";
+  std::ofstream(dir / "c3.png", std::ios::binary) << png(40, 40);
+  http.hang("https://img.example/");  // offline: no icon ever arrives
+  http.respond_ok(kList, list_of(4));
+  http.respond_ok("https://img.example/c2.png", png(40, 40));
+  shipped = "file://" + dir.string();
+  boot();
+  EXPECT_EQ(host.node(button(1)).sprite()->picture, "complete_icon_1");
+  EXPECT_EQ(host.node(button(4)).sprite()->picture, "complete_icon_4");
+  EXPECT_EQ(http.request_count("https://img.example/c0.png"), 0u) << "a shipped icon is not downloaded";
+  host.step_seconds(20);  // c1 has no shipped icon: its download times out
+  EXPECT_EQ(host.node(button(3)).sprite()->picture, "complete_icon_3") << "downloaded: its shipped file is broken";
+  EXPECT_EQ(http.request_count("https://img.example/"), 2u);
+  host.tap(button(1));
+  ASSERT_EQ(host.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(host.platform().opened_urls[0], "https://games.example/c0");
+  fs::remove_all(dir);
 }
 
 TEST_F(CompletionScreen, BadListsLeaveTheButtonsAlone) {
@@ -217,7 +273,9 @@ TEST_F(PortalRouting, ControllerFileFallbacksAndTheGdChainRunsOnce) {
   EXPECT_EQ(http.request_count(kController), 1u);
   EXPECT_EQ(http.request_count(kPortalController), 1u);
   EXPECT_FALSE(Global::ad_json);
-  EXPECT_EQ(std::count_if(log_lines().begin(), log_lines().end(), [](const LogLine& l) { return l.text == "not_load_json"; }), 2);
+  EXPECT_EQ(
+      std::count_if(log_lines().begin(), log_lines().end(), [](const LogLine& l) { return l.text == "not_load_json"; }),
+      2);
   global->play_web_ad();
   EXPECT_TRUE(has_line("json_fail_run_gd_ad"));
   host.step_seconds(10.5f);

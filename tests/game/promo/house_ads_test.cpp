@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "game/ads/EMP_Script.h"
@@ -17,6 +16,7 @@
 #include "host/scene/registry.h"
 #include "host/services/simulated_ads.h"
 #include "png_header.h"
+#include "tests/game/promo/web_decoder.h"
 
 namespace lk::test {
 namespace {
@@ -44,13 +44,21 @@ std::string document(const std::vector<Sheet>& sheets) {
 
 Row ita(int n) {
   const std::string s = std::to_string(n);
-  return {"Ita", "Acc" + s, "Ita game " + s, "https://img.example/ita_icon" + s + ".png",
-          "https://img.example/ita_pic" + s + ".png", "https://games.example/ita" + s};
+  return {"Ita",
+          "Acc" + s,
+          "Ita game " + s,
+          "https://img.example/ita_icon" + s + ".png",
+          "https://img.example/ita_pic" + s + ".png",
+          "https://games.example/ita" + s};
 }
 Row bta(int n) {
   const std::string s = std::to_string(n);
-  return {"Bta", "Acc" + s, "Bta game " + s, "https://img.example/bta_icon" + s + ".png",
-          "https://img.example/bta_pic" + s + ".png", "https://games.example/bta" + s};
+  return {"Bta",
+          "Acc" + s,
+          "Bta game " + s,
+          "https://img.example/bta_icon" + s + ".png",
+          "https://img.example/bta_pic" + s + ".png",
+          "https://games.example/bta" + s};
 }
 
 // Eight sheets; sheet 0 carries the switch row, the chooser row and a note row (Android wants
@@ -165,6 +173,31 @@ TEST_P(HouseAds, FillsTheInterstitialAndEveryClipFromTheChosenSheet) {
   EXPECT_FALSE(host.node("clips/clip2").active_self());
 }
 
+// The web build decodes downloaded pictures only through the browser, frames later: the house
+// interstitial and every banner clip still fill, each once its pictures have decoded.
+TEST_P(HouseAds, WithTheWebBuildsDecoderTheInterstitialAndClipsFill) {
+  WebDecoder decoder(host);
+  http.respond_ok(kDoc, house("Start", "", "", 4, {ita(1), bta(1), {"note", "x"}, bta(2)}));
+  boot();
+  host.step_seconds(1);
+  EXPECT_EQ(text("My_Ads/My_Ita/Game_Name"), "Ita game 1");
+  EXPECT_EQ(host.node("My_Ads/My_Ita/Game_Icon").sprite()->picture, "house_ita_icon");
+  EXPECT_EQ(host.node("My_Ads/My_Ita/Game_Image").sprite()->picture, "house_ita_image");
+  const PictureInfo* image = host.scene().resources().picture("house_ita_image");
+  ASSERT_NE(image, nullptr);
+  EXPECT_GE(image->texture, 100u) << "the browser's texture";
+  EXPECT_TRUE(Global::my_Ita_ads_loaded);
+  host.step_seconds(4);
+  for (int i = 0; i < 3; ++i) {
+    const std::string clip = "clips/clip" + std::to_string(i);
+    EXPECT_EQ(text(clip + "/Game_Name"), "Bta game 1") << clip;
+    EXPECT_EQ(host.node(clip + "/Game_Icon").sprite()->picture, "house_bta_icon_" + std::to_string(i)) << clip;
+  }
+  EXPECT_TRUE(Global::my_Bta_ads_loaded);
+  EXPECT_EQ(decoder.pending(), 0u);
+  EXPECT_GE(decoder.decoded(), 8);
+}
+
 TEST_P(HouseAds, ChooserAndSwitchCells) {
   struct Case {
     const char* what;
@@ -202,7 +235,7 @@ TEST_P(HouseAds, FailuresShowNothingOfTheirKind) {
   struct Case {
     const char* what;
     std::function<void()> serve;
-    int clips_left;            // of 10
+    int clips_left;  // of 10
     bool ita_filled, bta_filled;
   };
   const std::string long_sheet = [] {
@@ -218,9 +251,19 @@ TEST_P(HouseAds, FailuresShowNothingOfTheirKind) {
       {"no Ita rows", [&] { http.respond_ok(kDoc, house("Start", "", "", 4, {bta(1)})); }, -1, false, true},
       {"no Bta rows", [&] { http.respond_ok(kDoc, house("Start", "", "", 4, {ita(1)})); }, -1, true, false},
       {"rows after the 21st", [&] { http.respond_ok(kDoc, long_sheet); }, -1, false, false},
-      {"short rows", [&] { http.respond_ok(kDoc, house("Start", "", "", 4, {{"Ita", "A"}, {"Bta"}})); }, -1, false, false},
-      {"chosen sheet missing", [&] { http.respond_ok(kDoc, document({{{"Start"}, {}}})); }, -1, false, false},
-      {"wrong shapes", [&] { http.respond_ok(kDoc, R"({"sheets":[{"data":7},{"data":[{"rowData":{"x":1}}]},3,4,5]})"); }, 8, false, false},
+      {"short rows",
+       [&] {
+         http.respond_ok(kDoc, house("Start", "", "", 4, {{"Ita", "A"}, {"Bta"}}));
+       },
+       -1, false, false},
+      {"chosen sheet missing",
+       [&] {
+         http.respond_ok(kDoc, document({{{"Start"}, {}}}));
+       },
+       -1, false, false},
+      {"wrong shapes",
+       [&] { http.respond_ok(kDoc, R"({"sheets":[{"data":7},{"data":[{"rowData":{"x":1}}]},3,4,5]})"); }, 8, false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

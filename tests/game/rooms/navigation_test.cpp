@@ -48,6 +48,29 @@ TEST_F(NavigationTest, ArrowsFollowTheRoomAndMoveThePlayer) {
   EXPECT_TRUE(RoomAds::count("ShowBannerAds") == 0) << "the banner call is for Android only";
 }
 
+// The game's developer prints (moves, presses, views) are debug lines: kept for tests and tools,
+// off in release logs; none reaches the info level.
+TEST_F(NavigationTest, DeveloperPrintsAreDebugLines) {
+  extra = [this] { spot(*host.scene().find("Bg1"), "spot7", {0, 200}); };
+  boot_rooms();
+  play();
+  go("inventory/right_arw");
+  settle();
+  go("inventory/left_arw");
+  settle();
+  host.tap("Bg1/spot7");
+  host.step();
+  settle();
+  go("zoom_container/zoom_close");
+  for (const char* print : {"click_funTrue", "current_bg2", "zoom_num7", "zoom_closeTrue", "save file not exist"})
+    EXPECT_TRUE(log_contains(print, LogLevel::Debug)) << print;
+  for (const LogLine& l : log_lines()) {
+    if (l.level == LogLevel::Debug) continue;
+    for (const char* print : {"click_fun", "current_bg", "zoom_num", "zoom_close", "load game", "save file not exist"})
+      EXPECT_NE(l.text.rfind(print, 0), 0u) << log_level_name(l.level) << ": " << l.text;
+  }
+}
+
 TEST_F(NavigationTest, ASecondPressWithinTheGuardOrUnderTheMenuDoesNothing) {
   boot_rooms();
   play();
@@ -248,8 +271,8 @@ TEST_F(NavigationTest, GuardsAndTheGateReopenTwoTenthsOfASecondAfterTheRelease) 
     const char* path;
     const int* guard;
   };
-  for (const Case c : {Case{"inventory/right_arw", &Bgmove::bgmove_enable},
-                       Case{"inventory/ipanel_down", &Click_fun::clk_enable}}) {
+  for (const Case c :
+       {Case{"inventory/right_arw", &Bgmove::bgmove_enable}, Case{"inventory/ipanel_down", &Click_fun::clk_enable}}) {
     host.press(c.path);
     host.release();  // runs the release frame
     host.step_seconds(0.18f);

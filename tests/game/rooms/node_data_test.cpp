@@ -1,5 +1,6 @@
 // The scene-text readers (clue and condition lists), Property captures and Container_Zoom lists.
 #include "game/core/text_formats.h"
+#include "game/rooms/particle_size_change.h"
 #include "rooms_fixture.h"
 
 namespace lk::test {
@@ -100,6 +101,38 @@ TEST_F(NodeDataTest, ContainerListsKeepTheTextsAndCompareAsNumbers) {
   EXPECT_EQ(Container_Zoom::container_of_item(20), 0) << "a second instance only appends clues";
   EXPECT_EQ(Container_Zoom::container_clues(3), (std::vector<int>{5, 7, 20}));
   EXPECT_TRUE(log_contains("more Container_Zoom.inner3", LogLevel::Error));
+}
+
+// The particle-size aid's slider: shown at the top left while testing is on, a drag along it
+// sets the value (0 ... 10) that the emitter takes, and it goes when testing is switched off.
+TEST_F(NodeDataTest, TheParticleSizeSliderShowsInTestModeAndSetsTheSize) {
+  extra = [this] {
+    SceneNode& fx = host.scene().root().add_child("fx");
+    fx.add_particles().start_size = 3;
+    fx.add<particle_size_change>();
+  };
+  boot_rooms();
+  ASSERT_TRUE(global->testing);
+  host.step();
+  SceneNode& slider = n("particle_size_slider");
+  ASSERT_TRUE(shown("particle_size_slider"));
+  EXPECT_FLOAT_EQ(slider.local_position.x, -640 + 25 + 50);
+  EXPECT_FLOAT_EQ(slider.local_position.y, 360 - 45 - 15);
+  EXPECT_FLOAT_EQ(n("fx").particles()->start_size, 1) << "the default value";
+
+  host.drag({-615, 300}, {-615 + 70, 300}, 6);  // from the left end to 70 % of the track
+  host.step();
+  const auto& aid = *n("fx").get<particle_size_change>();
+  EXPECT_NEAR(aid.hSliderValue, 7, 0.01f);
+  EXPECT_NEAR(n("fx").particles()->start_size, 7, 0.01f);
+  EXPECT_NEAR(n("particle_size_slider/knob").local_position.x, 20, 0.1f);
+  host.drag({-600, 300}, {-900, 300}, 6);  // past the end: clamped
+  host.step();
+  EXPECT_FLOAT_EQ(aid.hSliderValue, 0);
+
+  global->testing_disable();
+  host.step();
+  EXPECT_FALSE(shown("particle_size_slider"));
 }
 
 }  // namespace

@@ -52,6 +52,19 @@ TEST_F(SnapshotTest, OneCaptureAtATimeWhileARoomIsShownSizesTheViewBackdrop) {
   EXPECT_EQ(rect.sprite()->size, (Vec2{6.4f, 7.2f}));
 }
 
+// A container without a sprite can never fit the snapshot: the load says so, once, and the
+// capture leaves the picture and ss_scale alone.
+TEST_F(SnapshotTest, AContainerWithoutASpriteIsReportedAtLoad) {
+  extra = [this] { n("snapshot").get<MyScreenShot>()->m_ImageContainer = &n("snapshot").add_child("bare"); };
+  boot_rooms();
+  EXPECT_TRUE(
+      log_contains("snapshot/bare: MyScreenShot.m_ImageContainer has no sprite with a height", LogLevel::Warning));
+  play();
+  host.step(2);
+  capture.finish(640, 720);
+  EXPECT_FLOAT_EQ(Global::ss_scale, 1);
+}
+
 TEST_F(SnapshotTest, ExportsGoToTheDataFolderUnderTheirOwnName) {
   boot_rooms();
   MyScreenShot& shot = *n("snapshot").get<MyScreenShot>();
