@@ -173,6 +173,33 @@ std::string copy_demo_with(const BrokenDemo& b, bool& ok) {
   return dir.string();
 }
 
+// The banner covers x -640 ... -320, y 310 ... 360 of the reference canvas on Android and in the
+// desktop's simulated ads; the arrow is moved around it (room units are 100 canvas pixels).
+TEST_F(SceneCheck, ControlsUnderTheAdvertisementBannerAreReported) {
+  const std::string arrow = R"({"name": "left_arw", "position": [-4.5, -2.9], "collider": {"size": [0.8, 0.8]})";
+  const struct {
+    const char* what;
+    const char* replacement;
+    bool reported;
+  } cases[] = {
+      {"inside the banner", R"({"name": "left_arw", "position": [-5.75, 3.3], "collider": {"size": [0.8, 0.8]})", true},
+      {"reaching into it from below", R"({"name": "left_arw", "position": [-3.0, 2.75], "collider": {"size": [0.8, 0.8]})",
+       true},
+      {"touching its lower edge", R"({"name": "left_arw", "position": [-5.75, 2.7], "collider": {"size": [0.8, 0.8]})",
+       false},
+      {"right of it", R"({"name": "left_arw", "position": [-2.7, 3.3], "collider": {"size": [0.8, 0.8]})", false},
+      {"disabled", R"({"name": "left_arw", "position": [-5.75, 3.3], "collider": {"size": [0.8, 0.8], "enabled": false})",
+       false},
+      {"a blocker over the whole screen", R"({"name": "left_arw", "position": [0, 0], "collider": {"size": [12.8, 7.2]})",
+       false},
+  };
+  for (const auto& c : cases) {
+    const CheckReport r = check({{arrow, c.replacement}});
+    EXPECT_EQ(r.has("inventory/left_arw", "under the advertisement banner"), c.reported) << c.what << "\n" << r.text();
+    EXPECT_EQ(r.errors(), c.reported ? 1 : 0) << c.what << "\n" << r.text();
+  }
+}
+
 TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
   const BrokenDemo cases[] = {
       {"lock answer without the last comma", "views/zoom2.json", R"("answer": "1,3,2,")", R"("answer": "1,3,2")",
