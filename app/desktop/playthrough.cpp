@@ -79,13 +79,14 @@ int run_playthrough_command(const std::vector<std::string>& args) {
         std::fputs("latchkey playthrough: --shot-size wants WIDTHxHEIGHT (16 ... 4096), e.g. 720x1280\n", stderr);
         return 2;
       }
-    }
-    else
+    } else
       files.push_back(args[i]);
   }
   if (files.size() != 2) {
-    std::fputs("usage: latchkey playthrough GAME_DIR WALKTHROUGH [--verbose] [--android|--web] [--shots DIR [--shot-size WxH]]\n",
-               stderr);
+    std::fputs(
+        "usage: latchkey playthrough GAME_DIR WALKTHROUGH [--verbose] [--android|--web] [--shots DIR [--shot-size "
+        "WxH]]\n",
+        stderr);
     return 2;
   }
   std::ifstream in(files[1], std::ios::binary);

@@ -25,6 +25,8 @@ target_link_options(latchkey_web_page PRIVATE
   "-sEXPORTED_FUNCTIONS=[${LK_WEB_EXPORTS}]"
   "-sEXPORTED_RUNTIME_METHODS=[FS,ccall,UTF8ToString]"
   "SHELL:--preload-file ${LK_WEB_GAME}@/game"
+  # The pictures' SVG sources stay out of the page: the game loads only the rendered PNGs.
+  "SHELL:--exclude-file '*/art-src/*'"
   "SHELL:--preload-file ${LK_WEB_FONT}@${LK_WEB_FONT}")
 set_property(TARGET latchkey_web_page APPEND PROPERTY LINK_DEPENDS ${LK_WEB_GAME_FILES})
 foreach(page_file ${LK_WEB_PAGE_FILES})

@@ -31,10 +31,10 @@ struct Verb {
   int min_args, max_args;  // max -1: the rest of the line
 };
 constexpr Verb kVerbs[] = {
-    {"tap", 1, 1},           {"drag", 2, 2},        {"wait", 1, 1},          {"wait-until-shown", 1, 2},
-    {"key", 1, 1},           {"answer", 2, 2},      {"close-ad", 0, 1},      {"expect-shown", 1, 1},
-    {"expect-hidden", 1, 1}, {"expect-flag", 2, 3}, {"expect-items", 1, -1}, {"expect-text", 1, -1},
-    {"expect-played", 1, 1}, {"expect-log", 1, -1}, {"settle", 1, 1},        {"restart", 0, 0},
+    {"tap", 1, 1},           {"drag", 2, 2},          {"wait", 1, 1},          {"wait-until-shown", 1, 2},
+    {"key", 1, 1},           {"answer", 2, 2},        {"close-ad", 0, 1},      {"expect-shown", 1, 1},
+    {"expect-hidden", 1, 1}, {"expect-flag", 2, 3},   {"expect-items", 1, -1}, {"expect-text", 1, -1},
+    {"expect-played", 1, 1}, {"expect-log", 1, -1},   {"settle", 1, 1},        {"restart", 0, 0},
     {"shot", 1, 1},          {"show-hotspots", 0, 1},
 };
 

@@ -44,9 +44,9 @@ bool map_web_key(const char* key, Key& out) {
   static const struct {
     const char* name;
     Key key;
-  } kKeys[] = {{"Escape", Key::Escape}, {"GoBack", Key::Back}, {"BrowserBack", Key::Back},
+  } kKeys[] = {{"Escape", Key::Escape},  {"GoBack", Key::Back},      {"BrowserBack", Key::Back},
                {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},
-               {"ArrowDown", Key::Down}, {"Enter", Key::Enter}, {" ", Key::Space},
+               {"ArrowDown", Key::Down}, {"Enter", Key::Enter},      {" ", Key::Space},
                {"h", Key::ShowHotspots}, {"H", Key::ShowHotspots}};
   for (const auto& k : kKeys)
     if (std::strcmp(key, k.name) == 0) return out = k.key, true;

@@ -183,15 +183,15 @@ TEST_F(SceneCheck, ControlsUnderTheAdvertisementBannerAreReported) {
     bool reported;
   } cases[] = {
       {"inside the banner", R"({"name": "left_arw", "position": [-5.75, 3.3], "collider": {"size": [0.8, 0.8]})", true},
-      {"reaching into it from below", R"({"name": "left_arw", "position": [-3.0, 2.75], "collider": {"size": [0.8, 0.8]})",
-       true},
+      {"reaching into it from below",
+       R"({"name": "left_arw", "position": [-3.0, 2.75], "collider": {"size": [0.8, 0.8]})", true},
       {"touching its lower edge", R"({"name": "left_arw", "position": [-5.75, 2.7], "collider": {"size": [0.8, 0.8]})",
        false},
       {"right of it", R"({"name": "left_arw", "position": [-2.7, 3.3], "collider": {"size": [0.8, 0.8]})", false},
-      {"disabled", R"({"name": "left_arw", "position": [-5.75, 3.3], "collider": {"size": [0.8, 0.8], "enabled": false})",
-       false},
-      {"a blocker over the whole screen", R"({"name": "left_arw", "position": [0, 0], "collider": {"size": [12.8, 7.2]})",
-       false},
+      {"disabled",
+       R"({"name": "left_arw", "position": [-5.75, 3.3], "collider": {"size": [0.8, 0.8], "enabled": false})", false},
+      {"a blocker over the whole screen",
+       R"({"name": "left_arw", "position": [0, 0], "collider": {"size": [12.8, 7.2]})", false},
   };
   for (const auto& c : cases) {
     const CheckReport r = check({{arrow, c.replacement}});
