@@ -16,9 +16,7 @@ bool map_sdl_key(SDL_Keycode code, Key& out) {
     case SDLK_KP_ENTER: out = Key::Enter; return true;
     case SDLK_SPACE: out = Key::Space; return true;
     case SDLK_F11: out = Key::F11; return true;
-    case SDLK_h:
-      out = Key::ShowHotspots;
-      return true;
+    case SDLK_h: out = Key::ShowHotspots; return true;
     default: return false;
   }
 }
