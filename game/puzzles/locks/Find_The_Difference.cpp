@@ -1,9 +1,9 @@
 #include "game/puzzles/locks/Find_The_Difference.h"
 
 #include "game/core/Global.h"
-#include "game/ui/Feedback.h"
 #include "game/core/parse.h"
 #include "game/rooms/Property.h"
+#include "game/ui/Feedback.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "game/core/Global.h"
-#include "game/ui/Feedback.h"
 #include "game/puzzles/locks/lock_helpers.h"
 #include "game/rooms/Property.h"
+#include "game/ui/Feedback.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"

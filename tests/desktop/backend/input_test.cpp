@@ -71,7 +71,7 @@ TEST(DesktopInput, OnlyTheFirstFingerIsThePointerAndASecondAsksForHotspots) {
   t.set_sizes(400, 800, 400, 800);
   Input in;
   t.handle(finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f), in);
-  t.handle(finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f), in);    // second finger: the show-hotspots gesture
+  t.handle(finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f), in);  // second finger: the show-hotspots gesture
   t.handle(finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f), in);
   t.handle(finger(SDL_FINGERUP, 8, 0.2f, 0.2f), in);
   t.handle(finger(SDL_FINGERMOTION, 7, 0.75f, 0.5f), in);
@@ -99,8 +99,8 @@ TEST(DesktopInput, KeysFullscreenToggleAndQuit) {
     Key key;
   };
   const KeyCase keys[] = {
-      {SDLK_ESCAPE, true, Key::Escape}, {SDLK_AC_BACK, true, Key::Back}, {SDLK_LEFT, true, Key::Left},
-      {SDLK_RIGHT, true, Key::Right},   {SDLK_UP, true, Key::Up},        {SDLK_DOWN, true, Key::Down},
+      {SDLK_ESCAPE, true, Key::Escape}, {SDLK_AC_BACK, true, Key::Back},   {SDLK_LEFT, true, Key::Left},
+      {SDLK_RIGHT, true, Key::Right},   {SDLK_UP, true, Key::Up},          {SDLK_DOWN, true, Key::Down},
       {SDLK_RETURN, true, Key::Enter},  {SDLK_KP_ENTER, true, Key::Enter}, {SDLK_SPACE, true, Key::Space},
       {SDLK_F11, true, Key::F11},       {SDLK_h, true, Key::ShowHotspots}, {SDLK_a, false, Key::Count},
       {SDLK_TAB, true, Key::Tab},       {SDLK_LSHIFT, true, Key::Shift},   {SDLK_b, false, Key::Count},

@@ -192,6 +192,33 @@ std::string copy_demo_with(const BrokenDemo& b, bool& ok) {
   return dir.string();
 }
 
+// The banner covers x -640 ... -320, y 310 ... 360 of the reference canvas on Android and in the
+// desktop's simulated ads; the arrow is moved around it (room units are 100 canvas pixels).
+TEST_F(SceneCheck, ControlsUnderTheAdvertisementBannerAreReported) {
+  const std::string arrow = R"({"name": "left_arw", "position": [-4.5, -2.9], "collider": {"size": [0.8, 0.8]})";
+  const struct {
+    const char* what;
+    const char* replacement;
+    bool reported;
+  } cases[] = {
+      {"inside the banner", R"({"name": "left_arw", "position": [-5.75, 3.3], "collider": {"size": [0.8, 0.8]})", true},
+      {"reaching into it from below",
+       R"({"name": "left_arw", "position": [-3.0, 2.75], "collider": {"size": [0.8, 0.8]})", true},
+      {"touching its lower edge", R"({"name": "left_arw", "position": [-5.75, 2.7], "collider": {"size": [0.8, 0.8]})",
+       false},
+      {"right of it", R"({"name": "left_arw", "position": [-2.7, 3.3], "collider": {"size": [0.8, 0.8]})", false},
+      {"disabled",
+       R"({"name": "left_arw", "position": [-5.75, 3.3], "collider": {"size": [0.8, 0.8], "enabled": false})", false},
+      {"a blocker over the whole screen",
+       R"({"name": "left_arw", "position": [0, 0], "collider": {"size": [12.8, 7.2]})", false},
+  };
+  for (const auto& c : cases) {
+    const CheckReport r = check({{arrow, c.replacement}});
+    EXPECT_EQ(r.has("inventory/left_arw", "under the advertisement banner"), c.reported) << c.what << "\n" << r.text();
+    EXPECT_EQ(r.errors(), c.reported ? 1 : 0) << c.what << "\n" << r.text();
+  }
+}
+
 TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
   const BrokenDemo cases[] = {
       {"lock answer without the last comma", "views/zoom2.json", R"("answer": "1,3,2,")", R"("answer": "1,3,2")",
@@ -210,8 +237,8 @@ TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
        "more than the 2 patterns"},
       {"pattern of the wrong length", "views/zoom6.json", R"("1,0,1,0,1,0,1,0,1,")", R"("1,0,1,")", "zoom6",
        "one 0 or 1 per switch"},
-      {"an unpaired card", "views/zoom10.json", R"("shell", "gull", "moon")", R"("shell", "crab", "moon")", "zoom10",
-       "\"gull\" is on 1 cards"},
+      {"an unpaired card (and a sign on three)", "views/zoom10.json", R"("shell", "gull", "moon")",
+       R"("shell", "star", "moon")", "zoom10", "\"gull\" is on 1 cards"},
       {"count tile without its 11", "views/zoom9.json", R"("pro": 11)", R"("pro": 10)", "zoom9", "pro 11"},
       {"difference circle without a picture", "views/zoom8.json", R"("picture": "ring", )", "", "zoom8",
        "fill and a picture"},

@@ -1,7 +1,7 @@
 // Feedback on the shipped game, played through the walkthrough runner: the caption and shake of
 // a locked door, the show-hotspots outlines, the glint of an object, the wrong entry of the
 // clock's dial and the desktop's hints panel. Checks that need the tree run at "shot" points.
-// A small scene built in code covers the long press.
+// A small room built in code covers the long press, a tap caption and the press feel.
 #include "game/ui/Feedback.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 #include "game/register.h"
 #include "game/tools/playthrough.h"
 #include "game/ui/Hints_Panel.h"
+#include "game/ui/Press_Feel.h"
+#include "game/ui/Tap_Caption.h"
 #include "host/backend/headless/headless.h"
 #include "host/log.h"
 #include "host/scene/registry.h"
@@ -216,7 +218,7 @@ TEST(HintsFile, StagesAndTheirTermsAreChecked) {
 }
 
 // A room with one spot and the feedback node, built in code.
-class LongPress : public ::testing::Test {
+class SmallRoom : public ::testing::Test {
  protected:
   void SetUp() override {
     register_game_classes();
@@ -227,7 +229,12 @@ class LongPress : public ::testing::Test {
     SceneNode& spot = room.add_child("spot");
     spot.local_position = {2, 1, 0};
     spot.add_collider().size = {1, 1};
-    fb = &s.root().add_child("feedback").add<Feedback>();
+    SceneNode& fbn = s.root().add_child("feedback");
+    SceneNode& cap = fbn.add_child("caption");
+    cap.set_active(false);
+    cap.add_child("text").add_text();
+    fb = &fbn.add<Feedback>();
+    fb->caption = NodeRef(&cap);
     host.start();
     Global::play_started = true;
     host.step();
@@ -237,7 +244,7 @@ class LongPress : public ::testing::Test {
   Feedback* fb = nullptr;
 };
 
-TEST_F(LongPress, AStillPressShowsTheHotspotsAndADragDoesNot) {
+TEST_F(SmallRoom, AStillPressShowsTheHotspotsAndADragDoesNot) {
   host.pointer_down({-300, -200});
   host.step_seconds(0.5f);
   EXPECT_TRUE(fb->outlined().empty()) << "too early";
@@ -263,6 +270,36 @@ TEST_F(LongPress, AStillPressShowsTheHotspotsAndADragDoesNot) {
   Global::menu_open = false;
   host.tap_key(Key::ShowHotspots);
   EXPECT_EQ(fb->outlined().size(), 1u);
+}
+
+TEST_F(SmallRoom, ACaptionAnswersUntilItsTargetIsUsedAndASpotGivesItsPressFeel) {
+  SceneNode& spot = host.node("Bg1/spot");
+  Tap_Caption& tc = spot.add<Tap_Caption>();
+  tc.text = "Locked.";
+  tc.until_hit = 2;
+  SceneNode& glow = spot.add_child("glow");
+  glow.set_active(false);
+  spot.add<Press_Feel>();
+  host.step();
+
+  host.press("Bg1/spot");
+  host.step_seconds(0.15f);
+  EXPECT_TRUE(fb->caption_shown());
+  EXPECT_EQ(fb->caption_text(), "Locked.");
+  EXPECT_TRUE(glow.active_self()) << "the press shows the glow";
+  EXPECT_FLOAT_EQ(spot.local_scale.x, 0.95f) << "and shrinks the spot";
+  host.release();
+  host.step_seconds(0.2f);
+  EXPECT_FALSE(glow.active_self());
+  EXPECT_FLOAT_EQ(spot.local_scale.x, 1.f);
+  EXPECT_EQ(spot.local_position, Vec3(2, 1, 0)) << "the shake ended where the spot rests";
+  host.step_seconds(2.f);
+  EXPECT_FALSE(fb->caption_shown()) << "the caption goes after its time";
+
+  Global::hit_arr[2] = true;
+  host.tap("Bg1/spot");
+  host.step();
+  EXPECT_FALSE(fb->caption_shown()) << "the target took its item: nothing to say";
 }
 
 }  // namespace
