@@ -6,6 +6,7 @@
 #include "game/core/Custom_Script.h"
 #include "game/core/by_name.h"
 #include "game/core/random.h"
+#include "game/rooms/Zoom_Touch.h"
 #include "host/audio/audio.h"
 #include "host/io/save_store.h"
 #include "host/log.h"
@@ -156,6 +157,7 @@ void Global::on_first_frame() {
     SaveGame();
   }
   save_loaded = true;
+  Zoom_Touch::restore_remote_looks(s);
 
   if (testing)
     if (SceneNode* t = s.find("Title/Test_Btn")) t->set_active(true);

@@ -52,6 +52,10 @@ class Zoom_Touch : public Behaviour {
   // Closes the open container view (back to the view beneath it, or to the room) or the open
   // view; the "zoom_close" button's action.
   static void zoom_close_fun(Scene& scene);
+  // Applies the hide and show lists of every solved spot in the scene, also of spots in rooms
+  // not shown yet: a solved view may change another room (a shutter over the front door), and
+  // that room must look solved after a reload before the spot's own room was ever visited.
+  static void restore_remote_looks(Scene& scene);
 
   // Closes the open view after its puzzle was solved and gives current_zoom_mc its solved look.
   void hide_show_fun();

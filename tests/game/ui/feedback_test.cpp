@@ -46,24 +46,24 @@ std::string where(const SceneNode& n) {
   return std::to_string(p.x) + ", " + std::to_string(p.y);
 }
 
-TEST(ShippedFeedback, ALockedDoorAnswersAndTheHallsHotspotsAreOutlined) {
+TEST(ShippedFeedback, TheShutteredDoorAnswersAndTheHallsHotspotsAreOutlined) {
   const Vec3 rest{0.6f, -0.55f, 0};
   const std::map<std::string, Check> checks{
       {"shaking",
        [&](Scene& s) -> std::string {
-         const SceneNode* door = s.find("Bg1/board1");
-         return door->local_position == rest ? "the door does not move right after the tap" : "";
+         const SceneNode* door = s.find("Bg1/shutter");
+         return door->local_position == rest ? "the shutter does not move right after the tap" : "";
        }},
       {"rested",
        [&](Scene& s) -> std::string {
-         const SceneNode* door = s.find("Bg1/board1");
-         return door->local_position == rest ? "" : "the door rests at " + where(*door);
+         const SceneNode* door = s.find("Bg1/shutter");
+         return door->local_position == rest ? "" : "the shutter rests at " + where(*door);
        }},
       {"outlined",
        [](Scene& s) -> std::string {
          std::set<std::string> paths;
          for (SceneNode* n : feedback(s)->hotspots()) paths.insert(n->path());
-         const std::set<std::string> want{"Bg1/board1", "Bg1/door3", "Bg1/spot8"};
+         const std::set<std::string> want{"Bg1/shutter", "Bg1/door3", "Bg1/spot8"};
          if (paths != want) {
            std::string got;
            for (const std::string& p : paths) got += p + " ";
@@ -84,9 +84,9 @@ TEST(ShippedFeedback, ALockedDoorAnswersAndTheHallsHotspotsAreOutlined) {
   const PlaythroughResult r = play_demo(R"(
 tap Title/Play_Page/Play
 settle 0
-tap Bg1/board1
+tap Bg1/shutter
 expect-shown feedback/caption
-expect-text feedback/caption/text Locked. The door has no handle.
+expect-text feedback/caption/text A storm shutter is bolted over the door. Something must wind it up.
 shot shaking
 wait 0.5
 shot rested
