@@ -82,6 +82,9 @@ TEST(ShippedFeedback, TheShutteredDoorAnswersAndTheHallsHotspotsAreOutlined) {
        }},
   };
   const PlaythroughResult r = play_demo(R"(
+wait 1
+tap Game_Popup/close
+wait 0.6
 tap Title/Play_Page/Play
 settle 0
 tap Bg1/shutter
@@ -110,6 +113,9 @@ shot painting
 
 // The route to the clock's dial (its clue is the satchel's note), then a wrong number.
 constexpr const char* kToTheDial = R"(
+wait 1
+tap Game_Popup/close
+wait 0.6
 tap Title/Play_Page/Play
 tap Bg1/door3
 wait 0.5
@@ -156,6 +162,9 @@ shot still
 
 TEST(ShippedHints, TheMenuOpensTheNextStageFirstOnTheDesktop) {
   const PlaythroughResult r = play_demo(R"(
+wait 1
+tap Game_Popup/close
+wait 0.6
 tap Title/Play_Page/Play
 tap Menu/setting_btn
 wait 0.3
