@@ -17,7 +17,18 @@
 #pragma GCC diagnostic ignored "-Wextra"
 #pragma GCC diagnostic ignored "-Wshadow"
 #endif
+// stb_vorbis turns floor() results into int, and a file's codebook sizes can make them infinite
+// or not a number (undefined behaviour): clamped to the int range, the decoder's own range check
+// then refuses the file.
+#include <math.h>
+static double lk_vorbis_int_floor(double x) {
+  if (!(x > -2147483648.0)) return -2147483648.0;
+  if (x > 2147483647.0) return 2147483647.0;
+  return floor(x);
+}
+#define floor(x) lk_vorbis_int_floor(x)
 #include <stb/stb_vorbis.h>
+#undef floor
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #elif defined(__GNUC__)
