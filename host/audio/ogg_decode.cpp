@@ -1,5 +1,6 @@
 // Ogg Vorbis decoding with stb_vorbis, compiled into this file alone (the web build has no
 // system libvorbis, and one decoder for every build keeps the results identical).
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -140,12 +141,17 @@ ClipResult decode_ogg(const uint8_t* data, size_t size, const ClipLimits& limits
   r.clip.channels = channels;
   r.clip.sample_rate = int(info.sample_rate);
   r.clip.samples.reserve(size_t(declared) * size_t(channels));
-  short buffer[4096];
+  // Samples are read as floats and converted here: a damaged stream can decode to huge or NaN
+  // values, which stb_vorbis's own 16-bit conversion would overflow on (undefined behaviour).
+  float buffer[4096];
   for (;;) {
-    int frames = stb_vorbis_get_samples_short_interleaved(v.get(), channels, buffer, int(sizeof buffer / sizeof buffer[0]));
+    int frames = stb_vorbis_get_samples_float_interleaved(v.get(), channels, buffer, int(sizeof buffer / sizeof buffer[0]));
     if (frames <= 0) break;
     if (r.clip.frames() + size_t(frames) > max_frames) return fail(ClipStatus::TooLarge, "Ogg Vorbis longer than the limit");
-    r.clip.samples.insert(r.clip.samples.end(), buffer, buffer + size_t(frames) * size_t(channels));
+    for (size_t i = 0; i < size_t(frames) * size_t(channels); ++i) {
+      const float f = buffer[i] * 32768.f;
+      r.clip.samples.push_back(f != f ? 0 : f >= 32767.f ? 32767 : f <= -32768.f ? -32768 : int16_t(std::lrint(f)));
+    }
   }
   if (r.clip.samples.empty()) return fail(ClipStatus::Malformed, "Ogg Vorbis stream without audio");
   r.status = ClipStatus::Ok;

@@ -7,6 +7,7 @@
 #   FUZZ_JOBS=N           targets run at once (default: one per target, at most the CPU count)
 #   FUZZ_TARGETS="a b"    only these targets
 #   FUZZ_UPDATE_CORPUS=1  merge what the runs found (inputs reaching new code) into fuzz/corpus
+#   FUZZ_BUILD_JOBS=N     compile jobs (default: the CPU count, at most 8)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 secs=${FUZZ_SECONDS:-60}
@@ -36,8 +37,12 @@ run_one() {
     printf '%-14s %s, corpus %s -> %s\n' "$t" "$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" |
       grep -Eo '[0-9]+$') runs" "$(ls "fuzz/corpus/$t" 2>/dev/null | wc -l)" "$(ls "$corpus" | wc -l)"
     if [ "${FUZZ_UPDATE_CORPUS:-0}" = 1 ]; then
-      mkdir -p "fuzz/corpus/$t"
-      "$build/fuzz/fuzz_$t" -merge=1 -max_len=65536 "fuzz/corpus/$t" "$corpus" >"$log.merge" 2>&1
+      # The smallest set of old and new inputs that reaches every edge the run reached (edges, not
+      # hit counts, so the repository keeps a few hundred files rather than thousands).
+      local merged="$work/$t-merged"
+      mkdir -p "$merged"
+      "$build/fuzz/fuzz_$t" -use_counters=0 -set_cover_merge=1 -max_len=65536 "$merged" "fuzz/corpus/$t" "$corpus" \
+        >"$log.merge" 2>&1 && rm -rf "fuzz/corpus/$t" && mkdir -p "fuzz/corpus/$t" && cp "$merged"/* "fuzz/corpus/$t/"
     fi
   else
     echo "fuzz_$t FAILED (log: $log)"
