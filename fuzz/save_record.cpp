@@ -1,12 +1,13 @@
 // The save file through the game's strict decoder: any bytes must decode or be refused with a
 // reason, never crash, hang or allocate without bound; what decodes encodes to a record that
 // decodes to the same progress.
+#include "game/core/save_record.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "game/core/save_record.h"
 #include "host/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

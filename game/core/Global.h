@@ -113,12 +113,12 @@ class Global : public Behaviour {
   std::string instruction;
   bool testing = true;
   NodeRef Canvas;
-  NodeRef MyScreenShot;   // node of the MyScreenShot behaviour
+  NodeRef MyScreenShot;  // node of the MyScreenShot behaviour
   NodeRef zoom_container;
-  NodeRef Zoom_Touch;     // node of the Zoom_Touch behaviour
-  NodeRef box_add;        // node of the box_add behaviour
-  NodeRef EMP_Script;     // node of the ad service behaviour
-  NodeRef My_Ads;         // node of the house-ad behaviour
+  NodeRef Zoom_Touch;  // node of the Zoom_Touch behaviour
+  NodeRef box_add;     // node of the box_add behaviour
+  NodeRef EMP_Script;  // node of the ad service behaviour
+  NodeRef My_Ads;      // node of the house-ad behaviour
   NodeRef iBox;
   NodeRef obj_coll_eff;
   NodeRef BlueStar_eff;
@@ -128,8 +128,7 @@ class Global : public Behaviour {
   NodeRef tween_mc;
   NodeRef testing_mc;
   std::vector<Popup_Game> Popup_allGames;
-  std::vector<std::string> game_type{"Popular Game", "Latest Game", "Today Game", "Yesterday Game",
-                                     "Popular Game"};
+  std::vector<std::string> game_type{"Popular Game", "Latest Game", "Today Game", "Yesterday Game", "Popular Game"};
   NodeRef Move_effect_template;
 
   static void bind(Binder<Global>& b);

@@ -44,7 +44,9 @@ namespace {
 // and stereo files need well under the base amount; comments need at most twice the file.
 constexpr size_t kDecoderArenaBytes = 1u << 20;
 
-uint32_t read_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t read_u32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The comment header is read by stb_vorbis without checking its lengths against the packet
 // (a length of 0xFFFFFFFF makes it write far outside its buffer), so the packet is checked here
@@ -125,9 +127,11 @@ ClipResult decode_ogg(const uint8_t* data, size_t size, const ClipLimits& limits
   }
   stb_vorbis_info info = stb_vorbis_get_info(v.get());
   if (info.channels != 1 && info.channels != 2)
-    return fail(ClipStatus::Unsupported, "Ogg Vorbis with " + std::to_string(info.channels) + " channels (1 or 2 supported)");
+    return fail(ClipStatus::Unsupported,
+                "Ogg Vorbis with " + std::to_string(info.channels) + " channels (1 or 2 supported)");
   if (int64_t(info.sample_rate) < limits.min_sample_rate || int64_t(info.sample_rate) > limits.max_sample_rate)
-    return fail(ClipStatus::Unsupported, "Ogg Vorbis sample rate " + std::to_string(info.sample_rate) + " out of range");
+    return fail(ClipStatus::Unsupported,
+                "Ogg Vorbis sample rate " + std::to_string(info.sample_rate) + " out of range");
 
   const int channels = info.channels;
   const double max_frames_d = limits.max_seconds * double(info.sample_rate);
@@ -145,9 +149,11 @@ ClipResult decode_ogg(const uint8_t* data, size_t size, const ClipLimits& limits
   // values, which stb_vorbis's own 16-bit conversion would overflow on (undefined behaviour).
   float buffer[4096];
   for (;;) {
-    int frames = stb_vorbis_get_samples_float_interleaved(v.get(), channels, buffer, int(sizeof buffer / sizeof buffer[0]));
+    int frames =
+        stb_vorbis_get_samples_float_interleaved(v.get(), channels, buffer, int(sizeof buffer / sizeof buffer[0]));
     if (frames <= 0) break;
-    if (r.clip.frames() + size_t(frames) > max_frames) return fail(ClipStatus::TooLarge, "Ogg Vorbis longer than the limit");
+    if (r.clip.frames() + size_t(frames) > max_frames)
+      return fail(ClipStatus::TooLarge, "Ogg Vorbis longer than the limit");
     for (size_t i = 0; i < size_t(frames) * size_t(channels); ++i) {
       const float f = buffer[i] * 32768.f;
       r.clip.samples.push_back(f != f ? 0 : f >= 32767.f ? 32767 : f <= -32768.f ? -32768 : int16_t(std::lrint(f)));

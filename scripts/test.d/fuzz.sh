@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (fuzz/NAME.cpp) with clang, libFuzzer, ASan and UBSan (undefined
 # behaviour stops a run) and runs them side by side, each for FUZZ_SECONDS (default 60) on a copy
-# of its corpus in fuzz/corpus/NAME. A crash, leak or sanitizer report fails the script and names
+# of its hand-made seeds (fuzz/seeds/NAME: typical files and inputs that once failed, never merged
+# away) and its corpus (fuzz/corpus/NAME: grown from earlier runs). A crash, leak or sanitizer report fails the script and names
 # the input that caused it.
 #   FUZZ_SECONDS=N        time per target
 #   FUZZ_JOBS=N           targets run at once (default: one per target, at most the CPU count)
@@ -31,6 +32,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_one() {
   local t=$1 corpus="$work/$1" log="$build/fuzz_$1.log"
   mkdir -p "$corpus" "$work/$t-crash"
+  [ -d "fuzz/seeds/$t" ] && cp -r "fuzz/seeds/$t/." "$corpus/"
   [ -d "fuzz/corpus/$t" ] && cp -r "fuzz/corpus/$t/." "$corpus/"
   if "$build/fuzz/fuzz_$t" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 -timeout=20 \
       -print_final_stats=1 -artifact_prefix="$work/$t-crash/" "$corpus" >"$log" 2>&1; then
