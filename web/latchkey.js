@@ -138,10 +138,7 @@
           Module.FS.writeFile(generationPath(), String(next));
         } catch (e) { /* stored without it; the next flush writes it */ }
         var ended = false;
-        var finish = function (err) {
-          if (ended) return;
-          ended = true;
-          finishFlush = null;
+        var complete = function (err) {
           release();
           storage.inFlight = false;
           if (err) {
@@ -153,6 +150,18 @@
             storage.generation = next;
           }
           if (storage.dirty && !err) startFlush();
+        };
+        var finish = function (err) {
+          if (ended) return;
+          ended = true;
+          finishFlush = null;
+          if (!err) return complete(null);
+          // IDBFS can report an error while the rest of its writes were stored, this tab's
+          // generation among them: then that generation is this tab's own.
+          readStoredGeneration(function (stored) {
+            if (stored === next) storage.generation = next;
+            complete(err);
+          });
         };
         finishFlush = finish;
         Module.FS.syncfs(false, finish);
