@@ -129,8 +129,10 @@
           storage.inFlight = false;
           storage.superseded++;
           console.warn('latchkey: newer progress was stored from another tab; this tab no longer stores');
-          tellOnce('superseded', 'This game was saved more recently in another tab or window, so progress ' +
-            'made here is not stored. Reload the page to continue from the newer save.');
+          // Also when the stored data was cleared or replaced meanwhile: storing over it could
+          // just as well destroy newer progress.
+          tellOnce('superseded', 'This game was saved from another tab or window (or the browser\'s stored ' +
+            'data changed), so progress made here is not stored. Reload the page to continue from the stored save.');
           return;
         }
         var next = storage.generation + 1;
