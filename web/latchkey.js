@@ -15,10 +15,30 @@
     if (text !== undefined) loadingText.textContent = text;
   }
 
+  // --- the player's notices (storage trouble): shown once each, closed with a button.
+  var notice = document.getElementById('notice');
+  var noticeText = document.getElementById('notice-text');
+  var notices = {};
+  function tellOnce(kind, text) {
+    if (notices[kind] || !notice) return;
+    notices[kind] = true;
+    noticeText.textContent = text;
+    notice.hidden = false;
+  }
+  if (notice) document.getElementById('notice-close').addEventListener('click', function () {
+    notice.hidden = true;
+    canvas.focus();
+  });
+
   // --- persistent files: one flush in flight at most, one more when saves came in meanwhile.
+  // Every flush stores a generation number beside the files. A tab stores only while IndexedDB
+  // still holds the generation its files come from: once another tab of the same game has stored
+  // newer progress, this tab's older progress never replaces it.
+  var GENERATION_FILE = '.latchkey-generation';
   var storage = {
     loaded: false,      // the data folder was filled from IndexedDB
     ready: false,       // the fill has finished (either way)
+    folder: '',
     inFlight: false,
     dirty: false,
     requested: 0,       // SyncFiles calls so far
@@ -26,34 +46,141 @@
     completed: 0,
     failed: 0,
     durable: 0,         // SyncFiles calls whose data a completed flush has stored
-    refused: 0          // calls dropped because the fill had failed
+    refused: 0,         // calls dropped because the fill had failed
+    generation: 0,      // the stored generation this tab's files come from
+    superseded: 0,      // flushes not made because another tab stored newer progress
+    lastError: ''
   };
+  var finishFlush = null;  // ends the flush in flight (also when IndexedDB aborts it)
+
+  function generationPath() { return storage.folder + '/' + GENERATION_FILE; }
+  function readLocalGeneration() {
+    try {
+      return Number(Module.FS.readFile(generationPath(), { encoding: 'utf8' })) || 0;
+    } catch (e) {
+      return 0;
+    }
+  }
+  // The generation IndexedDB holds now (0 when none); null when it cannot be read.
+  function readStoredGeneration(done) {
+    var req;
+    try {
+      req = indexedDB.open(storage.folder);
+    } catch (e) {
+      return done(null);
+    }
+    req.onerror = function () { done(null); };
+    req.onsuccess = function () {
+      var db = req.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) {
+        db.close();
+        return done(0);
+      }
+      var get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(generationPath());
+      get.onsuccess = function () {
+        var entry = get.result;
+        db.close();
+        done(entry && entry.contents ? Number(new TextDecoder().decode(entry.contents)) || 0 : 0);
+      };
+      get.onerror = function () { db.close(); done(null); };
+    };
+  }
+  // Flushes of all tabs of this game one at a time, where the browser offers locks.
+  function withLock(work) {
+    if (!navigator.locks) return work(function () {});
+    navigator.locks.request('latchkey-storage:' + storage.folder, function () {
+      return new Promise(function (release) { work(release); });
+    });
+  }
+  // IDBFS does not notice a transaction that the browser aborts (a full quota does that): end
+  // the flush in flight with the abort's error, so the page learns of it and can try again.
+  var realTransaction = window.IDBDatabase && IDBDatabase.prototype.transaction;
+  if (realTransaction) {
+    IDBDatabase.prototype.transaction = function (stores, mode) {
+      var tx = realTransaction.apply(this, arguments);
+      if (mode === 'readwrite' && finishFlush) {
+        var finish = finishFlush;
+        tx.addEventListener('abort', function () { finish(tx.error || new Error('the browser aborted the write')); });
+      }
+      return tx;
+    };
+  }
+
+  function storeFailed(err) {
+    storage.failed++;
+    storage.lastError = (err && err.name) || String(err);
+    console.warn('latchkey: progress could not be stored in the browser: ' + (err && err.message || err));
+    var full = err && (err.name === 'QuotaExceededError' || /quota/i.test(String(err.message || err)));
+    tellOnce('store', full
+      ? 'The browser\'s storage for this site is full, so new progress is not being saved. ' +
+        'Your last saved progress is kept; free some space and saving resumes.'
+      : 'The browser could not store your progress just now. Your last saved progress is kept.');
+  }
 
   function startFlush() {
     var covers = storage.requested;
     storage.inFlight = true;
     storage.dirty = false;
     storage.started++;
-    Module.FS.syncfs(false, function (err) {
-      storage.inFlight = false;
-      if (err) {
-        storage.failed++;
-        console.warn('latchkey: progress could not be stored in the browser: ' + err);
-        storage.dirty = true;  // the next save tries again with everything
-      } else {
-        storage.completed++;
-        storage.durable = covers;
-      }
-      if (storage.dirty && !err) startFlush();
+    withLock(function (release) {
+      readStoredGeneration(function (stored) {
+        if (stored !== null && stored !== storage.generation) {
+          release();
+          storage.inFlight = false;
+          storage.superseded++;
+          console.warn('latchkey: newer progress was stored from another tab; this tab no longer stores');
+          // Also when the stored data was cleared or replaced meanwhile: storing over it could
+          // just as well destroy newer progress.
+          tellOnce('superseded', 'This game was saved from another tab or window (or the browser\'s stored ' +
+            'data changed), so progress made here is not stored. Reload the page to continue from the stored save.');
+          return;
+        }
+        var next = storage.generation + 1;
+        try {
+          Module.FS.writeFile(generationPath(), String(next));
+        } catch (e) { /* stored without it; the next flush writes it */ }
+        var ended = false;
+        var complete = function (err) {
+          release();
+          storage.inFlight = false;
+          if (err) {
+            storeFailed(err);
+            storage.dirty = true;  // the next save tries again with everything
+          } else {
+            storage.completed++;
+            storage.durable = covers;
+            storage.generation = next;
+          }
+          if (storage.dirty && !err) startFlush();
+        };
+        var finish = function (err) {
+          if (ended) return;
+          ended = true;
+          finishFlush = null;
+          if (!err) return complete(null);
+          // IDBFS can report an error while the rest of its writes were stored, this tab's
+          // generation among them: then that generation is this tab's own.
+          readStoredGeneration(function (stored) {
+            if (stored === next) storage.generation = next;
+            complete(err);
+          });
+        };
+        finishFlush = finish;
+        Module.FS.syncfs(false, finish);
+      });
     });
   }
 
   window.SyncFiles = function () {
     storage.requested++;
     // After a failed fill the folder holds only what this run wrote; storing it would replace
-    // the player's real progress.
+    // the player's real progress. The same once another tab has stored newer progress.
     if (!storage.loaded) {
       if (storage.refused++ === 0) console.warn('latchkey: saved data was not loaded, so progress is not stored');
+      return;
+    }
+    if (storage.superseded > 0) {
+      storage.superseded++;
       return;
     }
     if (storage.inFlight) {
@@ -142,9 +269,11 @@
       var m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
       if (m && Number(m[2]) > 0) setProgress(Number(m[1]) / Number(m[2]), 'Loading… ' + Math.round(100 * m[1] / m[2]) + ' %');
     },
-    onStorageReady: function (ok) {
+    onStorageReady: function (ok, folder) {
       storage.ready = true;
       storage.loaded = ok;
+      storage.folder = folder;
+      if (ok) storage.generation = readLocalGeneration();
       setProgress(1, 'Starting…');
     },
     onFirstFrame: function () {
@@ -202,6 +331,11 @@
     },
     adJson: function () { return Module._lk_test_ad_json() === 1; },
     adGdWebsites: function () { return cstr('lk_test_ad_gd_websites', []); },
+    // The save file as the game reads it: "none", "bad: ..." or "items 0,0,0,0,7 resume 1".
+    saveSummary: function () { return cstr('lk_test_save_summary', []); },
+    // Progress with the one item `item`, saved as the game saves.
+    saveItem: function (item) { return Module.ccall('lk_test_save_item', 'number', ['number'], [item]) === 1; },
+    notice: function () { return notice && !notice.hidden ? noticeText.textContent : ''; },
     callPageFunction: function (name) { Module.ccall('lk_test_page_function', null, ['string'], [name]); },
     openUrlFromGame: function (url) { return Module.ccall('lk_test_open_url', 'number', ['string'], [url]) === 1; },
     // Resolves with {status, code, length, body} when the game's HTTP service delivers.

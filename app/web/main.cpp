@@ -10,6 +10,7 @@
 
 #include "game/core/Global.h"
 #include "game/promo/GameComplete.h"
+#include "game/core/save_record.h"
 #include "game/promo/catalog.h"
 #include "game/register.h"
 #include "host/audio/openal/openal_audio.h"
@@ -36,7 +37,7 @@ constexpr const char* kCanvas = "#canvas";
 EM_JS(void, lk_js_fatal, (const char* message), {
   var text = UTF8ToString(message);
   console.error('latchkey: ' + text);
-  if (typeof Module.onFatal == = 'function') Module.onFatal(text);
+  if (typeof Module.onFatal === 'function') Module.onFatal(text);
 });
 // clang-format on
 
@@ -258,6 +259,40 @@ EMSCRIPTEN_KEEPALIVE const char* lk_test_ad_gd_websites() {
     if (lk::Global* g = lk::program->scene.root_behaviour<lk::Global>(); g && !g->web_names.empty())
       out = g->web_names.front().gd_websites;
   return out.c_str();
+}
+
+// The save file as the game would read it: "none", "bad: why", or "items 0,0,0,0,7 resume 1".
+EMSCRIPTEN_KEEPALIVE const char* lk_test_save_summary() {
+  static std::string out;
+  out = "none";
+  if (!lk::program) return out.c_str();
+  const std::string path = lk::program->platform.data_dir() + "/" + lk::Global::game_name + ".txt";
+  const lk::ReadResult r = lk::read_file(path, lk::kMaxSaveBytes);
+  if (r.status == lk::ReadStatus::NotFound) return out.c_str();
+  lk::Global::SaveData d;
+  std::string why = r.error;
+  if (!r.ok() || !lk::decode_save(r.bytes, 104, d, why)) {
+    out = "bad: " + why;
+    return out.c_str();
+  }
+  out = "items ";
+  for (size_t i = 0; i < d.inv_arr.size(); ++i) out += (i ? "," : "") + std::to_string(d.inv_arr[i]);
+  out += d.resume ? " resume 1" : " resume 0";
+  return out.c_str();
+}
+
+// Progress with the one item `item` in the bar, saved the way the game saves (SyncFiles included).
+EMSCRIPTEN_KEEPALIVE int lk_test_save_item(int item) {
+  if (!lk::program || item < 1 || item > 104) return 0;
+  lk::Global* g = lk::Global::find_global(lk::program->scene.root());
+  if (!g) return 0;
+  lk::Global::SaveData d;
+  d.obj_arr[size_t(item)] = true;
+  d.inv_arr = {0, 0, 0, 0, item};
+  d.resume = true;
+  lk::Global::apply_progress(d);
+  g->SaveGame();
+  return 1;
 }
 
 // The game's way to a plugin function and to a link, for tests of what reaches the page.

@@ -8,7 +8,9 @@
 namespace lk {
 namespace {
 
-uint32_t read_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t read_u32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t read_u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 void write_u32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -66,13 +68,20 @@ ClipResult parse_fmt(const uint8_t* p, uint32_t size, const ClipLimits& limits, 
 
 const char* clip_status_name(ClipStatus status) {
   switch (status) {
-    case ClipStatus::Ok: return "ok";
-    case ClipStatus::Empty: return "empty";
-    case ClipStatus::UnknownFormat: return "unknown format";
-    case ClipStatus::Malformed: return "malformed";
-    case ClipStatus::Unsupported: return "unsupported";
-    case ClipStatus::TooLarge: return "too large";
-    case ClipStatus::IoError: return "i/o error";
+    case ClipStatus::Ok:
+      return "ok";
+    case ClipStatus::Empty:
+      return "empty";
+    case ClipStatus::UnknownFormat:
+      return "unknown format";
+    case ClipStatus::Malformed:
+      return "malformed";
+    case ClipStatus::Unsupported:
+      return "unsupported";
+    case ClipStatus::TooLarge:
+      return "too large";
+    case ClipStatus::IoError:
+      return "i/o error";
   }
   return "?";
 }

@@ -1,5 +1,6 @@
 // Ogg Vorbis decoding with stb_vorbis, compiled into this file alone (the web build has no
 // system libvorbis, and one decoder for every build keeps the results identical).
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -17,7 +18,18 @@
 #pragma GCC diagnostic ignored "-Wextra"
 #pragma GCC diagnostic ignored "-Wshadow"
 #endif
+// stb_vorbis turns floor() results into int, and a file's codebook sizes can make them infinite
+// or not a number (undefined behaviour): clamped to the int range, the decoder's own range check
+// then refuses the file.
+#include <math.h>
+static double lk_vorbis_int_floor(double x) {
+  if (!(x > -2147483648.0)) return -2147483648.0;
+  if (x > 2147483647.0) return 2147483647.0;
+  return floor(x);
+}
+#define floor(x) lk_vorbis_int_floor(x)
 #include <stb/stb_vorbis.h>
+#undef floor
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #elif defined(__GNUC__)
@@ -32,7 +44,9 @@ namespace {
 // and stereo files need well under the base amount; comments need at most twice the file.
 constexpr size_t kDecoderArenaBytes = 1u << 20;
 
-uint32_t read_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t read_u32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The comment header is read by stb_vorbis without checking its lengths against the packet
 // (a length of 0xFFFFFFFF makes it write far outside its buffer), so the packet is checked here
@@ -113,9 +127,11 @@ ClipResult decode_ogg(const uint8_t* data, size_t size, const ClipLimits& limits
   }
   stb_vorbis_info info = stb_vorbis_get_info(v.get());
   if (info.channels != 1 && info.channels != 2)
-    return fail(ClipStatus::Unsupported, "Ogg Vorbis with " + std::to_string(info.channels) + " channels (1 or 2 supported)");
+    return fail(ClipStatus::Unsupported,
+                "Ogg Vorbis with " + std::to_string(info.channels) + " channels (1 or 2 supported)");
   if (int64_t(info.sample_rate) < limits.min_sample_rate || int64_t(info.sample_rate) > limits.max_sample_rate)
-    return fail(ClipStatus::Unsupported, "Ogg Vorbis sample rate " + std::to_string(info.sample_rate) + " out of range");
+    return fail(ClipStatus::Unsupported,
+                "Ogg Vorbis sample rate " + std::to_string(info.sample_rate) + " out of range");
 
   const int channels = info.channels;
   const double max_frames_d = limits.max_seconds * double(info.sample_rate);
@@ -129,12 +145,19 @@ ClipResult decode_ogg(const uint8_t* data, size_t size, const ClipLimits& limits
   r.clip.channels = channels;
   r.clip.sample_rate = int(info.sample_rate);
   r.clip.samples.reserve(size_t(declared) * size_t(channels));
-  short buffer[4096];
+  // Samples are read as floats and converted here: a damaged stream can decode to huge or NaN
+  // values, which stb_vorbis's own 16-bit conversion would overflow on (undefined behaviour).
+  float buffer[4096];
   for (;;) {
-    int frames = stb_vorbis_get_samples_short_interleaved(v.get(), channels, buffer, int(sizeof buffer / sizeof buffer[0]));
+    int frames =
+        stb_vorbis_get_samples_float_interleaved(v.get(), channels, buffer, int(sizeof buffer / sizeof buffer[0]));
     if (frames <= 0) break;
-    if (r.clip.frames() + size_t(frames) > max_frames) return fail(ClipStatus::TooLarge, "Ogg Vorbis longer than the limit");
-    r.clip.samples.insert(r.clip.samples.end(), buffer, buffer + size_t(frames) * size_t(channels));
+    if (r.clip.frames() + size_t(frames) > max_frames)
+      return fail(ClipStatus::TooLarge, "Ogg Vorbis longer than the limit");
+    for (size_t i = 0; i < size_t(frames) * size_t(channels); ++i) {
+      const float f = buffer[i] * 32768.f;
+      r.clip.samples.push_back(f != f ? 0 : f >= 32767.f ? 32767 : f <= -32768.f ? -32768 : int16_t(std::lrint(f)));
+    }
   }
   if (r.clip.samples.empty()) return fail(ClipStatus::Malformed, "Ogg Vorbis stream without audio");
   r.status = ClipStatus::Ok;

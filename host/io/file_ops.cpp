@@ -1,6 +1,7 @@
 #include "host/io/file_ops.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 

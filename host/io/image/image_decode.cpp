@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "host/io/image/jpeg_decode.h"
 #include "host/io/file_read.h"
+#include "host/io/image/jpeg_decode.h"
 
 namespace lk {
 namespace {
@@ -47,11 +47,13 @@ DecodeResult decode_png(const uint8_t* data, size_t size, const ImageLimits& lim
   // spng's own limits cover each side; the pixel total is ours.
   if (ihdr.width > uint32_t(limits.max_width) || ihdr.height > uint32_t(limits.max_height) ||
       uint64_t(ihdr.width) * ihdr.height > limits.max_pixels)
-    return fail(ImageStatus::DimensionsTooLarge, ImageFormat::Png,
-                "PNG of " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) + " pixels exceeds the limit");
+    return fail(
+        ImageStatus::DimensionsTooLarge, ImageFormat::Png,
+        "PNG of " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) + " pixels exceeds the limit");
   size_t bytes = 0;
   if (int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes)) return png_error(err, "size");
-  if (bytes != size_t(ihdr.width) * ihdr.height * 4) return fail(ImageStatus::Malformed, ImageFormat::Png, "PNG size mismatch");
+  if (bytes != size_t(ihdr.width) * ihdr.height * 4)
+    return fail(ImageStatus::Malformed, ImageFormat::Png, "PNG size mismatch");
   DecodeResult r;
   r.format = ImageFormat::Png;
   r.image.rgba.resize(bytes);
@@ -71,9 +73,11 @@ DecodeResult decode_png(const uint8_t* data, size_t size, const ImageLimits& lim
 DecodeResult decode_image(const uint8_t* data, size_t size, const ImageLimits& limits) {
   if (data == nullptr || size == 0) return fail(ImageStatus::Empty, ImageFormat::Unknown, "no bytes");
   if (size > limits.max_file_bytes)
-    return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, "picture file of " + std::to_string(size) + " bytes exceeds the limit");
+    return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown,
+                "picture file of " + std::to_string(size) + " bytes exceeds the limit");
   switch (detect_image_format(data, size)) {
-    case ImageFormat::Png: return decode_png(data, size, limits);
+    case ImageFormat::Png:
+      return decode_png(data, size, limits);
     case ImageFormat::Jpeg: {
       DecodeResult r;
       r.format = ImageFormat::Jpeg;
@@ -81,14 +85,16 @@ DecodeResult decode_image(const uint8_t* data, size_t size, const ImageLimits& l
       if (!r.ok()) r.image = {};
       return r;
     }
-    case ImageFormat::Unknown: break;
+    case ImageFormat::Unknown:
+      break;
   }
   return fail(ImageStatus::UnknownFormat, ImageFormat::Unknown, "neither PNG nor JPEG");
 }
 
 DecodeResult decode_image_file(const std::string& path, const ImageLimits& limits) {
   const ReadResult file = read_file(path, limits.max_file_bytes);
-  if (file.status == ReadStatus::TooLarge) return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, path + ": larger than the limit");
+  if (file.status == ReadStatus::TooLarge)
+    return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, path + ": larger than the limit");
   if (!file.ok()) return fail(ImageStatus::IoError, ImageFormat::Unknown, file.error);
   DecodeResult r = decode_image(reinterpret_cast<const uint8_t*>(file.bytes.data()), file.bytes.size(), limits);
   if (!r.ok()) r.message = path + ": " + r.message;

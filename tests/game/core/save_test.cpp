@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -55,8 +54,8 @@ TEST_F(SaveFile, FirstRunWritesTheDefaultsAsOneSaveDataRecord) {
   EXPECT_EQ(rec.record.type, "SaveData");
   std::vector<std::string> names;
   for (auto& f : rec.record.fields) names.push_back(f.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"hit_arr", "obj_eff_arr1", "obj_arr", "seen_arr", "code_arr",
-                                             "door_arr", "inv_arr", "resume", "crc"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"hit_arr", "obj_eff_arr1", "obj_arr", "seen_arr", "code_arr", "door_arr",
+                                             "inv_arr", "resume", "crc"}));
 }
 
 TEST_F(SaveFile, ProgressSurvivesARestartButTheRoomDoesNot) {
@@ -118,12 +117,10 @@ TEST_F(SaveFile, UnreadableFilesAreSetAsideAndTheGameStartsFresh) {
       {"zero length", ""},
       {"wrong type name", encode_record(record_with([](Record& r) { r.type = "OtherData"; }))},
       {"garbage", std::string("\x13\x37 this is not a save file \xff\xfe", 30)},
-      {"flag array of 104", encode_record(record_with([](Record& r) {
-         r.set("door_arr", std::vector<bool>(104, false));
-       }))},
-      {"flag array of 106", encode_record(record_with([](Record& r) {
-         r.set("seen_arr", std::vector<bool>(106, true));
-       }))},
+      {"flag array of 104",
+       encode_record(record_with([](Record& r) { r.set("door_arr", std::vector<bool>(104, false)); }))},
+      {"flag array of 106",
+       encode_record(record_with([](Record& r) { r.set("seen_arr", std::vector<bool>(106, true)); }))},
       {"missing field", encode_record(record_with([](Record& r) { r.fields.pop_back(); }))},
       {"mistyped field", encode_record(record_with([](Record& r) { r.set("resume", int64_t(1)); }))},
       {"a list of millions", huge_list},

@@ -1,0 +1,137 @@
+// Saves of the web build in headless Chromium: many reloads in a row, a full IndexedDB, and two
+// tabs of the same game.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openGame, startServer } from './harness.mjs';
+
+let server;
+before(async () => { server = await startServer(); });
+after(async () => { await server.close(); });
+
+const saved = (item) => `items 0,0,0,0,${item} resume 1`;
+
+async function ready(page) {
+  await page.waitForFunction(() => window.latchkeyTest && latchkeyTest.firstFrameMs() !== null &&
+                             latchkeyTest.storage.ready && latchkeyTest.nodeActive('Title') === 1, null, { timeout: 20000 });
+}
+
+async function open(context) {
+  const page = await context.newPage();
+  await openGame(page, server.url);
+  await ready(page);
+  return page;
+}
+
+// Saves progress `item` the way the game saves and waits until IndexedDB holds it.
+async function saveDurably(page, item) {
+  assert.equal(await page.evaluate((i) => latchkeyTest.saveItem(i), item), true);
+  await page.waitForFunction(() => {
+    const s = latchkeyTest.storage;
+    return !s.inFlight && s.durable === s.requested;
+  }, null, { timeout: 10000 });
+}
+
+const storage = (page) => page.evaluate(() => ({ ...latchkeyTest.storage }));
+
+describe('saves in the browser, under pressure', () => {
+  test('twenty reloads in a row each keep the save', async () => {
+    const browser = await launch();
+    try {
+      const page = await open(browser.context);
+      for (let round = 1; round <= 20; ++round) {
+        const item = (round % 5) + 1;
+        await saveDurably(page, item);
+        await page.reload();
+        await ready(page);
+        assert.equal(await page.evaluate(() => latchkeyTest.saveSummary()), saved(item), `reload ${round}`);
+        assert.equal(await page.evaluate(() => latchkeyTest.nodeActive('Title/Play_Page/Resume')), 1, `reload ${round}`);
+      }
+    } finally {
+      await browser.close();
+    }
+  });
+
+  // Chromium's quota override does not reach IndexedDB writes this small, so the page's IndexedDB
+  // is made to fail the way a full one does: the write transaction aborts with QuotaExceededError.
+  const fillStorage = (page, full) => page.evaluate((on) => {
+    window.latchkeyFull = on;
+    if (IDBObjectStore.prototype.latchkeyPatched) return;
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const request = put.apply(this, args);
+      const tx = this.transaction;
+      // As at a real commit: the writes themselves are accepted, then the transaction aborts.
+      if (window.latchkeyFull) request.addEventListener('success', () => {
+        if (tx.latchkeyAborted) return;
+        tx.latchkeyAborted = true;
+        Object.defineProperty(tx, 'error', { value: new DOMException('Quota exceeded.', 'QuotaExceededError') });
+        tx.abort();
+      });
+      return request;
+    };
+    IDBObjectStore.prototype.latchkeyPatched = true;
+  }, full);
+
+  test('a full IndexedDB keeps the last good save and tells the player once', async () => {
+    const browser = await launch();
+    try {
+      const page = await open(browser.context);
+      await saveDurably(page, 3);
+      await fillStorage(page, true);
+      await page.evaluate(() => latchkeyTest.saveItem(4));
+      await page.waitForFunction(() => latchkeyTest.storage.failed >= 1 && !latchkeyTest.storage.inFlight, null,
+                                 { timeout: 10000 });
+      assert.match(await page.evaluate(() => latchkeyTest.notice()), /full/, 'the player is told why');
+      await page.locator('#notice-close').click();
+      await page.evaluate(() => latchkeyTest.saveItem(5));
+      await page.waitForFunction(() => latchkeyTest.storage.failed >= 2 && !latchkeyTest.storage.inFlight, null,
+                                 { timeout: 10000 });
+      assert.equal(await page.evaluate(() => latchkeyTest.notice()), '', 'told once, not at every save');
+      assert.equal((await storage(page)).lastError, 'QuotaExceededError');
+
+      // Space again: the next save stores everything, and a reload finds it.
+      await fillStorage(page, false);
+      await saveDurably(page, 6);
+      await page.reload();
+      await ready(page);
+      assert.equal(await page.evaluate(() => latchkeyTest.saveSummary()), saved(6));
+
+      // Full again, then the page is closed: the next visit finds the last save that was stored.
+      await fillStorage(page, true);
+      await page.evaluate(() => latchkeyTest.saveItem(7));
+      await page.waitForFunction(() => latchkeyTest.storage.failed >= 1, null, { timeout: 10000 });
+      await page.reload();
+      await ready(page);
+      assert.equal(await page.evaluate(() => latchkeyTest.saveSummary()), saved(6), 'the last good save is kept');
+      assert.equal(await page.evaluate(() => latchkeyTest.nodeActive('Title/Play_Page/Resume')), 1);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('a second tab of the game never replaces newer progress with older', async () => {
+    const browser = await launch();
+    try {
+      const first = await open(browser.context);
+      await saveDurably(first, 2);
+      const storedByFirst = (await storage(first)).completed;
+      const second = await open(browser.context);
+      assert.equal(await second.evaluate(() => latchkeyTest.saveSummary()), saved(2));
+      await saveDurably(second, 7);
+
+      // The first tab still plays from the older progress: its saves must not be stored.
+      await first.evaluate(() => latchkeyTest.saveItem(3));
+      await first.waitForFunction(() => latchkeyTest.storage.superseded > 0, null, { timeout: 10000 });
+      assert.match(await first.evaluate(() => latchkeyTest.notice()), /another tab/);
+      await first.evaluate(() => latchkeyTest.saveItem(4));
+
+      // The second tab keeps saving, and a new tab finds its progress.
+      await saveDurably(second, 8);
+      const third = await open(browser.context);
+      assert.equal(await third.evaluate(() => latchkeyTest.saveSummary()), saved(8));
+      assert.equal((await storage(first)).completed, storedByFirst, 'the first tab stored nothing after the second');
+    } finally {
+      await browser.close();
+    }
+  });
+});
