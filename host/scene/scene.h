@@ -12,10 +12,10 @@
 // the subtree's activated/deactivated calls; destruction waits for step 7.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
-#include <array>
 #include <vector>
 
 #include "host/input/input.h"
@@ -34,8 +34,8 @@ namespace lk {
 struct Viewport {
   int width = 1280, height = 720;  // drawable pixels
   Vec2 reference{1280, 720};
-  float match = 0;                 // 0 = match width, 1 = match height
-  float scale() const;             // pixels per canvas unit
+  float match = 0;      // 0 = match width, 1 = match height
+  float scale() const;  // pixels per canvas unit
   Vec2 screen_to_world(Vec2 screen) const;
   Vec2 world_to_screen(Vec2 world) const;
   Vec2 canvas_size() const { return {width / scale(), height / scale()}; }
@@ -150,6 +150,14 @@ class Scene {
     Affine2 parent_world;
   };
   std::vector<RayItem> ray_stack_;
+  std::vector<SceneNode*> scratch_colliders_;
+  std::vector<Affine2> collider_worlds_;  // world transforms of scratch_colliders_
+  std::vector<uint32_t> scratch_triggers_;
+  std::vector<std::array<Vec2, 4>> scratch_quads_;
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  std::vector<Box> scratch_boxes_;  // bounding boxes of scratch_quads_
   std::vector<Behaviour*> scratch_behaviours_;
 };
 

@@ -1,10 +1,11 @@
 #include "host/backend/headless/headless.h"
 
+#include <unistd.h>
+
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "host/io/save_store.h"
 #include "host/log.h"

@@ -218,7 +218,9 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
         add_shape(scratch_, it, pixel_size(it.transform, vp_scale));
         emit(solid_texture(scratch_), scratch_);
         break;
-      case DrawKind::Text: draw_text(scene, it, vp_scale); break;
+      case DrawKind::Text:
+        draw_text(scene, it, vp_scale);
+        break;
       case DrawKind::Particles: {
         const GLuint tex = it.name.empty() ? dot_ : picture_texture(scene, it.name, 0);
         if (!tex) break;
@@ -245,8 +247,8 @@ void Gles2Renderer::submit() {
   if (!frame_.indices.empty()) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame_.vertices.size() * sizeof(Vertex)), frame_.vertices.data(),
                  GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame_.indices.size() * sizeof(uint16_t)),
-                 frame_.indices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame_.indices.size() * sizeof(uint16_t)), frame_.indices.data(),
+                 GL_STREAM_DRAW);
   }
   glEnableVertexAttribArray(gl::kPosition);
   glEnableVertexAttribArray(gl::kTexCoord);
@@ -285,7 +287,9 @@ void Gles2Renderer::submit() {
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         use_program(program_, proj_);
         break;
-      case Command::StencilOff: glDisable(GL_STENCIL_TEST); break;
+      case Command::StencilOff:
+        glDisable(GL_STENCIL_TEST);
+        break;
       case Command::Upload: {
         const Upload& u = uploads_[c.upload];
         gl::upload_coverage(c.texture, u.width, u.height, u.pixels.data());
