@@ -26,6 +26,9 @@ bool log_contains(std::string_view text, LogLevel level);
 bool log_contains(std::string_view text);
 // Quiet mode keeps the in-memory log but does not echo to stderr (benchmarks, fuzzers).
 void set_log_echo(bool echo);
+// Echoes only lines of `level` and above (the web page keeps info and warnings off the browser's
+// console unless asked: writing to it costs time at start-up).
+void set_log_echo_level(LogLevel level);
 const char* log_level_name(LogLevel level);
 
 }  // namespace lk

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace lk {
@@ -66,23 +65,6 @@ bool write_new_file(const std::string& path, std::string_view bytes) {
 
 std::atomic<bool> g_durable{true};
 
-// Renames `temp` over `path`. Without durability, an existing `path` is swapped with `temp` in one
-// atomic step and the old content then unlinked: ext4 flushes a file's data when it is renamed
-// over another (several milliseconds on a busy disk), an exchange skips that.
-bool replace_file(const std::string& temp, const std::string& path, bool durable) {
-#if defined(__linux__) && defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
-  struct stat st;
-  if (!durable && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-      ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(temp.c_str());
-    return true;
-  }
-#else
-  (void)durable;
-#endif
-  return ::rename(temp.c_str(), path.c_str()) == 0;
-}
-
 // Makes path.bak a second name of the current file (or a copy where hard links do not exist),
 // so the previous record survives whatever happens to the next one.
 bool keep_backup(const std::string& path, const std::string& random) {
@@ -98,7 +80,7 @@ bool keep_backup(const std::string& path, const std::string& random) {
       return false;
     }
   }
-  if (!replace_file(staging, backup_path(path), g_durable.load())) {
+  if (::rename(staging.c_str(), backup_path(path).c_str()) != 0) {
     ::unlink(staging.c_str());
     return false;
   }
@@ -148,7 +130,7 @@ WriteResult write_file_atomic(const std::string& path, std::string_view bytes) {
 
   WriteResult r;
   r.backup_kept = keep_backup(path, temp.substr(temp.size() - kTempRandom));
-  if (!replace_file(temp, path, durable)) {
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
     WriteResult f = failed(WriteStatus::RenameFailed, "replace", path, err);

@@ -456,15 +456,22 @@ GLuint Gles2Renderer::atlas_texture(const FontAtlas& atlas) {
   AtlasTexture& t = atlas_textures_[&atlas];
   if (!t.texture) t.texture = gl::make_texture();
   if (t.version != atlas.version()) {
-    // Glyphs recorded so far may use the old pixels or coordinates: the upload takes its place
-    // among the recorded draws, with a copy of the pixels as they are now.
+    // Draws recorded so far may use the old pixels or coordinates: if any do, the upload takes its
+    // place among the recorded draws, with a copy of the pixels as they are now.
     flush();
-    Command c;
-    c.kind = Command::Upload;
-    c.texture = t.texture;
-    c.upload = uint32_t(uploads_.size());
-    uploads_.push_back({atlas.width(), atlas.height(), atlas.pixels()});
-    commands_.push_back(c);
+    bool drawn_from = false;
+    for (const Command& c : commands_) drawn_from = drawn_from || (c.kind == Command::Draw && c.texture == t.texture);
+    if (!drawn_from) {
+      gl::upload_coverage(t.texture, atlas.width(), atlas.height(),
+                          atlas.pixels().data());  // nothing waits for the old pixels
+    } else {
+      Command c;
+      c.kind = Command::Upload;
+      c.texture = t.texture;
+      c.upload = uint32_t(uploads_.size());
+      uploads_.push_back({atlas.width(), atlas.height(), atlas.pixels()});
+      commands_.push_back(c);
+    }
     t.version = atlas.version();
     t.solid_u = atlas.solid_u();
     t.solid_v = atlas.solid_v();
