@@ -1,5 +1,5 @@
 // The headless playthrough of the shipped game's full walkthrough: game time over real time, each
-// run in a fresh data folder, with its saves and restarts (the headless host writes its saves
+// run in a fresh data folder, with its saves and restarts (the walkthrough runner writes its saves
 // without durability flushes; the record and the atomic rename stay).
 //   bench_playthrough [--rounds N] [--game DIR]
 #include "game/tools/playthrough.h"

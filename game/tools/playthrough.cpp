@@ -14,6 +14,7 @@
 #include "game/register.h"
 #include "host/audio/null_audio.h"
 #include "host/backend/headless/headless.h"
+#include "host/io/save_store.h"
 #include "host/io/save_writer.h"
 #include "host/log.h"
 #include "host/scene/loader.h"
@@ -191,11 +192,20 @@ namespace {
 
 class Session {
  public:
+  // A walkthrough's saves are real files (written whole and renamed into place, with the backup)
+  // but not flushed to the disk: a run never outlives a power cut, and fsync would set its pace.
   Session(std::string game_dir, const PlaythroughOptions& o)
-      : game_dir_(std::move(game_dir)), opt_(o), host_(o.platform) {
+      : durable_before_(durable_writes()), game_dir_(std::move(game_dir)), opt_(o), host_(o.platform) {
+    set_durable_writes(false);
     host_.set_step(o.step_seconds);
     if (!o.data_dir.empty()) host_.platform().data_folder = o.data_dir;
   }
+  ~Session() {
+    SaveWriter::shared().flush();
+    set_durable_writes(durable_before_);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   // Starts (or restarts) the program: a fresh scene, class state and services.
   std::string boot(bool again) {
@@ -421,6 +431,7 @@ class Session {
     return "";
   }
 
+  bool durable_before_;  // the save store's durability switch before this run
   std::string game_dir_;
   PlaythroughOptions opt_;
   HeadlessHost host_;

@@ -51,12 +51,12 @@ row('web navigation -> first frame, headless Chromium', 'a minimal WebGL page on
 
 const pad = (s, n) => String(s).padEnd(n);
 const num = (x, u) => (x.toPrecision(4) + (u === 'x' ? 'x' : ' ' + u)).padStart(11);
-console.log('\n' + pad('measure', 47) + pad('baseline (same run)', 41) + 'pairs'.padStart(5) + 'min'.padStart(11) +
+console.log('\n' + pad('measure', 52) + pad('baseline (same run)', 41) + 'pairs'.padStart(5) + 'min'.padStart(11) +
             'median'.padStart(11) + 'max'.padStart(11) + 'goal'.padStart(13));
 for (const r of rows) {
   const s = spread(r.figures);
   const met = r.atMost ? s.median <= r.goal : s.median >= r.goal;
   const goal = `${r.atMost ? '<=' : '>='} ${r.goal}${r.unit === 'x' ? 'x' : ' ' + r.unit}`;
-  console.log(pad(r.measure, 47) + pad(r.baseline, 41) + String(r.figures.length).padStart(5) + num(s.min, r.unit) +
+  console.log(pad(r.measure, 52) + pad(r.baseline, 41) + String(r.figures.length).padStart(5) + num(s.min, r.unit) +
               num(s.median, r.unit) + num(s.max, r.unit) + goal.padStart(13) + (met ? ' meets' : ' MISSES'));
 }
