@@ -1,5 +1,5 @@
 // The headless playthrough of the shipped game's full walkthrough: game time over real time, each
-// run in a fresh data folder, with its saves and restarts (the walkthrough runner writes its saves
+// run in the fresh data folder the runner makes, with its saves and restarts (the walkthrough runner writes its saves
 // without durability flushes; the record and the atomic rename stay).
 //   bench_playthrough [--rounds N] [--game DIR]
 #include "game/tools/playthrough.h"
@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,7 +28,6 @@ double cpu_seconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
   int rounds = 9;
 #ifdef LATCHKEY_SOURCE_DIR
   std::string game = std::string(LATCHKEY_SOURCE_DIR) + "/games/demo";
@@ -55,13 +53,8 @@ int main(int argc, char** argv) {
   std::vector<double> speed, cpu_speed;
   double game_seconds = 0, real_seconds = 0;
   for (int round = 0; round < rounds; ++round) {
-    const fs::path data = fs::temp_directory_path() / ("lk_bench_walk_" + std::to_string(round));
-    std::error_code ec;
-    fs::remove_all(data, ec);
-    fs::create_directories(data, ec);
     long frames = 0;
     lk::PlaythroughOptions opt;
-    opt.data_dir = data.string();
     bool hooked = false;  // the host keeps its hooks over restarts
     opt.on_start = [&](lk::HeadlessHost& host) {
       if (!hooked) host.add_frame_hook([&frames] { ++frames; });
@@ -72,7 +65,6 @@ int main(int argc, char** argv) {
     const lk::PlaythroughResult r = lk::run_playthrough(game, walk, "walkthrough.txt", opt);
     const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = cpu_seconds() - cpu0;
-    fs::remove_all(data, ec);
     if (!r.ok) {
       std::fprintf(stderr, "the walkthrough failed: %s\n", r.failure.c_str());
       return 1;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -198,11 +199,21 @@ class Session {
       : durable_before_(durable_writes()), game_dir_(std::move(game_dir)), opt_(o), host_(o.platform) {
     set_durable_writes(false);
     host_.set_step(o.step_seconds);
-    if (!o.data_dir.empty()) host_.platform().data_folder = o.data_dir;
+    if (!o.data_dir.empty()) {
+      host_.platform().data_folder = o.data_dir;
+    } else if (char* made = mkdtemp(memory_dir_.data())) {
+      // A folder of its own in memory when the machine has one: the run's pace does not depend
+      // on the disk. Otherwise the host makes a temporary folder.
+      host_.platform().data_folder = made;
+    } else {
+      memory_dir_.clear();
+    }
   }
   ~Session() {
     SaveWriter::shared().flush();
     set_durable_writes(durable_before_);
+    std::error_code ec;
+    if (!memory_dir_.empty()) std::filesystem::remove_all(memory_dir_, ec);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -431,7 +442,8 @@ class Session {
     return "";
   }
 
-  bool durable_before_;  // the save store's durability switch before this run
+  bool durable_before_;                                       // the save store's durability switch before this run
+  std::string memory_dir_ = "/dev/shm/latchkey-walk-XXXXXX";  // the run's data folder, removed after it
   std::string game_dir_;
   PlaythroughOptions opt_;
   HeadlessHost host_;
