@@ -288,8 +288,8 @@ void Scene::run_updates() {
           c->active_in_hierarchy_ && (!c->behaviours_.empty() || !c->children_.empty()))
         stack.push_back(c);
   }
-  std::vector<Handle> handles;
-  handles.reserve(list.size());
+  std::vector<Handle>& handles = scratch_handles_;
+  handles.clear();
   for (Behaviour* b : list) handles.push_back(b->handle());
   for (const Handle& h : handles) {
     Behaviour* b = behaviour_slots().get(h);
@@ -381,7 +381,7 @@ void Scene::update_triggers() {
         if (node_slots().get(c.a)) enter ? x.on_trigger_enter(*a) : x.on_trigger_leave(*a);
       });
   };
-  const std::vector<Contact> before = contacts_;
+  std::vector<Contact> before = std::move(contacts_);
   contacts_ = now;
   for (const Contact& c : before)
     if (std::find(now.begin(), now.end(), c) == now.end()) notify(c, false);

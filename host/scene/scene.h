@@ -151,6 +151,7 @@ class Scene {
   };
   std::vector<RayItem> ray_stack_;
   std::vector<SceneNode*> scratch_colliders_;
+  std::vector<Handle> scratch_handles_;
   std::vector<Affine2> collider_worlds_;  // world transforms of scratch_colliders_
   std::vector<uint32_t> scratch_triggers_;
   std::vector<std::array<Vec2, 4>> scratch_quads_;
