@@ -3,13 +3,12 @@
 // as seconds of audio produced per second of work.
 #include <benchmark/benchmark.h>
 
-#include "bench/ratio_reporter.h"
-
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "host/audio/clip.h"
 #include "host/audio/synth.h"
 #include "host/log.h"

@@ -1,6 +1,7 @@
 // Global::SaveGame (encode the progress, atomic replace with backup, fsync) over 1,000 saves,
 // against a plain fopen/fwrite/fclose of the same bytes in the same folder, interleaved so both
-// see the same disk conditions. Run synchronously (/0) and with the background writer (/1). Reports median and worst per save for both, and their ratio.
+// see the same disk conditions. Run synchronously (/0) and with the background writer (/1). Reports median and worst
+// per save for both, and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -3,8 +3,6 @@
 // are counted too: the steady state must not allocate.
 #include <benchmark/benchmark.h>
 
-#include "bench/ratio_reporter.h"
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "host/log.h"
 #include "host/scene/node.h"
 #include "host/time/tween.h"
@@ -60,11 +59,21 @@ void add_plain(lk::Tweens& tw, Nodes& nodes) {
     const float d = 0.3f + 0.01f * float(i % 17);
     lk::TweenRef r;
     switch (i % 5) {
-      case 0: r = tw.move_y(n, 1.21f, d); break;
-      case 1: r = tw.scale(n, {1.15f, 1.15f, 1}, d); break;
-      case 2: r = tw.fade(n, 0, d); break;
-      case 3: r = tw.fill(n, 0, d); break;
-      default: r = tw.rotate_z(n, 350, d, lk::RotateMode::Shortest); break;
+      case 0:
+        r = tw.move_y(n, 1.21f, d);
+        break;
+      case 1:
+        r = tw.scale(n, {1.15f, 1.15f, 1}, d);
+        break;
+      case 2:
+        r = tw.fade(n, 0, d);
+        break;
+      case 3:
+        r = tw.fill(n, 0, d);
+        break;
+      default:
+        r = tw.rotate_z(n, 350, d, lk::RotateMode::Shortest);
+        break;
     }
     r.loops(-1, lk::LoopType::Yoyo).ease(i % 2 ? lk::Ease::OutBack : lk::Ease::Default);
   }

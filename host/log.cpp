@@ -20,6 +20,7 @@ bool debug_default() {
 #endif
 }
 bool g_debug = debug_default();
+LogLevel g_echo_level = LogLevel::Info;
 constexpr size_t kMaxLines = 20000;
 }  // namespace
 
@@ -41,7 +42,8 @@ void log(LogLevel level, std::string_view text) {
   auto& l = lines();
   if (l.size() >= kMaxLines) l.erase(l.begin(), l.begin() + kMaxLines / 2);
   l.push_back({level, std::string(text)});
-  if (g_echo && (level != LogLevel::Debug || g_debug))
+  const bool wanted = level == LogLevel::Debug ? g_debug : int(level) >= int(g_echo_level);
+  if (g_echo && wanted)
     std::fprintf(stderr, "[%s] %.*s\n", log_level_name(level), int(text.size()), text.data());
 }
 
@@ -59,6 +61,8 @@ std::string printable(std::string_view s, size_t max) {
 
 void set_log_debug(bool on) { g_debug = on; }
 bool log_debug_enabled() { return g_debug; }
+
+void set_log_echo_level(LogLevel level) { g_echo_level = level; }
 
 bool log_contains(std::string_view text, LogLevel level) {
   for (const auto& l : lines())

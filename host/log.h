@@ -46,6 +46,9 @@ class ScopedLogEcho {
 // Whether debug lines reach stderr (see above for the default).
 void set_log_debug(bool on);
 bool log_debug_enabled();
+// Echoes only lines of `level` and above (the web page keeps info and warnings off the browser's
+// console unless asked: writing to it costs time at start-up).
+void set_log_echo_level(LogLevel level);
 const char* log_level_name(LogLevel level);
 // Outside text made safe for a log line: control characters (which would forge or split lines)
 // become '?', and text beyond `max` bytes is cut and marked with "...".

@@ -41,6 +41,8 @@ struct Affine2 {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
   static Affine2 trs(Vec2 t, float degrees, Vec2 s) {
+    // Unrotated (most nodes): the same values as below (cos 0 = 1, sin 0 = 0), without the trigonometry.
+    if (degrees == 0) return {s.x, 0.f * s.x, -0.f * s.y, s.y, t.x, t.y};
     const float r = degrees * 0.017453292519943295f;
     const float cs = std::cos(r), sn = std::sin(r);
     return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
@@ -48,8 +50,8 @@ struct Affine2 {
   Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   Vec2 apply_vector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
   Affine2 operator*(const Affine2& o) const {
-    return {a * o.a + c * o.b,         b * o.a + d * o.b,         a * o.c + c * o.d,
-            b * o.c + d * o.d,         a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   float determinant() const { return a * d - b * c; }
   // Inverse; a singular transform (a zero scale) yields the zero transform rather than inf/NaN.

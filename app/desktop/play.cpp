@@ -162,12 +162,15 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   KeyFocus keys;
   keys.attach(scene);
 
-  std::unique_ptr<AudioService> audio = make_openal_audio();
-  if (audio) {
-    load_scene_sounds(scene, *audio);
-    platform.set_audio(audio.get());
-    app.add_pump([a = audio.get()](float dt) { a->update(dt); });
-  }
+  // The sound device opens after the first frame is on screen, off the start's critical path;
+  // the channels keep their state until then (a title tune starts a frame late).
+  std::unique_ptr<OpenAlAudio> audio = make_deferred_openal_audio();
+  load_scene_sounds(scene, *audio);
+  platform.set_audio(audio.get());
+  app.add_pump([a = audio.get(), frames = 0](float dt) mutable {
+    if (++frames == 2) a->open_device();
+    a->update(dt);
+  });
   // Saves are written off the frame; the writer drains its queue when the program ends.
   SaveWriter::shared().set_async(true);
   std::unique_ptr<HttpService> http = make_curl_http();

@@ -41,6 +41,16 @@ EM_JS(void, lk_js_fatal, (const char* message), {
 });
 // clang-format on
 
+// clang-format off
+// True once the page has seen a user gesture (where the browser cannot tell: at once).
+EM_JS(int, lk_js_user_has_acted, (), {
+  return !navigator.userActivation || navigator.userActivation.hasBeenActive ? 1 : 0;
+});
+
+// Info lines reach the browser's console only when the page's address asks (?log).
+EM_JS(int, lk_js_log_asked, (), { return /[?&]log(=|&|$)/.test(location.search) ? 1 : 0; });
+// clang-format on
+
 struct Program {
   WebPlatform platform;
   Scene scene{&platform};
@@ -88,12 +98,17 @@ bool load_game(Program& p) {
 void start_game(Program& p) {
   p.app = std::make_unique<WebApp>(p.platform);
   if (!p.app->open(kCanvas)) return fatal("this browser offers no WebGL");
-  p.audio = make_openal_audio();
-  if (p.audio) {
-    load_scene_sounds(p.scene, *p.audio);
-    p.platform.set_audio(p.audio.get());
-    p.app->add_pump([a = p.audio.get()](float dt) { a->update(dt); });
-  }
+  // The audio context is made once the page has had a user gesture (browsers start sound only
+  // after one, and making the context costs tens of milliseconds): until then the channels run
+  // silently with the same state.
+  std::unique_ptr<OpenAlAudio> audio = make_deferred_openal_audio();
+  load_scene_sounds(p.scene, *audio);
+  p.platform.set_audio(audio.get());
+  p.app->add_pump([a = audio.get()](float dt) {
+    if (!a->has_device() && lk_js_user_has_acted()) a->open_device();
+    a->update(dt);
+  });
+  p.audio = std::move(audio);
   p.platform.bridge().set_domain_handler([](Scene& scene, const std::string& domain) {
     Global* g = scene.root_behaviour<Global>();
     if (!g) return false;
@@ -128,6 +143,7 @@ bool plain_name(const std::string& name) {
 
 int main() {
   using namespace lk;
+  if (!lk_js_log_asked()) set_log_echo_level(LogLevel::Warning);
   program = new Program;  // lives as long as the page
   program->loaded = load_game(*program);
   if (!program->loaded) return 0;

@@ -1,8 +1,8 @@
 // Baseline for the start-up benchmark: the least a program can do to show a frame with the same
 // stack as `latchkey` (SDL2 window, GL ES 2 context, one clear, one swap per frame).
 //   bench_desktop_bare_sdl_gl [--frames N] [--size WxH]
-#include <SDL.h>
 #include <GLES2/gl2.h>
+#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +11,10 @@
 int main(int argc, char** argv) {
   int frames = 1, width = 1280, height = 720;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--size") == 0 && std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2) return 2;
+    if (std::strcmp(argv[i], "--frames") == 0)
+      frames = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--size") == 0 && std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2)
+      return 2;
   }
   if (frames < 1 || width < 1 || height < 1) return 2;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {

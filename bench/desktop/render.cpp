@@ -5,9 +5,8 @@
 //   (sprite rectangles and glyph boxes) with a trivial untextured shader in one call.
 // "Submit" times stop before glFinish (run untimed after each frame), "Finished" times include it.
 // BM_Ratios interleaves the pairs and reports the ratios as counters.
-#include <benchmark/benchmark.h>
-
 #include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
@@ -154,10 +153,10 @@ struct BareQuads {
   }
 };
 
-#define NEED_GL(state)                               \
-  if (!context()) {                                  \
-    (state).SkipWithError("no GL context");          \
-    return;                                          \
+#define NEED_GL(state)                      \
+  if (!context()) {                         \
+    (state).SkipWithError("no GL context"); \
+    return;                                 \
   }
 
 void BM_BareWalk(benchmark::State& state) {

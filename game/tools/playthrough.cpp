@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,8 @@
 #include "game/tools/game_host.h"
 #include "game/core/random.h"
 #include "game/ui/Feedback.h"
+#include "host/io/save_store.h"
+#include "host/io/save_writer.h"
 #include "host/log.h"
 #include "host/scene/registry.h"
 
@@ -256,7 +259,30 @@ namespace {
 
 class Session {
  public:
-  Session(const std::string& game_dir, const PlaythroughOptions& o) : opt_(o), game_(game_dir, host_options(o)) {}
+  // A walkthrough's saves are real files (written whole and renamed into place, with the backup)
+  // but not flushed to the disk: a run never outlives a power cut, and fsync would set its pace.
+  Session(const std::string& game_dir, const PlaythroughOptions& o)
+      : durable_before_(durable_writes()), opt_(with_data_dir(o, memory_dir_)), game_(game_dir, host_options(opt_)) {
+    set_durable_writes(false);
+  }
+  ~Session() {
+    SaveWriter::shared().flush();
+    set_durable_writes(durable_before_);
+    std::error_code ec;
+    if (!memory_dir_.empty()) std::filesystem::remove_all(memory_dir_, ec);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // A folder of its own in memory when the machine has one and no folder was given: the run's
+  // pace does not depend on the disk. Otherwise the host makes a temporary folder.
+  static PlaythroughOptions with_data_dir(PlaythroughOptions o, std::string& memory_dir) {
+    if (!o.data_dir.empty() || !mkdtemp(memory_dir.data()))
+      memory_dir.clear();
+    else
+      o.data_dir = memory_dir;
+    return o;
+  }
 
   // Starts (or restarts) the program: a fresh scene, class state and services.
   std::string boot(bool again) {
@@ -589,6 +615,8 @@ class Session {
     for (LogLine& l : game_.take_log()) run_log_.push_back(std::move(l));
   }
 
+  bool durable_before_;                                       // the save store's durability switch before this run
+  std::string memory_dir_ = "/dev/shm/latchkey-walk-XXXXXX";  // the run's data folder, removed after it
   PlaythroughOptions opt_;
   GameHost game_;
   std::vector<LogLine> run_log_;

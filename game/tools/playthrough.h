@@ -79,7 +79,7 @@ ParsedWalkthrough parse_walkthrough(const std::string& text, const std::string& 
 
 struct PlaythroughOptions {
   PlatformId platform = PlatformId::Other;
-  std::string data_dir;  // empty: a fresh temporary folder
+  std::string data_dir;  // empty: a fresh folder of the run (in memory under /dev/shm when there is one)
   float step_seconds = 1.f / 60.f;
   bool keys_only = false;  // play input steps with keys (see above)
   // Runs after every program start, before the scene loads (install services, e.g. HTTP).

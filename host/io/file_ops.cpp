@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 
 namespace lk {
 namespace {
@@ -24,19 +22,9 @@ int real_rename(const char* from, const char* to) { return ::rename(from, to); }
 int real_link(const char* from, const char* to) { return ::link(from, to); }
 int real_unlink(const char* path) { return ::unlink(path); }
 DIR* real_opendir(const char* path) { return ::opendir(path); }
-int real_exchange(const char* a, const char* b) {
-#if defined(__linux__) && defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
-  return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
-#else
-  (void)a;
-  (void)b;
-  errno = ENOSYS;
-  return -1;
-#endif
-}
 
-const FileOps kReal = {real_open,  real_mkstemp, real_read, real_write,  real_fstat,   real_lstat,   real_fsync,
-                       real_close, real_rename,  real_link, real_unlink, real_opendir, real_exchange};
+const FileOps kReal = {real_open,  real_mkstemp, real_read,   real_write, real_fstat,  real_lstat,
+                       real_fsync, real_close,   real_rename, real_link,  real_unlink, real_opendir};
 // Atomic: the save writer's thread reads it.
 std::atomic<const FileOps*> current{&kReal};
 

@@ -21,9 +21,6 @@ struct FileOps {
   int (*link)(const char* from, const char* to);
   int (*unlink)(const char* path);
   DIR* (*opendir)(const char* path);
-  // Swaps two existing names in one atomic step (Linux renameat2 RENAME_EXCHANGE); -1 with
-  // ENOSYS where the system has no such call. Fault injection counts it as a rename.
-  int (*exchange)(const char* a, const char* b);
 };
 
 // The calls in use; the real ones unless a test installed others.

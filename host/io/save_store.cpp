@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "host/io/file_ops.h"
@@ -79,22 +78,6 @@ bool write_new_file(const std::string& path, std::string_view bytes) {
 
 std::atomic<bool> g_durable{true};
 
-// Renames `temp` over `path`. Without durability, an existing `path` is swapped with `temp` in one
-// atomic step and the old content then unlinked: ext4 flushes a file's data when it is renamed
-// over another (several milliseconds on a busy disk), an exchange skips that.
-bool replace_file(const std::string& temp, const std::string& path, bool durable) {
-  const FileOps& io = file_ops();
-  struct stat st;
-  if (!durable && io.lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    if (io.exchange(temp.c_str(), path.c_str()) == 0) {
-      io.unlink(temp.c_str());
-      return true;
-    }
-    if (errno != ENOSYS && errno != EINVAL) return false;  // a real failure, not a missing call
-  }
-  return io.rename(temp.c_str(), path.c_str()) == 0;
-}
-
 // Makes path.bak a second name of the current file (or a copy where hard links do not exist),
 // so the previous record survives whatever happens to the next one.
 bool keep_backup(const std::string& path, const std::string& random) {
@@ -108,7 +91,7 @@ bool keep_backup(const std::string& path, const std::string& random) {
     ReadResult old = read_file(path, kCopyCap);
     if (!old.ok() || !write_new_file(staging, old.bytes)) return false;
   }
-  const bool ok = replace_file(staging, backup_path(path), g_durable.load());
+  const bool ok = io.rename(staging.c_str(), backup_path(path).c_str()) == 0;
   // When path.bak already is another name of the same file (a previous write failed at its last
   // rename), rename() succeeds without doing anything and the staging name stays: remove it.
   io.unlink(staging.c_str());
@@ -160,7 +143,7 @@ WriteResult write_file_atomic(const std::string& path, std::string_view bytes, c
 
   WriteResult r;
   if (options.keep_backup) r.backup_kept = keep_backup(path, temp.substr(temp.size() - kTempRandom));
-  if (!replace_file(temp, path, durable)) {
+  if (io.rename(temp.c_str(), path.c_str()) != 0) {
     int err = errno;
     io.unlink(temp.c_str());
     WriteResult f = failed(WriteStatus::RenameFailed, "replace", path, err);

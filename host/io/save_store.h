@@ -46,7 +46,7 @@ struct WriteOptions {
 // flush the folder does not fail the write; it is reported in backup_kept / dir_synced.
 WriteResult write_file_atomic(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
 
-// Durability switch of the headless host (tests, tools, walkthroughs): with durable writes off,
+// Durability switch of the headless walkthrough runner: with durable writes off,
 // write_file_atomic skips the fsync of the new file and of its folder. The temporary file, the
 // backup and the atomic rename stay, so a reader still only ever sees whole files; only a power
 // cut could lose the newest record. On by default; the desktop and web programs never change it.

@@ -182,7 +182,8 @@ void clip_to_quad(const Geometry& in, const Vec2 quad[4], Geometry& out) {
     if (n < 3) continue;
     const uint16_t base = uint16_t(out.vertices.size());
     out.vertices.insert(out.vertices.end(), poly, poly + n);
-    for (int k = 1; k + 1 < n; ++k) out.indices.insert(out.indices.end(), {base, uint16_t(base + k), uint16_t(base + k + 1)});
+    for (int k = 1; k + 1 < n; ++k)
+      out.indices.insert(out.indices.end(), {base, uint16_t(base + k), uint16_t(base + k + 1)});
   }
 }
 
@@ -283,7 +284,8 @@ void add_shape(Geometry& g, const DrawItem& it, float pixel) {
   const float lw = it.line_width;
   std::vector<Vec2> outer, inner;
   switch (it.shape) {
-    case ShapeKind::None: return;
+    case ShapeKind::None:
+      return;
     case ShapeKind::Rect:
     case ShapeKind::Gradient: {
       rounded_rect(r, it.corner_radius, pixel, outer);
@@ -295,8 +297,10 @@ void add_shape(Geometry& g, const DrawItem& it, float pixel) {
         const int seg = radius > 0 ? arc_segments(radius, kPi * 0.5f, pixel, 1, 32) : 0;
         const float ir = std::max(radius - lw, 0.f);
         const Rect in{r.x + lw, r.y + lw, r.w - 2 * lw, r.h - 2 * lw};
-        const Vec2 c4[4] = {{in.x + in.w - ir, in.y + ir}, {in.x + in.w - ir, in.y + in.h - ir},
-                            {in.x + ir, in.y + in.h - ir}, {in.x + ir, in.y + ir}};
+        const Vec2 c4[4] = {{in.x + in.w - ir, in.y + ir},
+                            {in.x + in.w - ir, in.y + in.h - ir},
+                            {in.x + ir, in.y + in.h - ir},
+                            {in.x + ir, in.y + ir}};
         for (int c = 0; c < 4; ++c)
           for (int s = 0; s <= seg; ++s) {
             const float a = -kPi * 0.5f + c * kPi * 0.5f + (seg ? float(s) / seg : 0.f) * kPi * 0.5f;

@@ -38,10 +38,10 @@ void emit(ParticleEmitter& e, Vec2 origin, float base_degrees, int count) {
 }
 
 void walk(SceneNode& n, float dt) {
-  if (ParticleEmitter* e = n.particles(); e && e->alive())
-    step_emitter(*e, n.local_position.xy(), n.local_euler.z, dt);
+  if (ParticleEmitter* e = n.particles(); e && e->alive()) step_emitter(*e, n.local_position.xy(), n.local_euler.z, dt);
   for (const auto& c : n.children())
-    if (c->active_self()) walk(*c, dt);
+    if (c->active_self() && (c->particles() || c->child_count()))
+      walk(*c, dt);  // leaves without an emitter: nothing to do
 }
 
 }  // namespace
@@ -56,9 +56,9 @@ void step_emitter(ParticleEmitter& e, Vec2 origin, float base_degrees, float dt)
     const float t = std::min(p.age / p.life, 1.f);
     p.size = e.start_size + (e.end_size - e.start_size) * t;
   }
-  e.particles.erase(std::remove_if(e.particles.begin(), e.particles.end(),
-                                   [](const Particle& p) { return p.age >= p.life; }),
-                    e.particles.end());
+  e.particles.erase(
+      std::remove_if(e.particles.begin(), e.particles.end(), [](const Particle& p) { return p.age >= p.life; }),
+      e.particles.end());
   if (!e.playing) return;
 
   // Emission covers the part of this step inside the emission time; the burst queued by play()

@@ -189,7 +189,7 @@ std::string SceneNode::path() const {
 // --- transform ------------------------------------------------------------------------------
 
 Affine2 SceneNode::local_transform() const {
-  const float fy = std::cos(local_euler.y * 0.017453292519943295f);
+  const float fy = local_euler.y == 0 ? 1.f : std::cos(local_euler.y * 0.017453292519943295f);
   return Affine2::trs(local_position.xy(), local_euler.z, {local_scale.x * fy, local_scale.y});
 }
 

@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "host/log.h"
-#include "host/scene/registry.h"
 #include "host/render/particles.h"
+#include "host/scene/registry.h"
 #include "host/time/animation.h"
 
 namespace lk {
@@ -18,9 +18,7 @@ std::mutex& posted_mutex() {
 }
 
 // Corners of a node's collider in world space.
-void collider_corners(const SceneNode& n, Vec2 out[4]) {
-  const BoxCollider& c = *n.collider();
-  const Affine2 m = n.world_transform();
+void collider_corners(const BoxCollider& c, const Affine2& m, Vec2 out[4]) {
   const float hx = c.size.x * 0.5f, hy = c.size.y * 0.5f;
   out[0] = m.apply({c.offset.x - hx, c.offset.y - hy});
   out[1] = m.apply({c.offset.x + hx, c.offset.y - hy});
@@ -57,6 +55,9 @@ bool quads_overlap(const Vec2 a[4], const Vec2 b[4]) {
   }
   return true;
 }
+
+// Walks for colliders skip leaves without one.
+bool has_collider(const SceneNode& n) { return n.collider() && n.collider()->enabled; }
 
 int own_sorting_order(const SceneNode& n, int inherited) {
   if (n.sprite()) return n.sprite()->sorting_order;
@@ -191,7 +192,9 @@ SceneNode* Scene::ray_test(Vec2 world, bool skip_triggers) {
         best_tree = n->tree_order_;
       }
     }
-    for (size_t i = n->children_.size(); i-- > 0;) stack.push_back({n->children_[i].get(), so, w});
+    for (size_t i = n->children_.size(); i-- > 0;)
+      if (SceneNode* c = n->children_[i].get(); c->active_in_hierarchy_ && (has_collider(*c) || !c->children_.empty()))
+        stack.push_back({c, so, w});
   }
   return best;
 }
@@ -213,8 +216,8 @@ void Scene::dispatch_input() {
   std::vector<Behaviour*> scratch;
   for (const InputEvent& e : events) {
     const Vec2 world = viewport_.screen_to_world(e.screen);
-    const bool pointer_event = e.kind == InputEvent::PointerMove || e.kind == InputEvent::PointerDown ||
-                               e.kind == InputEvent::PointerUp;
+    const bool pointer_event =
+        e.kind == InputEvent::PointerMove || e.kind == InputEvent::PointerDown || e.kind == InputEvent::PointerUp;
     input_.apply(e, pointer_event ? world : input_.pointer_world());
     const PointerEvent pe{e.screen, world};
     if (e.kind == InputEvent::PointerDown) {
@@ -238,7 +241,8 @@ void Scene::dispatch_input() {
   SceneNode* was = hovered_.get();
   if (over != was) {
     hovered_ = NodeRef(over);
-    if (was && was->active_in_hierarchy_) for_each_live_behaviour(*was, scratch, [&](Behaviour& b) { b.on_leave(now); });
+    if (was && was->active_in_hierarchy_)
+      for_each_live_behaviour(*was, scratch, [&](Behaviour& b) { b.on_leave(now); });
     if (over) for_each_live_behaviour(*over, scratch, [&](Behaviour& b) { b.on_enter(now); });
   }
   // Drag goes to the pressed node every frame while held; a pressed node that stopped being
@@ -280,10 +284,13 @@ void Scene::run_updates() {
     stack.pop_back();
     if (!n->active_in_hierarchy_) continue;
     for (auto& b : n->behaviours_) list.push_back(b.get());
-    for (size_t i = n->children_.size(); i-- > 0;) stack.push_back(n->children_[i].get());
+    for (size_t i = n->children_.size(); i-- > 0;)
+      if (SceneNode* c = n->children_[i].get();
+          c->active_in_hierarchy_ && (!c->behaviours_.empty() || !c->children_.empty()))
+        stack.push_back(c);
   }
-  std::vector<Handle> handles;
-  handles.reserve(list.size());
+  std::vector<Handle>& handles = scratch_handles_;
+  handles.clear();
   for (Behaviour* b : list) handles.push_back(b->handle());
   for (const Handle& h : handles) {
     Behaviour* b = behaviour_slots().get(h);
@@ -296,32 +303,65 @@ void Scene::run_updates() {
 
 void Scene::collect_colliders(SceneNode& root, std::vector<SceneNode*>& out) {
   out.clear();
-  std::vector<SceneNode*> stack{&root};
+  collider_worlds_.clear();
+  std::vector<RayItem>& stack = ray_stack_;
+  stack.clear();
+  stack.push_back({&root, 0, root.parent_ ? root.parent_->world_transform() : Affine2{}});
   while (!stack.empty()) {
-    SceneNode* n = stack.back();
+    const RayItem item = stack.back();
     stack.pop_back();
+    SceneNode* n = item.n;
     if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
-    if (n->collider_ && n->collider_->enabled) out.push_back(n);
-    for (auto& c : n->children_) stack.push_back(c.get());
+    const Affine2 w = item.parent_world * n->local_transform();
+    if (n->collider_ && n->collider_->enabled) {
+      out.push_back(n);
+      collider_worlds_.push_back(w);
+    }
+    for (auto& c : n->children_)
+      if (c->active_in_hierarchy_ && (has_collider(*c) || !c->children_.empty())) stack.push_back({c.get(), 0, w});
   }
 }
 
 void Scene::update_triggers() {
-  std::vector<SceneNode*> cols;
+  std::vector<SceneNode*>& cols = scratch_colliders_;
   collect_colliders(*root_, cols);
-  bool any_trigger = false;
-  for (SceneNode* n : cols) any_trigger |= n->collider_->trigger;
+  std::vector<uint32_t>& triggers = scratch_triggers_;  // indices into cols, ascending
+  triggers.clear();
+  for (size_t i = 0; i < cols.size(); ++i)
+    if (cols[i]->collider_->trigger) triggers.push_back(uint32_t(i));
   std::vector<Contact> now;
-  if (any_trigger) {
-    std::vector<std::array<Vec2, 4>> quads(cols.size());
-    for (size_t i = 0; i < cols.size(); ++i) collider_corners(*cols[i], quads[i].data());
+  if (!triggers.empty()) {
+    std::vector<std::array<Vec2, 4>>& quads = scratch_quads_;
+    quads.resize(cols.size());
+    std::vector<Box>& boxes = scratch_boxes_;
+    boxes.resize(cols.size());
     for (size_t i = 0; i < cols.size(); ++i) {
-      for (size_t j = i + 1; j < cols.size(); ++j) {
-        if (!cols[i]->collider_->trigger && !cols[j]->collider_->trigger) continue;
-        if (!quads_overlap(quads[i].data(), quads[j].data())) continue;
-        Handle a = cols[i]->handle(), b = cols[j]->handle();
-        if (b.index < a.index) std::swap(a, b);
-        now.push_back({a, b});
+      collider_corners(*cols[i]->collider_, collider_worlds_[i], quads[i].data());
+      float x0 = quads[i][0].x, x1 = x0, y0 = quads[i][0].y, y1 = y0;
+      for (int k = 1; k < 4; ++k) {
+        x0 = std::min(x0, quads[i][k].x);
+        x1 = std::max(x1, quads[i][k].x);
+        y0 = std::min(y0, quads[i][k].y);
+        y1 = std::max(y1, quads[i][k].y);
+      }
+      boxes[i] = {x0, y0, x1, y1};
+    }
+    auto test = [&](size_t i, size_t j) {
+      // Bounding boxes first: most pairs are far apart.
+      const Box &p = boxes[i], &q = boxes[j];
+      if (p.x1 < q.x0 || q.x1 < p.x0 || p.y1 < q.y0 || q.y1 < p.y0) return;
+      if (!quads_overlap(quads[i].data(), quads[j].data())) return;
+      Handle a = cols[i]->handle(), b = cols[j]->handle();
+      if (b.index < a.index) std::swap(a, b);
+      now.push_back({a, b});
+    };
+    // Pairs (i < j) with at least one trigger, in the order of a full pair loop.
+    for (size_t i = 0; i < cols.size(); ++i) {
+      if (cols[i]->collider_->trigger) {
+        for (size_t j = i + 1; j < cols.size(); ++j) test(i, j);
+      } else {
+        for (auto t = std::upper_bound(triggers.begin(), triggers.end(), uint32_t(i)); t != triggers.end(); ++t)
+          test(i, *t);
       }
     }
   }
@@ -332,15 +372,17 @@ void Scene::update_triggers() {
     SceneNode* b = node_slots().get(c.b);
     if (!a || !b) return;
     // Only active nodes hear about contacts; one that went inactive just loses its contacts.
-    if (a->active_in_hierarchy_) for_each_live_behaviour(*a, scratch, [&](Behaviour& x) {
-      if (node_slots().get(c.b)) enter ? x.on_trigger_enter(*b) : x.on_trigger_leave(*b);
-    });
+    if (a->active_in_hierarchy_)
+      for_each_live_behaviour(*a, scratch, [&](Behaviour& x) {
+        if (node_slots().get(c.b)) enter ? x.on_trigger_enter(*b) : x.on_trigger_leave(*b);
+      });
     if (!node_slots().get(c.a) || !node_slots().get(c.b)) return;
-    if (b->active_in_hierarchy_) for_each_live_behaviour(*b, scratch, [&](Behaviour& x) {
-      if (node_slots().get(c.a)) enter ? x.on_trigger_enter(*a) : x.on_trigger_leave(*a);
-    });
+    if (b->active_in_hierarchy_)
+      for_each_live_behaviour(*b, scratch, [&](Behaviour& x) {
+        if (node_slots().get(c.a)) enter ? x.on_trigger_enter(*a) : x.on_trigger_leave(*a);
+      });
   };
-  const std::vector<Contact> before = contacts_;
+  std::vector<Contact> before = std::move(contacts_);
   contacts_ = now;
   for (const Contact& c : before)
     if (std::find(now.begin(), now.end(), c) == now.end()) notify(c, false);

@@ -166,6 +166,15 @@ class Scene {
     Affine2 parent_world;
   };
   std::vector<RayItem> ray_stack_;
+  std::vector<SceneNode*> scratch_colliders_;
+  std::vector<Handle> scratch_handles_;
+  std::vector<Affine2> collider_worlds_;  // world transforms of scratch_colliders_
+  std::vector<uint32_t> scratch_triggers_;
+  std::vector<std::array<Vec2, 4>> scratch_quads_;
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  std::vector<Box> scratch_boxes_;  // bounding boxes of scratch_quads_
   std::vector<Behaviour*> scratch_behaviours_;
 };
 

@@ -25,12 +25,24 @@ float sample(const std::vector<AnimKey>& keys, float t) {
 
 void apply(SceneNode& n, AnimProperty p, float v) {
   switch (p) {
-    case AnimProperty::PositionX: n.local_position.x = v; break;
-    case AnimProperty::PositionY: n.local_position.y = v; break;
-    case AnimProperty::ScaleX: n.local_scale.x = v; break;
-    case AnimProperty::ScaleY: n.local_scale.y = v; break;
-    case AnimProperty::RotationZ: n.local_euler.z = v; break;
-    case AnimProperty::RotationY: n.local_euler.y = v; break;
+    case AnimProperty::PositionX:
+      n.local_position.x = v;
+      break;
+    case AnimProperty::PositionY:
+      n.local_position.y = v;
+      break;
+    case AnimProperty::ScaleX:
+      n.local_scale.x = v;
+      break;
+    case AnimProperty::ScaleY:
+      n.local_scale.y = v;
+      break;
+    case AnimProperty::RotationZ:
+      n.local_euler.z = v;
+      break;
+    case AnimProperty::RotationY:
+      n.local_euler.y = v;
+      break;
     case AnimProperty::Alpha:
       if (Sprite* s = n.sprite()) s->color.a = v;
       if (Text* t = n.text()) t->color.a = v;
@@ -71,7 +83,7 @@ void walk(SceneNode& n, float dt) {
   if (Animation* a = n.animation(); a && a->playing) advance(n, *a, dt);
   // By index: an Active track's activation calls may add children while the walk runs.
   for (size_t i = 0; i < n.child_count(); ++i)
-    if (SceneNode* c = n.child(i)) walk(*c, dt);
+    if (SceneNode* c = n.child(i); c && (c->animation() || c->child_count())) walk(*c, dt);
 }
 
 }  // namespace

@@ -7,17 +7,40 @@
 
 namespace lk {
 
-OpenAlAudio::OpenAlAudio(const std::string& device_name) {
+OpenAlAudio::OpenAlAudio(const std::string& device_name, bool open_now) : device_name_(device_name) {
+  if (open_now) open_device();
+}
+
+bool OpenAlAudio::open_device() {
+  if (device_tried_) return context_ != nullptr;
+  device_tried_ = true;
+  const std::string& device_name = device_name_;
   ALCdevice* device = alcOpenDevice(device_name.empty() ? nullptr : device_name.c_str());
   ALCcontext* context = device != nullptr ? alcCreateContext(device, nullptr) : nullptr;
   if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
     if (context != nullptr) alcDestroyContext(context);
     if (device != nullptr) alcCloseDevice(device);
     log_warning("no sound device: playing silently");
-    return;
+    return false;
   }
   device_ = device;
   context_ = context;
+  // Channels loaded before the device opened get their sources now, in their current state.
+  for (const auto& [name, ch] : state_.channels()) {
+    make_voice(name);
+    const Voice* v = voice(name);
+    if (!v) continue;
+    alSourcef(v->source, AL_GAIN, ch.volume);
+    alSourcef(v->source, AL_PITCH, ch.pitch);
+    alSourcei(v->source, AL_LOOPING, ch.loop ? AL_TRUE : AL_FALSE);
+    if (state_.is_playing(name)) {
+      alSourcef(v->source, AL_SEC_OFFSET, float(ch.position));
+      alSourcePlay(v->source);
+      if (state_.paused()) alSourcePause(v->source);
+    }
+  }
+  check_errors("opening the device");
+  return true;
 }
 
 OpenAlAudio::~OpenAlAudio() {
@@ -31,6 +54,10 @@ OpenAlAudio::~OpenAlAudio() {
 
 std::unique_ptr<AudioService> make_openal_audio(const std::string& device_name) {
   return std::make_unique<OpenAlAudio>(device_name);
+}
+
+std::unique_ptr<OpenAlAudio> make_deferred_openal_audio() {
+  return std::make_unique<OpenAlAudio>(std::string(), false);
 }
 
 const OpenAlAudio::Voice* OpenAlAudio::voice(std::string_view name) const {
@@ -69,12 +96,16 @@ int OpenAlAudio::device_state(std::string_view name) const {
 
 bool OpenAlAudio::load_clip(std::string_view name, AudioClip clip) {
   if (!state_.load_clip(name, std::move(clip))) return false;
-  if (context_ == nullptr) return true;
+  if (context_ != nullptr) make_voice(name);
+  return true;
+}
+
+void OpenAlAudio::make_voice(std::string_view name) {
   auto [it, fresh] = voices_.try_emplace(std::string(name));
   Voice& v = it->second;
   release(v);
   const AudioClip& c = *state_.channel(name)->clip;
-  if (c.samples.empty()) return true;  // nothing to hear; the state machine still runs it
+  if (c.samples.empty()) return;  // nothing to hear; the state machine still runs it
   alGetError();
   alGenBuffers(1, &v.buffer);
   alBufferData(v.buffer, c.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, c.samples.data(),
@@ -90,7 +121,6 @@ bool OpenAlAudio::load_clip(std::string_view name, AudioClip clip) {
     alGetError();
     log_error("sound " + std::string(name) + ": the device refused the clip; it plays silently");
   }
-  return true;
 }
 
 bool OpenAlAudio::play(std::string_view name) {

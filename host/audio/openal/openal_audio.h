@@ -14,13 +14,18 @@ namespace lk {
 
 class OpenAlAudio : public AudioService {
  public:
-  // `device_name` empty opens the system's default output.
-  explicit OpenAlAudio(const std::string& device_name = {});
+  // `device_name` empty opens the system's default output. With `open_now` false the device
+  // opens at open_device() (the web page: browsers allow sound only after a user gesture, and
+  // the audio context is slow to make); until then the channels run silently.
+  explicit OpenAlAudio(const std::string& device_name = {}, bool open_now = true);
   ~OpenAlAudio() override;
   OpenAlAudio(const OpenAlAudio&) = delete;
   OpenAlAudio& operator=(const OpenAlAudio&) = delete;
 
   bool has_device() const { return context_ != nullptr; }
+  // Opens the device once (later calls return whether it opened), giving every loaded channel
+  // its source in its current state.
+  bool open_device();
   // The device's view of a channel: the OpenAL source state (AL_INITIAL, AL_PLAYING, AL_PAUSED,
   // AL_STOPPED), or 0 without a device or without such a channel.
   int device_state(std::string_view name) const;
@@ -46,14 +51,18 @@ class OpenAlAudio : public AudioService {
   const Voice* voice(std::string_view name) const;
   void release(Voice& v);
   void check_errors(const char* what);
+  void make_voice(std::string_view name);
 
   NullAudio state_;
   std::map<std::string, Voice, std::less<>> voices_;
   void* device_ = nullptr;   // ALCdevice*
   void* context_ = nullptr;  // ALCcontext*
   bool reported_error_ = false;
+  std::string device_name_;
+  bool device_tried_ = false;
 };
 
 std::unique_ptr<AudioService> make_openal_audio(const std::string& device_name = {});
+std::unique_ptr<OpenAlAudio> make_deferred_openal_audio();
 
 }  // namespace lk

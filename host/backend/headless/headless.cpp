@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/io/save_store.h"
 #include "host/log.h"
 #include "host/services/software_cursor.h"
 
@@ -28,15 +27,12 @@ bool HeadlessPlatform::open_checked_url(const std::string& url) {
   return true;
 }
 
-// Saves of a headless run are real files (written whole and renamed into place) but not flushed to
-// the disk: a test or walkthrough never survives a power cut, and fsync would set its pace.
-HeadlessHost::HeadlessHost(PlatformId id) : durable_before_(durable_writes()) {
-  set_durable_writes(false);
+HeadlessHost::HeadlessHost(PlatformId id) {
   platform_.platform_id = id;
   scene_ = std::make_unique<Scene>(&platform_);
 }
 
-HeadlessHost::~HeadlessHost() { set_durable_writes(durable_before_); }
+HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::restart() {
   scene_.reset();

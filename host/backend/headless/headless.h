@@ -99,7 +99,6 @@ class HeadlessHost {
   void tap_key(Key k);
 
  private:
-  bool durable_before_ = true;  // the save store's durability switch before this host
   HeadlessPlatform platform_;
   std::unique_ptr<Scene> scene_;
   float step_ = 1.f / 60.f;

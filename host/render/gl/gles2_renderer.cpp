@@ -218,7 +218,9 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
         add_shape(scratch_, it, pixel_size(it.transform, vp_scale));
         emit(solid_texture(scratch_), scratch_);
         break;
-      case DrawKind::Text: draw_text(scene, it, vp_scale); break;
+      case DrawKind::Text:
+        draw_text(scene, it, vp_scale);
+        break;
       case DrawKind::Particles: {
         const GLuint tex = it.name.empty() ? dot_ : picture_texture(scene, it.name, 0);
         if (!tex) break;
@@ -245,8 +247,8 @@ void Gles2Renderer::submit() {
   if (!frame_.indices.empty()) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame_.vertices.size() * sizeof(Vertex)), frame_.vertices.data(),
                  GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame_.indices.size() * sizeof(uint16_t)),
-                 frame_.indices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame_.indices.size() * sizeof(uint16_t)), frame_.indices.data(),
+                 GL_STREAM_DRAW);
   }
   glEnableVertexAttribArray(gl::kPosition);
   glEnableVertexAttribArray(gl::kTexCoord);
@@ -285,7 +287,9 @@ void Gles2Renderer::submit() {
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         use_program(program_, proj_);
         break;
-      case Command::StencilOff: glDisable(GL_STENCIL_TEST); break;
+      case Command::StencilOff:
+        glDisable(GL_STENCIL_TEST);
+        break;
       case Command::Upload: {
         const Upload& u = uploads_[c.upload];
         gl::upload_coverage(c.texture, u.width, u.height, u.pixels.data());
@@ -452,15 +456,22 @@ GLuint Gles2Renderer::atlas_texture(const FontAtlas& atlas) {
   AtlasTexture& t = atlas_textures_[&atlas];
   if (!t.texture) t.texture = gl::make_texture();
   if (t.version != atlas.version()) {
-    // Glyphs recorded so far may use the old pixels or coordinates: the upload takes its place
-    // among the recorded draws, with a copy of the pixels as they are now.
+    // Draws recorded so far may use the old pixels or coordinates: if any do, the upload takes its
+    // place among the recorded draws, with a copy of the pixels as they are now.
     flush();
-    Command c;
-    c.kind = Command::Upload;
-    c.texture = t.texture;
-    c.upload = uint32_t(uploads_.size());
-    uploads_.push_back({atlas.width(), atlas.height(), atlas.pixels()});
-    commands_.push_back(c);
+    bool drawn_from = false;
+    for (const Command& c : commands_) drawn_from = drawn_from || (c.kind == Command::Draw && c.texture == t.texture);
+    if (!drawn_from) {
+      gl::upload_coverage(t.texture, atlas.width(), atlas.height(),
+                          atlas.pixels().data());  // nothing waits for the old pixels
+    } else {
+      Command c;
+      c.kind = Command::Upload;
+      c.texture = t.texture;
+      c.upload = uint32_t(uploads_.size());
+      uploads_.push_back({atlas.width(), atlas.height(), atlas.pixels()});
+      commands_.push_back(c);
+    }
     t.version = atlas.version();
     t.solid_u = atlas.solid_u();
     t.solid_v = atlas.solid_v();

@@ -77,12 +77,34 @@ TEST(OpenAlAudio, FactoryGivesAWorkingServiceWhateverTheMachineHas) {
   EXPECT_EQ(script(*a), script(plain));
 }
 
+// A device opened late (the web page opens it at the first user gesture) takes over the channels
+// as they stand: the playing loop plays on the device, the others wait; the states never change.
+TEST(OpenAlAudio, DeviceOpenedLaterTakesOverTheChannels) {
+  ASSERT_TRUE(kOutputlessDriver);
+  std::unique_ptr<OpenAlAudio> al = make_deferred_openal_audio();
+  EXPECT_FALSE(al->has_device());
+  al->load_clip("music", tone(1.0));
+  al->load_clip("door", tone(0.5));
+  al->set_loop("music", true);
+  al->play("music");
+  al->update(1.5);
+  EXPECT_EQ(al->device_state("music"), 0);
+  if (!al->open_device()) GTEST_SKIP() << "OpenAL opened no device";
+  EXPECT_TRUE(al->open_device()) << "a second call keeps the device";
+  EXPECT_TRUE(al->is_playing("music"));
+  EXPECT_EQ(al->device_state("music"), AL_PLAYING);
+  EXPECT_EQ(al->device_state("door"), AL_INITIAL);
+  al->play("door");
+  EXPECT_EQ(al->device_state("door"), AL_PLAYING);
+}
+
 class OpenAlDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kOutputlessDriver);
     al = std::make_unique<OpenAlAudio>();
-    if (!al->has_device()) GTEST_SKIP() << "OpenAL opened no device (ALSOFT_DRIVERS=" << std::getenv("ALSOFT_DRIVERS") << ")";
+    if (!al->has_device())
+      GTEST_SKIP() << "OpenAL opened no device (ALSOFT_DRIVERS=" << std::getenv("ALSOFT_DRIVERS") << ")";
     ASSERT_TRUE(al->load_clip("door", tone(5.0)));
     ASSERT_TRUE(al->load_clip("bell", tone(5.0)));
   }

@@ -155,7 +155,53 @@ TEST_F(GlRender, MaskClipsOnlyItsRange) {
   EXPECT_RGB(at(img, 20, 20), 0, 255, 0, 1) << "order 6 is above the front order: not clipped";
   EXPECT_RGB(at(img, 40, 0), 255, 0, 0, 1) << "a second mask set gets its own stencil value";
   EXPECT_RGB(at(img, 40 + 8, 0), 0, 0, 0, 1);
-  EXPECT_GE(renderer->stats().stencil_writes, 2);
+  EXPECT_EQ(renderer->stats().stencil_writes, 0) << "one plain rectangle is cut on the CPU";
+}
+
+// Two masks over the same range clip to their union, which takes the stencil; items before and
+// after the masked one still draw.
+TEST_F(GlRender, OverlappingMasksClipToTheirUnion) {
+  SceneNode& holder = scene.root().add_child("holder");
+  for (float x : {-20.f, 20.f}) {
+    SceneNode& m = holder.add_child("mask");
+    m.local_position = {x, 0, 0};
+    SpriteMask& sm = m.add_mask();
+    sm.size = {20, 20};
+    sm.back_order = 0;
+    sm.front_order = 1;
+  }
+  rect("below", {0, -30}, {100, 10}, {0, 0, 1, 1}, 0, &holder);
+  rect("wide", {0, 0}, {100, 20}, {1, 1, 1, 1}, 1, &holder);
+  rect("above", {0, 30}, {100, 10}, {0, 1, 0, 1}, 2, &holder);
+  const PixelImage img = frame();
+  EXPECT_RGB(at(img, -20, 0), 255, 255, 255, 1);
+  EXPECT_RGB(at(img, 20, 0), 255, 255, 255, 1);
+  EXPECT_RGB(at(img, 0, 0), 0, 0, 0, 1) << "between the masks";
+  EXPECT_RGB(at(img, -40, 0), 0, 0, 0, 1) << "outside both";
+  EXPECT_RGB(at(img, 0, -30), 0, 0, 255, 1);
+  EXPECT_RGB(at(img, 0, 30), 0, 255, 0, 1);
+  EXPECT_EQ(renderer->stats().stencil_writes, 1);
+}
+
+// Untextured shapes sample the glyph atlas's solid block, so shapes and text between them share
+// one draw; an opaque item over the whole frame hides what is under it without drawing it.
+TEST_F(GlRender, ShapesJoinTextAndCoveredItemsAreSkipped) {
+  if (!renderer->fonts().font(&scene.resources(), "")) GTEST_SKIP() << "no default font " << kSystemDefaultFont;
+  rect("under", {0, 0}, {40, 40}, {1, 0, 0, 1}, 0);
+  rect("cover", {0, 0}, {1280, 720}, {0.2f, 0.2f, 0.2f, 1}, 1);
+  rect("left", {-60, 0}, {20, 20}, {0, 1, 0, 1}, 2);
+  SceneNode& label = scene.root().add_child("label");
+  label.add_text().text = "Hi";
+  label.text()->font_size = 30;
+  label.text()->sorting_order = 3;
+  rect("right", {60, 0}, {20, 20}, {0, 0, 1, 1}, 4);
+  frame();  // the first frame makes the atlas
+  const PixelImage img = frame();
+  EXPECT_RGB(at(img, 15, 15), 51, 51, 51, 2) << "the cover hides the red square";
+  EXPECT_RGB(at(img, -60, 0), 0, 255, 0, 2);
+  EXPECT_RGB(at(img, 60, 0), 0, 0, 255, 2);
+  EXPECT_EQ(renderer->stats().hidden_items, 1);
+  EXPECT_EQ(renderer->stats().draw_calls, 1);
 }
 
 TEST_F(GlRender, RadialFillShowsItsSector) {

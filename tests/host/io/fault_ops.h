@@ -107,7 +107,6 @@ class FaultOps {
         [](const char* a, const char* b) { return fails(Link) ? -1 : real_file_ops().link(a, b); },
         [](const char* p) { return fails(Unlink) ? -1 : real_file_ops().unlink(p); },
         [](const char* p) -> DIR* { return fails(Opendir) ? nullptr : real_file_ops().opendir(p); },
-        [](const char* a, const char* b) { return fails(Rename) ? -1 : real_file_ops().exchange(a, b); },
     };
     return t;
   }

@@ -40,11 +40,11 @@ TEST(FillGeometry, RadialCoversItsShareOfTheRectangle) {
     Vec2 inside, outside;
     float area = 0;  // 0: amount × 800; the angle is shared evenly only at multiples of 1/8
   } cases[] = {
-      {0.25f, 2, true, {10, 5}, {-10, 5}},     // from the top, clockwise: the top-right quarter
-      {0.25f, 2, false, {-10, 5}, {10, 5}},    // counter-clockwise: the top-left quarter
-      {0.25f, 0, true, {-10, -5}, {10, -5}},   // from the bottom, clockwise: bottom-left
-      {0.5f, 1, true, {5, -8}, {5, 8}},        // from the right, clockwise: the lower half
-      {0.125f, 2, true, {2, 9}, {18, 2}},      // an eighth reaches exactly the top-right corner
+      {0.25f, 2, true, {10, 5}, {-10, 5}},    // from the top, clockwise: the top-right quarter
+      {0.25f, 2, false, {-10, 5}, {10, 5}},   // counter-clockwise: the top-left quarter
+      {0.25f, 0, true, {-10, -5}, {10, -5}},  // from the bottom, clockwise: bottom-left
+      {0.5f, 1, true, {5, -8}, {5, 8}},       // from the right, clockwise: the lower half
+      {0.125f, 2, true, {2, 9}, {18, 2}},     // an eighth reaches exactly the top-right corner
       // Almost full: a 36° wedge above the left axis stays open, tan 36° / 8 of the area.
       {0.9f, 3, false, {-18, -1}, {-18, 1}, 800 * (1 - std::tan(36 * kPi / 180) / 8)},
       {1.f, 0, true, {19, 9}, {25, 0}},
@@ -52,7 +52,8 @@ TEST(FillGeometry, RadialCoversItsShareOfTheRectangle) {
   for (const Case& c : cases) {
     Geometry g;
     add_fill(g, fill_item(c.amount, FillMethod::Radial360, c.origin, c.clockwise), {});
-    EXPECT_NEAR(std::fabs(geometry_area(g)), c.area > 0 ? c.area : 800 * c.amount, 0.5f) << c.amount << " origin " << c.origin;
+    EXPECT_NEAR(std::fabs(geometry_area(g)), c.area > 0 ? c.area : 800 * c.amount, 0.5f)
+        << c.amount << " origin " << c.origin;
     EXPECT_TRUE(covers(g, c.inside)) << c.amount << " origin " << c.origin << " cw " << c.clockwise;
     EXPECT_FALSE(covers(g, c.outside)) << c.amount << " origin " << c.origin << " cw " << c.clockwise;
   }
@@ -158,6 +159,33 @@ TEST(ShapeGeometry, LinesHaveTheirWidthAndMiteredJoins) {
   g.clear();
   add_shape(g, it, 0.5f);
   EXPECT_NEAR(std::fabs(geometry_area(g)), 10, 1e-3);
+}
+
+// Cutting triangles to a mask quad: what lies inside stays (area, interpolated colour), a quad of
+// either winding works, a degenerate quad keeps nothing.
+TEST(QuadGeometry, ClipToQuadKeepsTheInsideWithInterpolatedAttributes) {
+  Geometry g;
+  add_quad(g, Affine2{}, {0, 0, 10, 10}, {0, 0, 1, 1}, 0xff0000ffu);
+  g.vertices[1].color = g.vertices[2].color = 0xffff0000u;  // colour runs left to right
+  const Vec2 ccw[4] = {{5, -5}, {15, -5}, {15, 5}, {5, 5}};
+  const Vec2 cw[4] = {{5, 5}, {15, 5}, {15, -5}, {5, -5}};
+  for (const Vec2* q : {ccw, cw}) {
+    Geometry out;
+    clip_to_quad(g, q, out);
+    EXPECT_NEAR(std::fabs(geometry_area(out)), 25, 1e-3);
+    for (const Vertex& v : out.vertices) {
+      EXPECT_GE(v.pos.x, 5 - 1e-4f);
+      EXPECT_LE(v.pos.y, 5 + 1e-4f);
+      EXPECT_NEAR(v.uv.x, v.pos.x / 10, 1e-4);
+      if (v.pos.x == 5) {
+        EXPECT_EQ(v.color & 0xffu, 128u) << "half way from 0xff to 0x00 in red";
+      }
+    }
+  }
+  const Vec2 flat[4] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}};
+  Geometry out;
+  clip_to_quad(g, flat, out);
+  EXPECT_TRUE(out.indices.empty());
 }
 
 TEST(QuadGeometry, TransformsAndPremultipliesColour) {

@@ -1,0 +1,62 @@
+// Figures of the web build against their goals: the engine code's download size (wasm + js,
+// gzip -9) and the time from navigation to the first drawn frame in headless Chromium, against a
+// minimal WebGL page on the same loopback server, the two alternating in fresh tabs.
+//   node web/bench/web_bench.mjs [--rounds N]      (scripts/bench runs it)
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { launch, openGame, siteDir, startServer } from '../tests/harness.mjs';
+
+const args = process.argv.slice(2);
+const rounds = Math.max(1, Number(args[args.indexOf('--rounds') + 1]) || 11);
+
+const spread = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const n = s.length;
+  return { min: s[0], median: n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2, max: s[n - 1] };
+};
+
+const rows = [];
+const row = (measure, baseline, unit, figures, goal, atMost = true) => rows.push({ measure, baseline, unit, figures, goal, atMost });
+
+const gz = (name) => gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length;
+row('web engine code (wasm + js, gzip -9)', '(size)', 'KiB', [(gz('engine.wasm') + gz('engine.js')) / 1024], 350);
+
+const server = await startServer();
+const browser = await launch();
+const game = [], minimal = [], ratios = [];
+try {
+  for (let i = 0; i < rounds + 1; i++) {
+    const m = await browser.context.newPage();
+    await m.goto(server.url + 'tests/minimal.html');
+    await m.waitForFunction(() => window.firstFrameMs !== null);
+    const mm = await m.evaluate(() => window.firstFrameMs);
+    await m.close();
+    const g = await browser.context.newPage();
+    await openGame(g, server.url);
+    const gm = await g.evaluate(() => latchkeyTest.firstFrameMs());
+    await g.close();
+    if (i === 0) continue;  // warm-up pair: caches, shader compiler
+    game.push(gm);
+    minimal.push(mm);
+    ratios.push(gm / mm);
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
+console.log(`first frame after navigation (medians of ${rounds}): game ${spread(game).median.toFixed(0)} ms, ` +
+            `minimal WebGL page ${spread(minimal).median.toFixed(0)} ms`);
+row('web navigation -> first frame, headless Chromium', 'a minimal WebGL page on loopback', 'x', ratios, 2);
+
+const pad = (s, n) => String(s).padEnd(n);
+const num = (x, u) => (x.toPrecision(4) + (u === 'x' ? 'x' : ' ' + u)).padStart(11);
+console.log('\n' + pad('measure', 52) + pad('baseline (same run)', 41) + 'pairs'.padStart(5) + 'min'.padStart(11) +
+            'median'.padStart(11) + 'max'.padStart(11) + 'goal'.padStart(13));
+for (const r of rows) {
+  const s = spread(r.figures);
+  const met = r.atMost ? s.median <= r.goal : s.median >= r.goal;
+  const goal = `${r.atMost ? '<=' : '>='} ${r.goal}${r.unit === 'x' ? 'x' : ' ' + r.unit}`;
+  console.log(pad(r.measure, 52) + pad(r.baseline, 41) + String(r.figures.length).padStart(5) + num(s.min, r.unit) +
+              num(s.median, r.unit) + num(s.max, r.unit) + goal.padStart(13) + (met ? ' meets' : ' MISSES'));
+}
