@@ -32,11 +32,14 @@ namespace {
 constexpr const char* kGameDir = kWebGameDir;
 constexpr const char* kCanvas = "#canvas";
 
+// JavaScript: clang-format would split "===".
+// clang-format off
 EM_JS(void, lk_js_fatal, (const char* message), {
   var text = UTF8ToString(message);
   console.error('latchkey: ' + text);
-  if (typeof Module.onFatal == = 'function') Module.onFatal(text);
+  if (typeof Module.onFatal === 'function') Module.onFatal(text);
 });
+// clang-format on
 
 struct Program {
   WebPlatform platform;

@@ -29,9 +29,12 @@ EM_JS(void, lk_js_canvas_box, (const char* selector, double* out), {
   HEAPF64[i + 4] = window.devicePixelRatio || 1;
 });
 
+// JavaScript: clang-format would split "===".
+// clang-format off
 EM_JS(void, lk_js_first_frame, (), {
-  if (typeof Module.onFirstFrame == = 'function') Module.onFirstFrame();
+  if (typeof Module.onFirstFrame === 'function') Module.onFirstFrame();
 });
+// clang-format on
 
 EM_BOOL on_context_lost(int, const void*, void*) {
   log_error("the WebGL context was lost; the page must be reloaded");
