@@ -14,6 +14,8 @@ namespace {
 // The bytes are copied out of the heap at once, so the caller's buffer may go right after. Every
 // path ends in exactly one _lk_web_picture_decoded call (a thrown delivery ends in a second one,
 // which the wasm side ignores: the id is gone).
+// JavaScript: clang-format would split "===".
+// clang-format off
 EM_JS(void, lk_js_decode_picture, (int id, const uint8_t* data, int size, int max_w, int max_h), {
   var bytes = HEAPU8.slice(data, data + size);
   var fail = function(why) {
@@ -48,6 +50,7 @@ EM_JS(void, lk_js_decode_picture, (int id, const uint8_t* data, int size, int ma
     _lk_web_picture_decoded(id, ptr, w, h);
   }).catch(function(e) { fail(String(e)); });
 });
+// clang-format on
 
 }  // namespace
 

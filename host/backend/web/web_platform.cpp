@@ -12,6 +12,8 @@ namespace lk {
 namespace {
 
 // Each plugin function is reached by its own fixed name; none returns a value.
+// JavaScript: clang-format would split "===".
+// clang-format off
 EM_JS(void, lk_js_sync_files, (), { if (typeof SyncFiles === 'function') SyncFiles(); });
 EM_JS(void, lk_js_gd_ad, (), { if (typeof gd_ad_fun === 'function') gd_ad_fun(); });
 EM_JS(void, lk_js_a4g_ad, (), { if (typeof a4g_ad_fun === 'function') a4g_ad_fun(); });
@@ -21,13 +23,14 @@ EM_JS(void, lk_js_cpm_ad, (), { if (typeof cpm_ad_fun === 'function') cpm_ad_fun
 EM_JS(void, lk_js_open_url, (const char* url), {
   if (typeof open_url === 'function') open_url(UTF8ToString(url));
 });
+// clang-format on
 
 struct PluginFunction {
   const char* name;
   void (*fn)();
 };
 constexpr PluginFunction kPluginFunctions[] = {
-    {"SyncFiles", lk_js_sync_files},     {"gd_ad_fun", lk_js_gd_ad},   {"a4g_ad_fun", lk_js_a4g_ad},
+    {"SyncFiles", lk_js_sync_files},        {"gd_ad_fun", lk_js_gd_ad},   {"a4g_ad_fun", lk_js_a4g_ad},
     {"adinplay_ad_fun", lk_js_adinplay_ad}, {"cpm_ad_fun", lk_js_cpm_ad},
 };
 
@@ -57,9 +60,12 @@ std::string clean_page_domain(std::string_view raw) {
       continue;
     }
     size_t len = 1;
-    if (c >= 0xF0) len = 4;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
+    if (c >= 0xF0)
+      len = 4;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
     len = std::min(len, raw.size() - i);
     if (out.size() + len > kMaxPageDomain) break;
     out.append(raw.substr(i, len));

@@ -16,6 +16,8 @@ std::function<void(bool)>& pending_ready() {
 bool loaded = false;
 
 // A failing populate must not be followed by flushes: the page learns the outcome first.
+// JavaScript: clang-format would split "===".
+// clang-format off
 EM_JS(void, lk_js_mount_idbfs, (const char* folder_ptr), {
   var folder = UTF8ToString(folder_ptr);
   var finish = function(ok, why) {
@@ -32,6 +34,7 @@ EM_JS(void, lk_js_mount_idbfs, (const char* folder_ptr), {
   }
   FS.syncfs(true, function(err) { finish(!err, String(err || "")); });
 });
+// clang-format on
 
 }  // namespace
 
