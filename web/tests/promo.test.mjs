@@ -63,7 +63,8 @@ test('the completion screen\'s list and icons and the ad controller file come th
     await page.evaluate((b) => latchkeyTest.readAdController(b + 'http/ok', b + 'http/big'), server.url);
     await page.waitForTimeout(1500);
     assert.equal(await page.evaluate(() => latchkeyTest.adJson()), false);
-    assert.deepEqual(errors, []);
+    // The browser reports the deliberate 404 on the console; nothing else may fail.
+    assert.deepEqual(errors.filter((e) => !e.includes('status of 404')), []);
   } finally {
     await browser.close();
   }

@@ -35,7 +35,7 @@ EM_JS(void, lk_js_canvas_box, (const char* selector, double* out), {
 // The body is JavaScript, which clang-format would break.
 // clang-format off
 EM_JS(void, lk_js_first_frame, (), {
-  if (typeof Module.onFirstFrame == = 'function') Module.onFirstFrame();
+  if (typeof Module.onFirstFrame === 'function') Module.onFirstFrame();
 });
 // clang-format on
 

@@ -14,6 +14,8 @@ namespace {
 // The bodies are JavaScript, which clang-format would break.
 // clang-format off
 // Each plugin function is reached by its own fixed name; none returns a value.
+// JavaScript: clang-format would split "===".
+// clang-format off
 EM_JS(void, lk_js_sync_files, (), { if (typeof SyncFiles === 'function') SyncFiles(); });
 EM_JS(void, lk_js_gd_ad, (), { if (typeof gd_ad_fun === 'function') gd_ad_fun(); });
 EM_JS(void, lk_js_a4g_ad, (), { if (typeof a4g_ad_fun === 'function') a4g_ad_fun(); });
