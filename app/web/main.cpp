@@ -21,8 +21,10 @@
 #include "host/io/save_store.h"
 #include "host/io/save_writer.h"
 #include "host/log.h"
+#include "host/scene/key_focus.h"
 #include "host/scene/loader.h"
 #include "host/scene/scene.h"
+#include "host/services/announcer.h"
 #include "host/services/remote_picture.h"
 
 namespace lk {
@@ -34,7 +36,18 @@ constexpr const char* kCanvas = "#canvas";
 EM_JS(void, lk_js_fatal, (const char* message), {
   var text = UTF8ToString(message);
   console.error('latchkey: ' + text);
-  if (typeof Module.onFatal === 'function') Module.onFatal(text);
+  if (typeof Module.onFatal == = 'function') Module.onFatal(text);
+});
+
+// The screen-reader bridge: the page's ARIA live region says each line once.
+EM_JS(void, lk_js_announce, (const char* text), {
+  var region = document.getElementById('announcer');
+  if (!region) return;
+  var t = UTF8ToString(text);
+  // The same words twice in a row must be heard twice: the region is emptied first.
+  region.textContent = '';
+  setTimeout(
+      function() { region.textContent = t; }, 30);
 });
 
 struct Program {
@@ -44,6 +57,8 @@ struct Program {
   std::unique_ptr<AudioService> audio;
   std::unique_ptr<HttpService> http;
   std::unique_ptr<WebPictures> pictures;
+  KeyFocus keys;
+  Announcer announcer;
   bool loaded = false;
   bool running = false;
   bool page_call_delivered = false;
@@ -102,10 +117,14 @@ void start_game(Program& p) {
   p.app->add_pump([h = p.http.get()](float) { h->pump(); });
   // Downloaded pictures decode in the browser; the textures are made in the frame loop.
   p.pictures = std::make_unique<WebPictures>(*p.app->renderer());
-  set_async_picture_decoder([w = p.pictures.get()](std::string bytes, PictureDecoded done) {
-    w->decode(std::move(bytes), std::move(done));
-  });
+  set_async_picture_decoder(
+      [w = p.pictures.get()](std::string bytes, PictureDecoded done) { w->decode(std::move(bytes), std::move(done)); });
   p.app->add_pump([w = p.pictures.get()](float) { w->pump(); });
+  // Keyboard play and what a screen reader hears (the focused thing's name, captions).
+  p.keys.attach(p.scene);
+  p.announcer.attach(p.scene, &p.keys, nullptr);
+  p.announcer.speak = [](const std::string& t) { lk_js_announce(t.c_str()); };
+  p.app->add_pump([a = &p.announcer](float) { a->poll(); });
   if (!p.app->run(p.scene)) return fatal("the renderer cannot start");
   p.running = true;
   // A domain the page reported while the game was still loading reaches it now.
@@ -143,6 +162,9 @@ EMSCRIPTEN_KEEPALIVE void page_call(const char* domain) {
   lk::program->page_call_delivered = lk::program->page_call_delivered || delivered;
 }
 
+// The scene's game clock in seconds (it stands still while the page is hidden).
+EMSCRIPTEN_KEEPALIVE double lk_test_clock_time() { return lk::program ? lk::program->scene.clock().time : 0; }
+
 EMSCRIPTEN_KEEPALIVE double lk_test_frame_count() {
   return lk::program && lk::program->app ? double(lk::program->app->frames()) : 0;
 }
@@ -152,6 +174,14 @@ EMSCRIPTEN_KEEPALIVE int lk_test_node_active(const char* path) {
   if (!lk::program || !path) return -1;
   lk::SceneNode* n = lk::program->scene.find(path);
   return n ? (n->active_in_hierarchy() ? 1 : 0) : -1;
+}
+
+// The readable name of the node the keyboard focus is on ("" when none).
+EMSCRIPTEN_KEEPALIVE const char* lk_test_focused() {
+  static std::string out;
+  lk::SceneNode* n = lk::program ? lk::program->keys.focused() : nullptr;
+  out = n ? lk::KeyFocus::readable_name(*n) : "";
+  return out.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* lk_test_node_text(const char* path) {
@@ -273,11 +303,11 @@ EMSCRIPTEN_KEEPALIVE int lk_test_remote_picture(const char* url) {
       sprite.size = {info->width / scene.viewport().scale(), info->height / scene.viewport().scale()};
       sprite.pivot = {0.5f, 0.5f};
       sprite.sorting_order = 32000;
-      const lk::Vec2 centre = scene.viewport().screen_to_world(
-          {scene.viewport().width / 2.0f, scene.viewport().height / 2.0f});
+      const lk::Vec2 centre =
+          scene.viewport().screen_to_world({scene.viewport().width / 2.0f, scene.viewport().height / 2.0f});
       node->set_world_position({centre.x, centre.y, node->world_position().z});
-      lk::program->picture_results[n] =
-          "ok|" + std::to_string(info->width) + "x" + std::to_string(info->height) + "|" + std::to_string(info->texture);
+      lk::program->picture_results[n] = "ok|" + std::to_string(info->width) + "x" + std::to_string(info->height) + "|" +
+                                        std::to_string(info->texture);
     });
   });
   return n;

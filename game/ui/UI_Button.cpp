@@ -2,6 +2,7 @@
 
 #include "game/core/Global.h"
 #include "game/register.h"
+#include "game/ui/Player_Settings.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 
@@ -50,6 +51,9 @@ void UI_Button::on_cancel() {
   if (held_) restore();
 }
 
-void register_ui_classes() { register_class<UI_Button>("UI_Button"); }
+void register_ui_classes() {
+  register_class<UI_Button>("UI_Button");
+  register_class<Player_Settings>("Player_Settings");
+}
 
 }  // namespace lk

@@ -1,0 +1,102 @@
+#include "game/ui/Player_Settings.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "game/core/Global.h"
+#include "host/io/json_safe.h"
+#include "host/log.h"
+#include "host/scene/scene.h"
+
+namespace lk {
+namespace {
+
+constexpr float kScales[] = {1.f, 1.25f, 1.5f};
+constexpr const char* kScaleNames[] = {"1x", "1.25x", "1.5x"};
+constexpr int kSteps = 3;
+
+void show_text(const NodeRef& ref, const std::string& text) {
+  if (SceneNode* n = ref.get())
+    if (Text* t = n->text()) t->text = text;
+}
+
+}  // namespace
+
+void Player_Settings::bind(Binder<Player_Settings>& b) {
+  b.field("text_label", &Player_Settings::text_label).field("colour_label", &Player_Settings::colour_label);
+  b.op("next_text_scale", &Player_Settings::next_text_scale);
+  b.op("toggle_safe_colours", &Player_Settings::toggle_safe_colours);
+}
+
+std::string Player_Settings::settings_path() const {
+  if (Global* g = scene().root_behaviour<Global>()) {
+    std::string p = g->save_path();
+    if (const size_t dot = p.rfind('.'); dot != std::string::npos && p.find('/', dot) == std::string::npos)
+      p.resize(dot);
+    return p + ".settings.json";
+  }
+  Platform* pl = scene().platform();
+  return (pl ? pl->data_dir() : std::string(".")) + "/settings.json";
+}
+
+void Player_Settings::on_create() {
+  load();
+  apply();
+}
+
+void Player_Settings::next_text_scale() {
+  text_step_ = (text_step_ + 1) % kSteps;
+  apply();
+  store();
+}
+
+void Player_Settings::toggle_safe_colours() {
+  safe_colours_ = !safe_colours_;
+  apply();
+  store();
+}
+
+void Player_Settings::apply() {
+  scene().set_text_scale(kScales[text_step_]);
+  scene().set_safe_colours(safe_colours_);
+  show_text(text_label, std::string("Text size: ") + kScaleNames[text_step_]);
+  show_text(colour_label, std::string("Safe colours: ") + (safe_colours_ ? "on" : "off"));
+}
+
+// A missing file means the defaults; a file that cannot be read is reported and the defaults
+// are used (it is rewritten at the next change).
+void Player_Settings::load() {
+  const std::string path = settings_path();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::stringstream text;
+  text << in.rdbuf();
+  const JsonParseResult r = parse_json_limited(text.str(), 4, 4096);
+  if (!r.ok() || !r.value.is_object()) {
+    log_warning("Player_Settings: " + path + " is not a settings file (" + r.error + "); the defaults apply");
+    return;
+  }
+  const std::string scale = get_string(r.value, "text_scale", "1x");
+  for (int i = 0; i < kSteps; ++i)
+    if (scale == kScaleNames[i]) text_step_ = i;
+  safe_colours_ = get_bool(r.value, "safe_colours", false);
+}
+
+// Written whole to a temporary file and renamed over the old one, so a crash never leaves half.
+void Player_Settings::store() const {
+  const std::string path = settings_path();
+  nlohmann::json j = {{"text_scale", kScaleNames[text_step_]}, {"safe_colours", safe_colours_}};
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << j.dump() << "\n";
+    if (!out.flush()) {
+      log_warning("Player_Settings: cannot write " + tmp);
+      return;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) log_warning("Player_Settings: cannot replace " + path);
+}
+
+}  // namespace lk
