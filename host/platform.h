@@ -32,6 +32,8 @@ class Platform {
   virtual bool open_url(std::string_view url) = 0;
   virtual void vibrate() {}
   virtual bool quit() { return false; }  // false where an app cannot close itself (a browser tab)
+  // The player's language tag as the system or the page gives it ("fr-FR"); "" when unknown.
+  virtual std::string language() const { return ""; }
 
   virtual AudioService* audio() { return nullptr; }
   virtual HttpService* http() { return nullptr; }

@@ -36,19 +36,20 @@ constexpr const char* kCanvas = "#canvas";
 EM_JS(void, lk_js_fatal, (const char* message), {
   var text = UTF8ToString(message);
   console.error('latchkey: ' + text);
-  if (typeof Module.onFatal == = 'function') Module.onFatal(text);
+  if (typeof Module.onFatal === 'function') Module.onFatal(text);
 });
 
-// The screen-reader bridge: the page's ARIA live region says each line once.
+// The screen-reader bridge: the page's ARIA live region says each line once. The same words
+// twice in a row must be heard twice, so the region is emptied first.
+// clang-format off
 EM_JS(void, lk_js_announce, (const char* text), {
-  var region = document.getElementById('announcer');
+  var region = document.getElementById("announcer");
   if (!region) return;
   var t = UTF8ToString(text);
-  // The same words twice in a row must be heard twice: the region is emptied first.
-  region.textContent = '';
-  setTimeout(
-      function() { region.textContent = t; }, 30);
+  region.textContent = "";
+  setTimeout(function () { region.textContent = t; }, 30);
 });
+// clang-format on
 
 struct Program {
   WebPlatform platform;
@@ -117,8 +118,9 @@ void start_game(Program& p) {
   p.app->add_pump([h = p.http.get()](float) { h->pump(); });
   // Downloaded pictures decode in the browser; the textures are made in the frame loop.
   p.pictures = std::make_unique<WebPictures>(*p.app->renderer());
-  set_async_picture_decoder(
-      [w = p.pictures.get()](std::string bytes, PictureDecoded done) { w->decode(std::move(bytes), std::move(done)); });
+  set_async_picture_decoder([w = p.pictures.get()](std::string bytes, PictureDecoded done) {
+    w->decode(std::move(bytes), std::move(done));
+  });
   p.app->add_pump([w = p.pictures.get()](float) { w->pump(); });
   // Keyboard play and what a screen reader hears (the focused thing's name, captions).
   p.keys.attach(p.scene);

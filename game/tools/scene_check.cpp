@@ -131,6 +131,7 @@ CheckReport check_scene(Scene& scene, const nlohmann::json& settings) {
   check::inventory_rules(c);
   check::puzzle_rules(c);
   check::release_rules(c);
+  check::text_rules(c);
   return c.report;
 }
 

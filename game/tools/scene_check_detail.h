@@ -46,5 +46,6 @@ void room_rules(Checker& c);
 void inventory_rules(Checker& c);
 void puzzle_rules(Checker& c);
 void release_rules(Checker& c);
+void text_rules(Checker& c);
 
 }  // namespace lk::check

@@ -25,6 +25,8 @@ void show_text(const NodeRef& ref, const std::string& text) {
 
 void Player_Settings::bind(Binder<Player_Settings>& b) {
   b.field("text_label", &Player_Settings::text_label).field("colour_label", &Player_Settings::colour_label);
+  b.field("language_label", &Player_Settings::language_label);
+  b.op("next_language", &Player_Settings::next_language);
   b.op("next_text_scale", &Player_Settings::next_text_scale);
   b.op("toggle_safe_colours", &Player_Settings::toggle_safe_colours);
 }
@@ -41,8 +43,19 @@ std::string Player_Settings::settings_path() const {
 }
 
 void Player_Settings::on_create() {
+  for (const std::string& p : translations_.load(scene().resources().base_dir)) log_warning("translations: " + p);
   load();
   apply();
+}
+
+void Player_Settings::next_language() {
+  std::vector<std::string> choices{"", "original"};
+  for (const std::string& l : translations_.languages()) choices.push_back(l);
+  size_t i = 0;
+  while (i < choices.size() && choices[i] != language_choice_) ++i;
+  language_choice_ = choices[(i + 1) % choices.size()];
+  apply();
+  store();
 }
 
 void Player_Settings::next_text_scale() {
@@ -58,6 +71,13 @@ void Player_Settings::toggle_safe_colours() {
 }
 
 void Player_Settings::apply() {
+  Platform* pl = scene().platform();
+  const std::string wanted = language_choice_.empty() ? (pl ? pl->language() : std::string()) : language_choice_;
+  translations_.apply(scene(), language_choice_ == "original" ? std::string() : translations_.pick(wanted));
+  const std::string& now = translations_.applied();
+  show_text(language_label,
+            "Language: " + (language_choice_.empty() ? "system (" + (now.empty() ? "original" : now) + ")"
+                                                     : (now.empty() ? std::string("original") : now)));
   scene().set_text_scale(kScales[text_step_]);
   scene().set_safe_colours(safe_colours_);
   show_text(text_label, std::string("Text size: ") + kScaleNames[text_step_]);
@@ -81,12 +101,15 @@ void Player_Settings::load() {
   for (int i = 0; i < kSteps; ++i)
     if (scale == kScaleNames[i]) text_step_ = i;
   safe_colours_ = get_bool(r.value, "safe_colours", false);
+  language_choice_ = get_string(r.value, "language", "");
+  if (language_choice_ != "original" && !translations_.table(language_choice_)) language_choice_.clear();
 }
 
 // Written whole to a temporary file and renamed over the old one, so a crash never leaves half.
 void Player_Settings::store() const {
   const std::string path = settings_path();
-  nlohmann::json j = {{"text_scale", kScaleNames[text_step_]}, {"safe_colours", safe_colours_}};
+  nlohmann::json j = {
+      {"text_scale", kScaleNames[text_step_]}, {"safe_colours", safe_colours_}, {"language", language_choice_}};
   const std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

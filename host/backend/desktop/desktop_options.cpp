@@ -62,6 +62,9 @@ DesktopArgs parse_desktop_args(const std::vector<std::string>& args) {
     } else if (arg == "--fullscreen") {
       if (!flag_only()) return fail("--fullscreen takes no value");
       o.fullscreen = true;
+    } else if (arg == "--watch") {
+      if (!flag_only()) return fail("--watch takes no value");
+      o.watch = true;
     } else if (arg == "--no-vsync") {
       if (!flag_only()) return fail("--no-vsync takes no value");
       o.vsync = false;
@@ -112,6 +115,8 @@ std::string desktop_usage(const std::string& program) {
          "  --size WxH             window size, for example 1280x720 (default 1280x720)\n"
          "  --fullscreen           start in fullscreen (F11 or Alt+Enter toggles it)\n"
          "  --no-vsync             do not wait for the display's refresh between frames\n"
+         "  --watch                reload the game when a file of its folder changes, keeping the\n"
+         "                         save and the room and view shown; load errors show on screen\n"
          "  --frames N             run N frames, then exit\n"
          "  --screenshot FILE      after the last frame, write it to FILE as PNG and exit\n"
          "                         (with --frames N: after frame N; otherwise after the first)\n"

@@ -27,6 +27,7 @@ struct DesktopOptions {
   int frames = 0;                     // > 0: run this many frames, then exit
   std::string screenshot;             // PNG written after the last frame (implies frames >= 1)
   DesktopAds ads = DesktopAds::Fill;
+  bool watch = false;                 // reload the game when a file of its folder changes
 };
 
 struct DesktopArgs {

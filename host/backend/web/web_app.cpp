@@ -29,7 +29,7 @@ EM_JS(void, lk_js_canvas_box, (const char* selector, double* out), {
 });
 
 EM_JS(void, lk_js_first_frame, (), {
-  if (typeof Module.onFirstFrame == = 'function') Module.onFirstFrame();
+  if (typeof Module.onFirstFrame === 'function') Module.onFirstFrame();
 });
 
 EM_BOOL on_context_lost(int, const void*, void*) {
@@ -206,8 +206,7 @@ EM_BOOL WebApp::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
     case EMSCRIPTEN_EVENT_MOUSEMOVE:
       in.pointer_move(p);
       return EM_FALSE;
-    default:
-      return EM_FALSE;
+    default: return EM_FALSE;
   }
 }
 

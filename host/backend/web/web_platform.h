@@ -56,6 +56,7 @@ class WebPlatform : public Platform {
   std::string application_id() const override { return app_id_; }
   std::string data_dir() const override;
   bool open_url(std::string_view url) override;
+  std::string language() const override;  // navigator.language
 
   AudioService* audio() override { return audio_; }
   HttpService* http() override { return http_; }

@@ -7,6 +7,7 @@
 #include "game/tools/game_host.h"
 #include "host/render/draw_list.h"
 #include "host/render/text_layout.h"
+#include "host/scene/translations.h"
 
 namespace lk::test {
 namespace {
@@ -46,6 +47,49 @@ TEST(PlayerSettings, TextScaleAndSafeColoursAreKeptBesideTheSave) {
   EXPECT_FLOAT_EQ(game.scene().text_scale(), 1.5f);  // from the title on
   EXPECT_TRUE(game.scene().safe_colours());
   set_log_echo(true);
+}
+
+TEST(PlayerSettings, TheLanguageFollowsTheSystemUntilThePlayerChoosesOne) {
+  set_log_echo(false);
+  GameHostOptions o;
+  o.on_start = [](HeadlessHost& h) { h.platform().language_tag = "fr-CA"; };  // no fr-CA: fr
+  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo", o);
+  ASSERT_EQ(game.start(), "");
+  auto text = [&](const char* path) { return game.find(path)->text()->text; };
+  EXPECT_EQ(text("Title/Play_Page/Play"), "Nouvelle partie");
+  Player_Settings* ps = game.find("player_settings")->get<Player_Settings>();
+  ASSERT_TRUE(ps);
+  EXPECT_EQ(ps->language(), "fr");
+  EXPECT_EQ(text("Menu/language/label"), "Language: system (fr)");
+  ps->next_language();  // the game's own texts
+  EXPECT_EQ(text("Title/Play_Page/Play"), "New game");
+  ps->next_language();  // de
+  EXPECT_EQ(text("Title/Play_Page/Play"), "Neues Spiel");
+  EXPECT_EQ(text("Title/Play_Page/Resume"), "Weiterspielen");
+  ASSERT_EQ(game.restart(), "");
+  EXPECT_EQ(text("Title/Play_Page/Play"), "Neues Spiel");  // the choice is kept
+  set_log_echo(true);
+}
+
+TEST(Translations, ReadsPoAndJsonTablesAndReportsBadLines) {
+  std::vector<std::string> errors;
+  const TranslationTable po = parse_po(
+      "msgid \"\"\nmsgstr \"Language: fr\\n\"\n\n"
+      "# a comment\nmsgid \"a\"\nmsgstr \"\"\n\"deux \\\"lignes\\\"\\n\"\n\"fin\"\n\n"
+      "#, fuzzy\nmsgid \"b\"\nmsgstr \"peut-être\"\n\n"
+      "msgid \"c\"\nmsgstr \"\"\n\n"
+      "msgid \"d\"\nmsgstr \"ok\"\nbogus line\nmsgid \"e\nmsgstr \"x\"\n",
+      errors);
+  EXPECT_EQ(po, (TranslationTable{{"a", "deux \"lignes\"\nfin"}, {"d", "ok"}}));  // fuzzy and empty are missing
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].rfind("19: not a po line", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1].rfind("20: a quote is not closed", 0), 0u) << errors[1];
+  errors.clear();
+  EXPECT_EQ(parse_translation_json(R"({"a": "un", "b": 2, "c": ""})", errors), (TranslationTable{{"a", "un"}}));
+  EXPECT_EQ(errors.size(), 1u);
+  errors.clear();
+  parse_translation_json("[1]", errors);
+  EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST(PlayerSettings, AScaledTextShrinksBackIntoItsBox) {
