@@ -36,6 +36,8 @@ PlaceInGame place_of(Scene& scene) {
     if (c->active_self() && c->name().rfind("Bg", 0) == 0 && c->name().size() > 2 &&
         c->name().find_first_not_of("0123456789", 2) == std::string::npos)
       p.room = std::stoi(c->name().substr(2));
+  // A view hides its room; the controller still knows which room it belongs to.
+  if (p.playing && p.room == 0 && scene.root_behaviour<Global>()) p.room = Global::current_bg;
   if (SceneNode* zc = scene.find("zoom_container"))
     for (auto& c : zc->children())
       if (c->active_self() && c->name().rfind("zoom", 0) == 0 && c->name().size() > 4 &&
@@ -50,9 +52,16 @@ void run(Scene& s, float seconds) {
   for (int i = 0; i < int(seconds * 60); ++i) s.frame(1.f / 60.f);
 }
 
+bool shown_room(Scene& s) {
+  for (auto& c : s.root().children())
+    if (c->active_self() && c->name().rfind("Bg", 0) == 0) return true;
+  return false;
+}
+
 SceneNode* find_spot(SceneNode& n, int view) {
   const std::string& name = n.name();
-  if (name.size() > 4 && name.rfind("spot", 0) == 0 && name.substr(4) == std::to_string(view) && n.collider()) return &n;
+  if (name.size() > 4 && name.rfind("spot", 0) == 0 && name.substr(4) == std::to_string(view) && n.collider())
+    return &n;
   for (auto& c : n.children())
     if (SceneNode* f = find_spot(*c, view)) return f;
   return nullptr;
@@ -62,13 +71,16 @@ SceneNode* find_spot(SceneNode& n, int view) {
 
 std::string restore_place(Scene& scene, const PlaceInGame& place) {
   if (!place.playing) return "";
+  run(scene, 0.2f);  // first frames: the title reads the save before anything may write it
   SceneNode* title = scene.find("Title");
   if (title && title->active_self()) {
     bool resumed = false;
     for (auto& b : title->behaviours())
       if (b->class_info() && b->class_info()->name == "Title") resumed = Registry::instance().call(*b, "resume_fun");
     if (!resumed) return "the title offers no resume";
-    run(scene, 1.5f);
+    // Until a room is shown and input is open again (the title fades out first).
+    for (int i = 0; i < 600 && !(shown_room(scene) && Global::mouse_enabled); ++i) scene.frame(1.f / 60.f);
+    run(scene, 0.5f);
   }
   std::string missing;
   if (place.room > 0) {

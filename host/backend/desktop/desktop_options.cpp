@@ -86,11 +86,16 @@ DesktopArgs parse_desktop_args(const std::vector<std::string>& args) {
       o.screenshot = value;
     } else if (arg == "--ads") {
       if (!need_value()) return fail("--ads must be one of fill, nofill, offline, fail");
-      if (value == "fill") o.ads = DesktopAds::Fill;
-      else if (value == "nofill") o.ads = DesktopAds::NoFill;
-      else if (value == "offline") o.ads = DesktopAds::Offline;
-      else if (value == "fail") o.ads = DesktopAds::Fail;
-      else return fail("--ads must be one of fill, nofill, offline, fail");
+      if (value == "fill")
+        o.ads = DesktopAds::Fill;
+      else if (value == "nofill")
+        o.ads = DesktopAds::NoFill;
+      else if (value == "offline")
+        o.ads = DesktopAds::Offline;
+      else if (value == "fail")
+        o.ads = DesktopAds::Fail;
+      else
+        return fail("--ads must be one of fill, nofill, offline, fail");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg);
     } else if (o.game_dir.empty()) {
@@ -104,7 +109,8 @@ DesktopArgs parse_desktop_args(const std::vector<std::string>& args) {
 }
 
 std::string desktop_usage(const std::string& program) {
-  return "usage: " + program + " [GAME_DIR] [options]\n"
+  return "usage: " + program +
+         " [GAME_DIR] [options]\n"
          "\n"
          "Plays the game in GAME_DIR (a folder with scene.json); without it, the shipped game.\n"
 

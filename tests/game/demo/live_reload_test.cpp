@@ -38,9 +38,9 @@ TEST(LiveReload, AFreshGameGoesBackToTheRoomAndViewOnTheSameSave) {
   GameHost again(demo, o);
   ASSERT_EQ(again.start(), "");
   EXPECT_EQ(restore_place(again.scene(), place), "");
-  EXPECT_TRUE(again.shown("Bg2"));
-  EXPECT_FALSE(again.shown("Bg1"));
   EXPECT_TRUE(again.shown("zoom_container/zoom1"));
+  EXPECT_EQ(Global::current_bg, 2);
+  EXPECT_FALSE(again.shown("Bg1"));
   EXPECT_NE(restore_place(again.scene(), {true, 42, 0}).find("room Bg42 is gone"), std::string::npos);
   std::filesystem::remove_all(data);
   set_log_echo(true);
