@@ -71,12 +71,12 @@ TEST(DesktopInput, OnlyTheFirstFingerIsThePointer) {
   t.set_sizes(400, 800, 400, 800);
   Input in;
   t.handle(finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f), in);
-  t.handle(finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f), in);    // second finger: ignored
+  t.handle(finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f), in);  // second finger: ignored
   t.handle(finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f), in);
   t.handle(finger(SDL_FINGERUP, 8, 0.2f, 0.2f), in);
   t.handle(finger(SDL_FINGERMOTION, 7, 0.75f, 0.5f), in);
   t.handle(finger(SDL_FINGERUP, 7, 1.0f, 1.0f), in);
-  t.handle(finger(SDL_FINGERDOWN, 8, 0.0f, 0.0f), in);    // a new first finger after the release
+  t.handle(finger(SDL_FINGERDOWN, 8, 0.0f, 0.0f), in);  // a new first finger after the release
   const std::vector<InputEvent> ev = in.take_events();
   ASSERT_EQ(ev.size(), 4u);
   EXPECT_EQ(ev[0].kind, InputEvent::PointerDown);
@@ -95,10 +95,11 @@ TEST(DesktopInput, KeysFullscreenToggleAndQuit) {
     Key key;
   };
   const KeyCase keys[] = {
-      {SDLK_ESCAPE, true, Key::Escape}, {SDLK_AC_BACK, true, Key::Back}, {SDLK_LEFT, true, Key::Left},
-      {SDLK_RIGHT, true, Key::Right},   {SDLK_UP, true, Key::Up},        {SDLK_DOWN, true, Key::Down},
+      {SDLK_ESCAPE, true, Key::Escape}, {SDLK_AC_BACK, true, Key::Back},   {SDLK_LEFT, true, Key::Left},
+      {SDLK_RIGHT, true, Key::Right},   {SDLK_UP, true, Key::Up},          {SDLK_DOWN, true, Key::Down},
       {SDLK_RETURN, true, Key::Enter},  {SDLK_KP_ENTER, true, Key::Enter}, {SDLK_SPACE, true, Key::Space},
-      {SDLK_F11, true, Key::F11},       {SDLK_a, false, Key::Count},     {SDLK_TAB, false, Key::Count},
+      {SDLK_F11, true, Key::F11},       {SDLK_a, false, Key::Count},       {SDLK_TAB, true, Key::Tab},
+      {SDLK_LSHIFT, true, Key::Shift},  {SDLK_RSHIFT, true, Key::Shift},
   };
   for (const KeyCase& c : keys) {
     Key k = Key::Count;
@@ -134,6 +135,14 @@ TEST(DesktopInput, KeysFullscreenToggleAndQuit) {
   EXPECT_EQ(t.handle(close, in), Action::Quit);
   close.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
   EXPECT_EQ(t.handle(close, in), Action::Resized);
+  // Focus and minimising hold the game (FocusPause); their return lets it go on.
+  for (auto [event, action] : {std::pair{SDL_WINDOWEVENT_FOCUS_LOST, Action::FocusLost},
+                               std::pair{SDL_WINDOWEVENT_MINIMIZED, Action::FocusLost},
+                               std::pair{SDL_WINDOWEVENT_FOCUS_GAINED, Action::FocusGained},
+                               std::pair{SDL_WINDOWEVENT_RESTORED, Action::FocusGained}}) {
+    close.window.event = Uint8(event);
+    EXPECT_EQ(t.handle(close, in), action);
+  }
 }
 
 }  // namespace
