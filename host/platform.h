@@ -34,6 +34,8 @@ class Platform {
   bool open_url(std::string_view url);
   virtual void vibrate() {}
   virtual bool quit() { return false; }  // false where an app cannot close itself (a browser tab)
+  // The player's language tag as the system or the page gives it ("fr-FR"); "" when unknown.
+  virtual std::string language() const { return ""; }
 
   // The services the backend (or a test) wires in, held here once for every host; null where the
   // platform lacks the service.

@@ -305,6 +305,8 @@
     frames: function () { return Module._lk_test_frame_count ? Module._lk_test_frame_count() : 0; },
     nodeActive: function (path) { return Module.ccall('lk_test_node_active', 'number', ['string'], [path]); },
     nodeText: function (path) { return cstr('lk_test_node_text', [path]); },
+    focused: function () { return cstr('lk_test_focused', []); },
+    clockTime: function () { return Module._lk_test_clock_time(); },
     pageDomain: function () { return cstr('lk_test_page_domain', []); },
     gameDomain: function () { return cstr('lk_test_game_domain', []); },
     // [x, y] in CSS pixels of a node's position, or null for no such node.

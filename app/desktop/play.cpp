@@ -8,6 +8,7 @@
 #include "app/desktop/commands.h"
 #include "app/desktop/sample_behaviours.h"
 #include "game/register.h"
+#include "game/tools/live_reload.h"
 #include "host/audio/openal/openal_audio.h"
 #include "host/backend/desktop/desktop_app.h"
 #include "host/backend/desktop/desktop_options.h"
@@ -18,8 +19,10 @@
 #include "host/log.h"
 #include "host/scene/key_focus.h"
 #include "host/scene/loader.h"
+#include "host/scene/registry.h"
 #include "host/scene/scene.h"
 #include "host/services/dialogs.h"
+#include "host/services/overlay.h"
 #include "host/services/remote_picture.h"
 #include "host/services/simulated_ads.h"
 
@@ -71,6 +74,21 @@ void install_picture_decoder(Renderer* renderer) {
   });
 }
 
+// The load errors of a changed game over the running one, until a load succeeds.
+void show_load_errors(Scene& scene, const std::string& errors) {
+  if (SceneNode* old = scene.find("load_errors")) overlay::remove(scene, old);
+  SceneNode& layer = overlay::make_layer(scene, "load_errors", 33000, {0.25f, 0.02f, 0.02f, 0.85f});
+  std::string text = "The game does not load (fix it and save; it reloads):\n";
+  int lines = 0;
+  for (size_t at = 0; at < errors.size() && lines < 14; ++lines) {
+    const size_t nl = errors.find('\n', at);
+    text += errors.substr(at, nl == std::string::npos ? std::string::npos : nl - at).substr(0, 110) + "\n";
+    at = nl == std::string::npos ? errors.size() : nl + 1;
+  }
+  overlay::add_label(layer, "text", text, {0, 0}, 20, 33002, {1, 0.9f, 0.85f, 1});
+  if (Text* t = layer.find_child("text")->text()) t->box = {1200, 680};
+}
+
 }  // namespace
 
 std::string default_game_dir() {
@@ -120,7 +138,8 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   platform.set_id(opt.platform);
   if (!opt.data_dir.empty()) platform.set_data_dir_override(opt.data_dir);
 
-  Scene scene(&platform);
+  auto scene_ptr = std::make_unique<Scene>(&platform);
+  Scene& scene = *scene_ptr;
   LoadOptions load;
   load.game_dir = game_dir;
   const LoadResult loaded = load_scene(scene, (fs::path(game_dir) / kSceneFile).string(), load);
@@ -181,6 +200,44 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
     log_warning("no HTTP service: remote catalogues stay empty");
   }
   log_info(std::string("playing ") + game_dir + " as platform " + platform_name(platform.id()));
+  // --watch: a changed file of the game folder loads the game again into a fresh scene that takes
+  // over where the player was; a game that does not load shows its errors over the running one.
+  std::unique_ptr<Scene> previous;
+  std::string signature = opt.watch ? folder_signature(game_dir) : "";
+  double next_look = 0;
+  if (opt.watch)
+    app.set_scene_source([&](Scene& running) -> Scene* {
+      previous.reset();  // the scene replaced last time has stopped running
+      if (running.clock().unscaled_time < next_look) return nullptr;
+      next_look = running.clock().unscaled_time + 0.5;
+      std::string now = folder_signature(game_dir);
+      if (now == signature) return nullptr;
+      signature = std::move(now);
+      SaveWriter::shared().flush();
+      auto next = std::make_unique<Scene>(&platform);
+      next->viewport() = running.viewport();
+      const LoadResult r = load_scene(*next, (fs::path(game_dir) / kSceneFile).string(), load);
+      if (!r.ok) {
+        log_warning("reload: the game does not load:\n" + r.error_text());
+        show_load_errors(running, r.error_text());
+        return nullptr;
+      }
+      const PlaceInGame place = place_of(running);
+      Registry::instance().reset_class_state();
+      dialogs.attach(*next);
+      ads.attach(*next);
+      keys.attach(*next);
+      if (audio) {
+        audio->stop_all();
+        load_scene_sounds(*next, *audio);
+      }
+      next->start();
+      if (std::string missing = restore_place(*next, place); !missing.empty()) log_info("reload: " + missing);
+      log_info("reload: " + game_dir + " loaded again");
+      previous = std::move(scene_ptr);
+      scene_ptr = std::move(next);
+      return scene_ptr.get();
+    });
   const int code = app.run(scene);
   platform.set_audio(nullptr);
   platform.set_http(nullptr);

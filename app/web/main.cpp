@@ -22,8 +22,10 @@
 #include "host/io/file_read.h"
 #include "host/io/save_writer.h"
 #include "host/log.h"
+#include "host/scene/key_focus.h"
 #include "host/scene/loader.h"
 #include "host/scene/scene.h"
+#include "host/services/announcer.h"
 #include "host/services/remote_picture.h"
 
 namespace lk {
@@ -51,6 +53,18 @@ EM_JS(int, lk_js_user_has_acted, (), {
 EM_JS(int, lk_js_log_asked, (), { return /[?&]log(=|&|$)/.test(location.search) ? 1 : 0; });
 // clang-format on
 
+// The screen-reader bridge: the page's ARIA live region says each line once. The same words
+// twice in a row must be heard twice, so the region is emptied first.
+// clang-format off
+EM_JS(void, lk_js_announce, (const char* text), {
+  var region = document.getElementById("announcer");
+  if (!region) return;
+  var t = UTF8ToString(text);
+  region.textContent = "";
+  setTimeout(function () { region.textContent = t; }, 30);
+});
+// clang-format on
+
 struct Program {
   WebPlatform platform;
   Scene scene{&platform};
@@ -58,6 +72,8 @@ struct Program {
   std::unique_ptr<AudioService> audio;
   std::unique_ptr<HttpService> http;
   std::unique_ptr<WebPictures> pictures;
+  KeyFocus keys;
+  Announcer announcer;
   bool loaded = false;
   bool running = false;
   bool page_call_delivered = false;
@@ -123,6 +139,11 @@ void start_game(Program& p) {
   set_async_picture_decoder(
       [w = p.pictures.get()](std::string bytes, PictureDecoded done) { w->decode(std::move(bytes), std::move(done)); });
   p.app->add_pump([w = p.pictures.get()](float) { w->pump(); });
+  // Keyboard play and what a screen reader hears (the focused thing's name, captions).
+  p.keys.attach(p.scene);
+  p.announcer.attach(p.scene, &p.keys, nullptr);
+  p.announcer.speak = [](const std::string& t) { lk_js_announce(t.c_str()); };
+  p.app->add_pump([a = &p.announcer](float) { a->poll(); });
   if (!p.app->run(p.scene)) return fatal("the renderer cannot start");
   p.running = true;
   // A domain the page reported while the game was still loading reaches it now.
@@ -161,6 +182,9 @@ EMSCRIPTEN_KEEPALIVE void page_call(const char* domain) {
   lk::program->page_call_delivered = lk::program->page_call_delivered || delivered;
 }
 
+// The scene's game clock in seconds (it stands still while the page is hidden).
+EMSCRIPTEN_KEEPALIVE double lk_test_clock_time() { return lk::program ? lk::program->scene.clock().time : 0; }
+
 EMSCRIPTEN_KEEPALIVE double lk_test_frame_count() {
   return lk::program && lk::program->app ? double(lk::program->app->frames()) : 0;
 }
@@ -170,6 +194,14 @@ EMSCRIPTEN_KEEPALIVE int lk_test_node_active(const char* path) {
   if (!lk::program || !path) return -1;
   lk::SceneNode* n = lk::program->scene.find(path);
   return n ? (n->active_in_hierarchy() ? 1 : 0) : -1;
+}
+
+// The readable name of the node the keyboard focus is on ("" when none).
+EMSCRIPTEN_KEEPALIVE const char* lk_test_focused() {
+  static std::string out;
+  lk::SceneNode* n = lk::program ? lk::program->keys.focused() : nullptr;
+  out = n ? lk::KeyFocus::readable_name(*n) : "";
+  return out.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* lk_test_node_text(const char* path) {

@@ -39,6 +39,12 @@ void Global::bind(Binder<Global>& b) {
       .field("testing_mc", &Global::testing_mc)
       .field("game_type", &Global::game_type)
       .field("Move_effect_template", &Global::Move_effect_template);
+  // Class-wide values a walkthrough may check (expect-value / Global.mouse_enabled true).
+  b.state("mouse_enabled", &Global::mouse_enabled)
+      .state("Score", &Global::Score)
+      .state("current_bg", &Global::current_bg)
+      .state("zoom", &Global::zoom)
+      .state("current_zoom", &Global::current_zoom);
   b.op("mouse_enab_fun", &Global::mouse_enab_fun)
       .op("SaveGame", &Global::SaveGame)
       .op("testing_disable", &Global::testing_disable)

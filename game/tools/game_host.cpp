@@ -73,6 +73,7 @@ std::string GameHost::boot() {
 }
 
 SceneNode* GameHost::find(const std::string& path) {
+  if (path == "/") return &scene().root();
   if (path.rfind("item:", 0) != 0) return host_.find(path);
   const IntParse n = parse_int(path.substr(5));
   Global* g = scene().root_behaviour<Global>();

@@ -579,9 +579,8 @@ class Session {
       if (!info) continue;
       classes += (classes.empty() ? "" : ", ") + info->name;
       if (!cls.empty() && info->name != cls) continue;
-      const FieldInfo* f = info->field(name);
-      if (!f || !f->write) continue;
-      return same_value(f->write(*b), value);
+      if (const FieldInfo* f = info->field(name); f && f->write) return same_value(f->write(*b), value);
+      if (const StateInfo* st = info->state(name)) return same_value(st->write(), value);
     }
     return "no behaviour of the node has the field " + field +
            " (behaviours: " + (classes.empty() ? std::string("none") : classes) + ")";

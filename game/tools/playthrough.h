@@ -28,7 +28,9 @@
 //   expect-items N...         the real items of the saved inventory, oldest first ("none": empty)
 //   expect-text PATH TEXT...  the node's text equals TEXT (the rest of the line)
 //   expect-value PATH FIELD VALUE   a field of a behaviour on the node, as the registry's field
-//                             table reads it ("score" or "Class.score"); VALUE is JSON (1, 0.5,
+//                             table reads it ("score" or "Class.score"), or a class-wide value
+//                             its class lists (expect-value / Global.mouse_enabled true; "/" is
+//                             the root); VALUE is JSON (1, 0.5,
 //                             true, "text", [1,2]) or a bare word taken as a text; numbers
 //                             match within 0.0001
 //   expect-played SOUND       the named sound was started since the last restart

@@ -141,6 +141,7 @@ CheckReport check_scene(Scene& scene, const nlohmann::json& settings) {
   check::release_rules(c);
   check::swap_rules(c);
   check::banner_rules(c);
+  check::text_rules(c);
   return c.report;
 }
 

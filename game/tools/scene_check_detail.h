@@ -54,5 +54,6 @@ void banner_rules(Checker& c);  // check_banner.cpp
 // The swap boards' search stops after this many positions ("not settled"); tests lower it.
 constexpr size_t kSwapSearchBound = 400000;
 size_t set_swap_search_bound(size_t positions);  // returns the previous bound
+void text_rules(Checker& c);  // scene_check_texts.cpp
 
 }  // namespace lk::check

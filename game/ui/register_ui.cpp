@@ -1,6 +1,7 @@
 #include "game/register.h"
 #include "game/ui/Feedback.h"
 #include "game/ui/Hints_Panel.h"
+#include "game/ui/Player_Settings.h"
 #include "game/ui/Press_Feel.h"
 #include "game/ui/Tap_Caption.h"
 #include "game/ui/UI_Button.h"
@@ -15,6 +16,7 @@ void register_ui_classes() {
   register_class<Tap_Caption>("Tap_Caption");
   register_class<Hints_Panel>("Hints_Panel");
   register_class<Press_Feel>("Press_Feel");
+  register_class<Player_Settings>("Player_Settings");
 }
 
 }  // namespace lk

@@ -1,6 +1,7 @@
 #include "host/render/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/scene/node.h"
 #include "host/scene/scene.h"
@@ -53,6 +54,8 @@ void DrawList::clear() {
 // clip their earlier siblings too.
 struct DrawListBuilder {
   DrawList& out;
+  float text_scale = 1;
+  bool safe_colours = false;
 
   uint32_t add_chars(std::string_view s) {
     const uint32_t off = uint32_t(out.chars_.size());
@@ -118,6 +121,19 @@ struct DrawListBuilder {
       DrawItem& it = add_item(n, DrawKind::Shape, world, s.sorting_order);
       it.rect = s.local_rect();
       it.color = s.color;
+      if (safe_colours && (n.tag == "Glow" || n.name() == "glow")) {
+        // A glow that tells by brightness and shape, not hue: a bright opaque ring.
+        it.color = {1, 1, 1, 0.95f};
+        it.line_width = std::max(s.shape.line_width, 0.08f * std::min(std::fabs(s.size.x), std::fabs(s.size.y)));
+        it.shape = s.shape.kind;
+        it.corner_radius = s.shape.corner_radius;
+        it.color2 = s.shape.color2;
+        DrawList::PoolRefs& r = out.refs_.back();
+        r.points_off = uint32_t(out.points_.size());
+        r.points_len = uint32_t(s.shape.points.size());
+        out.points_.insert(out.points_.end(), s.shape.points.begin(), s.shape.points.end());
+        return;
+      }
       it.shape = s.shape.kind;
       it.corner_radius = s.shape.corner_radius;
       it.line_width = s.shape.line_width;
@@ -134,7 +150,8 @@ struct DrawListBuilder {
     DrawItem& it = add_item(n, DrawKind::Text, world, t.sorting_order);
     it.rect = {-t.box.x * 0.5f, -t.box.y * 0.5f, t.box.x, t.box.y};
     it.color = t.color;
-    it.font_size = t.font_size;
+    it.font_size = t.font_size * text_scale;
+    it.base_font_size = t.font_size;
     it.align = t.align;
     set_name(t.font);
     DrawList::PoolRefs& r = out.refs_.back();
@@ -188,7 +205,7 @@ struct DrawListBuilder {
 void build_draw_list(Scene& scene, DrawList& out) {
   out.clear();
   scene.number_tree();
-  DrawListBuilder b{out};
+  DrawListBuilder b{out, scene.text_scale(), scene.safe_colours()};
   SceneNode& root = scene.root();
   if (root.active_self()) b.walk(root, Affine2{});
 

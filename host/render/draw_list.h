@@ -46,11 +46,11 @@ struct DrawParticle {
 struct DrawItem {
   Handle node;
   DrawKind kind = DrawKind::Picture;
-  Affine2 transform;        // local (item) space to world (canvas units)
-  Rect rect;                // local rectangle: sprite rect, text box, fill rect
+  Affine2 transform;  // local (item) space to world (canvas units)
+  Rect rect;          // local rectangle: sprite rect, text box, fill rect
   Color color;
-  std::string_view name;    // picture name (Picture, Fill, Particles) or font name (Text)
-  uint32_t texture = 0;     // run-time texture (Sprite::texture); 0 = resolve `name`
+  std::string_view name;  // picture name (Picture, Fill, Particles) or font name (Text)
+  uint32_t texture = 0;   // run-time texture (Sprite::texture); 0 = resolve `name`
   int sorting_order = 0;
   uint32_t tree_order = 0;  // the node's depth-first index
   uint32_t mask = 0;        // mask set id (DrawList::mask_set); 0 = not clipped
@@ -59,12 +59,13 @@ struct DrawItem {
   // Shape
   ShapeKind shape = ShapeKind::None;
   float corner_radius = 0, line_width = 0;
-  Color color2;             // gradient bottom colour
+  Color color2;  // gradient bottom colour
   std::span<const Vec2> points;
 
   // Text
   std::string_view text;
-  float font_size = 0;
+  float font_size = 0;       // scaled by the player's text scale
+  float base_font_size = 0;  // as the scene gives it: a scaled text that overflows its box shrinks toward it
   TextAlign align = TextAlign::Center;
 
   // Fill
@@ -79,15 +80,15 @@ struct DrawItem {
 
 struct DrawMask {
   Handle node;
-  Affine2 transform;        // mask node space to world
-  Rect rect;                // the mask rectangle in mask node space
+  Affine2 transform;  // mask node space to world
+  Rect rect;          // the mask rectangle in mask node space
   int back_order = -1, front_order = 0;
-  std::string_view picture; // the node's own sprite picture shapes the mask (alpha), if any
+  std::string_view picture;  // the node's own sprite picture shapes the mask (alpha), if any
   uint32_t texture = 0;
 };
 
 struct DrawList {
-  std::vector<DrawItem> items;   // drawing order
+  std::vector<DrawItem> items;  // drawing order
   std::vector<DrawMask> masks;
 
   // Members (indices into `masks`) of mask set `id` (1-based; 0 yields an empty span).

@@ -28,8 +28,10 @@ void decode_utf8(std::string_view s, std::vector<uint32_t>& out) {
     }
     bool ok = i + len <= n;
     for (size_t k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (p[i + k] & 0x3Fu);
+      if ((p[i + k] & 0xC0) != 0x80)
+        ok = false;
+      else
+        cp = (cp << 6) | (p[i + k] & 0x3Fu);
     }
     // Overlong forms, surrogates and values past U+10FFFF are malformed too.
     static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
@@ -147,6 +149,13 @@ void layout_text(const Font* font, std::string_view utf8, const TextStyle& style
     }
   }
   out.size = {widest, block};
+}
+
+float fit_font_size(const Font* font, std::string_view utf8, float wanted, float smallest, Vec2 box) {
+  if (!(box.y > 0) || !(wanted > smallest)) return wanted;
+  float size = wanted;
+  while (size > smallest && measure_text(font, utf8, size, box.x).y > box.y) size = std::max(smallest, size * 0.95f);
+  return size;
 }
 
 Vec2 measure_text(const Font* font, std::string_view utf8, float font_size, float wrap_width) {

@@ -15,24 +15,24 @@ enum class ShapeKind : uint8_t { None, Rect, Ellipse, Polygon, Line, Gradient };
 
 struct Shape {
   ShapeKind kind = ShapeKind::None;
-  float corner_radius = 0;        // Rect: rounded corners, in local units
-  float line_width = 0;           // > 0 draws an outline (Rect, Ellipse, Polygon) or the line width
-  std::vector<Vec2> points;       // Polygon / Line points in local units
-  Color color2{1, 1, 1, 1};       // Gradient: bottom colour (the sprite colour is the top)
+  float corner_radius = 0;   // Rect: rounded corners, in local units
+  float line_width = 0;      // > 0 draws an outline (Rect, Ellipse, Polygon) or the line width
+  std::vector<Vec2> points;  // Polygon / Line points in local units
+  Color color2{1, 1, 1, 1};  // Gradient: bottom colour (the sprite colour is the top)
 };
 
 // Sprite renderer: a picture resource and/or a vector shape drawn in a rectangle of `size`
 // local units, placed by `pivot` (0..1 of the size; (0.5, 0.5) is centred).
 struct Sprite {
-  std::string picture;            // picture resource name; empty = shape only
+  std::string picture;  // picture resource name; empty = shape only
   Shape shape;
-  Color color{1, 1, 1, 1};        // tint; colour.a is the sprite alpha
-  Vec2 size{1, 1};                // drawn size in local units; pictures set it from pixels / ppu
+  Color color{1, 1, 1, 1};  // tint; colour.a is the sprite alpha
+  Vec2 size{1, 1};          // drawn size in local units; pictures set it from pixels / ppu
   Vec2 pivot{0.5f, 0.5f};
   int sorting_order = 0;
   bool enabled = true;
   bool flip_x = false, flip_y = false;
-  uint32_t texture = 0;           // backend texture for run-time pictures (captures, downloads)
+  uint32_t texture = 0;  // backend texture for run-time pictures (captures, downloads)
 
   float alpha() const { return color.a; }
   void set_alpha(float a) { color.a = a; }
@@ -60,11 +60,12 @@ enum class TextAlign : uint8_t { Left, Center, Right };
 
 struct Text {
   std::string text;
-  std::string font;               // font resource name; empty = the default font
-  float font_size = 32;           // glyph height in local units
+  std::string key;       // translation key (host/scene/translations.h); empty: not translated
+  std::string font;      // font resource name; empty = the default font
+  float font_size = 32;  // glyph height in local units
   Color color{1, 1, 1, 1};
   TextAlign align = TextAlign::Center;
-  Vec2 box{0, 0};                 // wrapping width (0 = no wrap) and height (for vertical centring)
+  Vec2 box{0, 0};  // wrapping width (0 = no wrap) and height (for vertical centring)
   int sorting_order = 0;
   bool enabled = true;
 };
@@ -76,7 +77,7 @@ struct FillImage {
   float fill_amount = 1;
   FillMethod method = FillMethod::Radial360;
   bool clockwise = true;
-  int origin = 0;                 // Horizontal: 0 left, 1 right; Vertical: 0 bottom, 1 top; Radial: 0 bottom, 1 right, 2 top, 3 left
+  int origin = 0;  // Horizontal: 0 left, 1 right; Vertical: 0 bottom, 1 top; Radial: 0 bottom, 1 right, 2 top, 3 left
 };
 
 struct Particle {
@@ -88,16 +89,16 @@ struct Particle {
 // so moving the emitter after a burst does not drag the particles along.
 struct ParticleEmitter {
   // settings
-  int burst_count = 30;           // particles emitted by play()
-  float rate = 0;                 // continuous emission per second while playing (0 = bursts only)
-  float duration = 0.5f;          // seconds of continuous emission per play
+  int burst_count = 30;   // particles emitted by play()
+  float rate = 0;         // continuous emission per second while playing (0 = bursts only)
+  float duration = 0.5f;  // seconds of continuous emission per play
   float lifetime = 1.0f, lifetime_jitter = 0.3f;
   float speed = 200, speed_jitter = 0.5f;
   float start_size = 16, end_size = 0;
   float spread_degrees = 360, direction_degrees = 90;
   Vec2 gravity{0, -300};
   Color start_color{1, 1, 1, 1}, end_color{1, 1, 1, 0};
-  std::string picture;            // optional picture; default a soft round dot
+  std::string picture;  // optional picture; default a soft round dot
   int sorting_order = 100;
   bool loop = false;
   bool play_on_activate = false;
@@ -107,7 +108,11 @@ struct ParticleEmitter {
   uint32_t seed = 12345;
   std::vector<Particle> particles;
 
-  void play() { playing = true; emit_time = 0; emit_accumulator = float(burst_count); }
+  void play() {
+    playing = true;
+    emit_time = 0;
+    emit_accumulator = float(burst_count);
+  }
   void stop() { playing = false; }
   void clear() { particles.clear(); }
   bool alive() const { return playing || !particles.empty(); }
@@ -130,9 +135,9 @@ struct AnimKey {
 };
 
 struct AnimTrack {
-  std::string target;             // child path from the animated node; empty = the node itself
+  std::string target;  // child path from the animated node; empty = the node itself
   AnimProperty property = AnimProperty::PositionX;
-  std::vector<AnimKey> keys;      // sorted by time; values between keys are linear
+  std::vector<AnimKey> keys;  // sorted by time; values between keys are linear
 };
 
 struct AnimClip {
@@ -144,7 +149,7 @@ struct AnimClip {
 
 struct Animation {
   std::vector<AnimClip> clips;
-  std::string default_clip;       // played by play() without a name; empty = the first clip
+  std::string default_clip;  // played by play() without a name; empty = the first clip
   bool play_on_activate = false;
   // state
   int current = -1;

@@ -84,6 +84,14 @@ SceneNode* KeyFocus::focused() const {
 
 std::vector<SceneNode*> KeyFocus::order() const {
   std::vector<SceneNode*> all = reachable_nodes(*scene_, 30.0f, true);
+  // Only what is on the screen: a panel slid out of view keeps its colliders.
+  const Vec2 half = scene_->viewport().canvas_size() * 0.5f;
+  all.erase(std::remove_if(all.begin(), all.end(),
+                           [&](SceneNode* n) {
+                             const Vec2 c = centre(*n);
+                             return c.x < -half.x || c.x > half.x || c.y < -half.y || c.y > half.y;
+                           }),
+            all.end());
   SceneNode* carried = carrying_ ? carried_.get() : nullptr;
   if (carried)
     all.erase(std::remove_if(all.begin(), all.end(), [&](SceneNode* n) { return inside(n, carried); }), all.end());

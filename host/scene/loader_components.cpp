@@ -95,6 +95,7 @@ void read_text(const json& v, Text& t, ErrorSink& sink) {
   r.field("text", t.text);
   r.field("font", t.font);
   r.field("font_size", t.font_size);
+  r.field("key", t.key);
   r.field("color", t.color);
   r.choice("align", t.align, {"left", "center", "right"}, {TextAlign::Left, TextAlign::Center, TextAlign::Right});
   r.field("box", t.box);

@@ -16,6 +16,12 @@ const OpInfo* ClassInfo::op(std::string_view n) const {
   return nullptr;
 }
 
+const StateInfo* ClassInfo::state(std::string_view n) const {
+  for (const auto& o : states)
+    if (o.name == n) return &o;
+  return nullptr;
+}
+
 template <class V>
 static std::string join_names(const V& v) {
   std::string out;

@@ -13,13 +13,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/scene/behaviour.h"
 #include "host/scene/fields.h"
@@ -36,6 +35,12 @@ struct FieldInfo {
   std::function<void(Behaviour&, const NodeRemap&)> remap;
 };
 
+// A class-wide (static) value tools may read by name, e.g. the input gate Global::mouse_enabled.
+struct StateInfo {
+  std::string name;
+  std::function<nlohmann::json()> write;
+};
+
 struct OpInfo {
   std::string name;
   std::function<void(Behaviour&)> call;  // null for operations that take arguments
@@ -48,10 +53,12 @@ struct ClassInfo {
   std::function<std::unique_ptr<Behaviour>(const Behaviour&)> clone;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
+  std::vector<StateInfo> states;
   std::vector<std::function<void()>> resets;
 
   const FieldInfo* field(std::string_view n) const;
   const OpInfo* op(std::string_view n) const;
+  const StateInfo* state(std::string_view n) const;
   std::string field_names() const;  // "a, b, c" for error messages
   std::string op_names() const;
   void set_class_info(Behaviour& b) const { b.class_info_ = this; }
@@ -122,6 +129,13 @@ class Binder {
     return *this;
   }
 
+  // A class-wide value readable by name (walkthrough checks); scene data cannot set it.
+  template <class T>
+  Binder& state(std::string name, T* value) {
+    info_.states.push_back({std::move(name), [value] { return FieldCodec<T>::write(*value); }});
+    return *this;
+  }
+
   Binder& reset(std::function<void()> fn) {
     info_.resets.push_back(std::move(fn));
     return *this;
@@ -144,7 +158,7 @@ const ClassInfo& register_class(std::string name) {
   info.create = [] { return std::unique_ptr<Behaviour>(new C()); };
   info.clone = [](const Behaviour& b) { return std::unique_ptr<Behaviour>(new C(static_cast<const C&>(b))); };
   Binder<C> binder(info);
-  if constexpr (requires(Binder<C>& bb) { C::bind(bb); }) C::bind(binder);
+  if constexpr (requires(Binder<C> & bb) { C::bind(bb); }) C::bind(binder);
   return info;
 }
 

@@ -105,6 +105,13 @@ class Scene {
     const SceneNode* n = arrow_owner_.get();
     return n && n->active_in_hierarchy();
   }
+  // Player settings the draw list applies: texts drawn this much larger (1 ... 2; a text with a
+  // box shrinks back toward its own size where the larger one would overflow), and glows drawn
+  // as bright rings instead of tints (colour-blind safe).
+  float text_scale() const { return text_scale_; }
+  void set_text_scale(float s) { text_scale_ = s < 1 ? 1 : (s > 2 ? 2 : s); }
+  bool safe_colours() const { return safe_colours_; }
+  void set_safe_colours(bool on) { safe_colours_ = on; }
   // Runs each frame after the clock advances and before input dispatch; it may take events from
   // input() and queue others (keyboard focus turns keys into pointer events). One filter.
   void set_input_filter(std::function<void(Scene&)> fn) { input_filter_ = std::move(fn); }
@@ -141,6 +148,8 @@ class Scene {
   Viewport viewport_;
   CursorRequest cursor_;
   std::function<void(Scene&)> input_filter_;
+  float text_scale_ = 1;
+  bool safe_colours_ = false;
   bool started_ = false;
   bool tree_changed_ = true;  // tree_order() is stale
 

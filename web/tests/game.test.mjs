@@ -133,6 +133,62 @@ describe('start-up', () => {
   }
 });
 
+describe('keyboard and screen reader', () => {
+  test('Tab moves the focus ring and its name reaches the live region; Enter starts play', async () => {
+    const browser = await launch();
+    try {
+      const page = await browser.context.newPage();
+      const errors = collectErrors(page);
+      await openGame(page, server.url);
+      await waitActive(page, 'Title');
+      await closePopup(page);
+      const region = page.locator('#announcer');
+      assert.equal(await region.getAttribute('aria-live'), 'polite');
+      for (let i = 0; i < 12 && (await page.evaluate(() => latchkeyTest.focused())) !== 'play'; ++i) {
+        await page.keyboard.press('Tab');
+        await page.waitForFunction(() => latchkeyTest.focused() !== '', null, { timeout: 5000 });
+      }
+      assert.equal(await page.evaluate(() => latchkeyTest.focused()), 'play');
+      await page.waitForFunction(() => document.getElementById('announcer').textContent === 'play', null,
+                                 { timeout: 5000 });
+      await page.keyboard.press('Enter');
+      await waitActive(page, 'Bg1', 1, 5000);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('a hidden page holds the game and a shown one goes on', async () => {
+    const browser = await launch();
+    try {
+      const page = await browser.context.newPage();
+      await openGame(page, server.url);
+      await waitActive(page, 'Title');
+      const frames = () => page.evaluate(() => latchkeyTest.frames());
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await page.waitForTimeout(100);
+      const held = await page.evaluate(() => latchkeyTest.clockTime());
+      await page.waitForTimeout(400);
+      assert.equal(await page.evaluate(() => latchkeyTest.clockTime()), held, 'the game clock stands still');
+      const before = await frames();
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await page.waitForFunction((t) => latchkeyTest.clockTime() > t, held, { timeout: 5000 });
+      assert.ok((await frames()) > before);
+    } finally {
+      await browser.close();
+    }
+  });
+});
+
 describe('saves in the browser', () => {
   test('progress survives a reload, and a failed load never overwrites it', async () => {
     const browser = await launch();

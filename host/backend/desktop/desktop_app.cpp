@@ -122,25 +122,32 @@ void DesktopApp::refresh_sizes(Scene& scene) {
   scene.viewport().height = drawable_h_;
 }
 
-int DesktopApp::run(Scene& scene) {
-  if (!window_ || !renderer_) {
-    log_error("the window is not open");
-    return 1;
-  }
+bool DesktopApp::start_scene(Scene& scene) {
   capture_ = std::make_unique<DesktopScreenCapture>(*renderer_, scene);
   platform_.set_screenshots(capture_.get());
   refresh_sizes(scene);
   if (!renderer_->init(scene)) {
     log_error("the renderer cannot start");
-    return 1;
+    return false;
   }
   if (!scene.started()) scene.start();
+  return true;
+}
+
+int DesktopApp::run(Scene& first) {
+  Scene* current = &first;
+  if (!window_ || !renderer_) {
+    log_error("the window is not open");
+    return 1;
+  }
+  if (!start_scene(first)) return 1;
 
   int exit_code = 0;
   const double ticks_per_second = double(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
   double dt = 1.0 / 60.0;
   for (int frame = 1;; ++frame) {
+    Scene& scene = *current;
     bool quit = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -193,6 +200,12 @@ int DesktopApp::run(Scene& scene) {
       log_info("first frame presented " + std::to_string(ms.count()) + " ms after start");
     }
     if (last_frame || platform_.quit_requested()) break;
+    // A new scene from the source (live reload) takes over from the next frame.
+    if (scene_source_)
+      if (Scene* next = scene_source_(scene); next && next != current) {
+        if (!start_scene(*next)) return 1;
+        current = next;
+      }
 
     // In the background the window is still redrawn (it may be uncovered), but rarely.
     if (focus_.held()) SDL_Delay(50);

@@ -62,6 +62,9 @@ class DesktopApp {
 
   // Extra work after each Scene::frame (service pumps), given the frame's seconds; in the order added.
   void add_pump(std::function<void(float dt)> fn) { pumps_.push_back(std::move(fn)); }
+  // Asked after every frame with the running scene; a different scene it returns runs from the
+  // next frame on (live reload). The caller keeps both alive until then.
+  void set_scene_source(std::function<Scene*(Scene& running)> fn) { scene_source_ = std::move(fn); }
   void set_title(const std::string& title);
   Renderer* renderer() { return renderer_.get(); }
   SDL_Window* window() { return window_; }
@@ -70,6 +73,7 @@ class DesktopApp {
  private:
   void toggle_fullscreen();
   void refresh_sizes(Scene& scene);
+  bool start_scene(Scene& scene);
 
   DesktopPlatform& platform_;
   DesktopConfig config_;
@@ -80,6 +84,7 @@ class DesktopApp {
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<DesktopScreenCapture> capture_;
   DesktopCursor cursor_;
+  std::function<Scene*(Scene&)> scene_source_;
   DesktopEventTranslator events_;
   FocusPause focus_;
   std::vector<std::function<void(float)>> pumps_;

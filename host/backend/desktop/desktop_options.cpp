@@ -62,6 +62,9 @@ DesktopArgs parse_desktop_args(const std::vector<std::string>& args) {
     } else if (arg == "--fullscreen") {
       if (!flag_only()) return fail("--fullscreen takes no value");
       o.fullscreen = true;
+    } else if (arg == "--watch") {
+      if (!flag_only()) return fail("--watch takes no value");
+      o.watch = true;
     } else if (arg == "--no-vsync") {
       if (!flag_only()) return fail("--no-vsync takes no value");
       o.vsync = false;
@@ -83,11 +86,16 @@ DesktopArgs parse_desktop_args(const std::vector<std::string>& args) {
       o.screenshot = value;
     } else if (arg == "--ads") {
       if (!need_value()) return fail("--ads must be one of fill, nofill, offline, fail");
-      if (value == "fill") o.ads = DesktopAds::Fill;
-      else if (value == "nofill") o.ads = DesktopAds::NoFill;
-      else if (value == "offline") o.ads = DesktopAds::Offline;
-      else if (value == "fail") o.ads = DesktopAds::Fail;
-      else return fail("--ads must be one of fill, nofill, offline, fail");
+      if (value == "fill")
+        o.ads = DesktopAds::Fill;
+      else if (value == "nofill")
+        o.ads = DesktopAds::NoFill;
+      else if (value == "offline")
+        o.ads = DesktopAds::Offline;
+      else if (value == "fail")
+        o.ads = DesktopAds::Fail;
+      else
+        return fail("--ads must be one of fill, nofill, offline, fail");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg);
     } else if (o.game_dir.empty()) {
@@ -101,7 +109,8 @@ DesktopArgs parse_desktop_args(const std::vector<std::string>& args) {
 }
 
 std::string desktop_usage(const std::string& program) {
-  return "usage: " + program + " [GAME_DIR] [options]\n"
+  return "usage: " + program +
+         " [GAME_DIR] [options]\n"
          "\n"
          "Plays the game in GAME_DIR (a folder with scene.json); without it, the shipped game.\n"
 
@@ -112,6 +121,8 @@ std::string desktop_usage(const std::string& program) {
          "  --size WxH             window size, for example 1280x720 (default 1280x720)\n"
          "  --fullscreen           start in fullscreen (F11 or Alt+Enter toggles it)\n"
          "  --no-vsync             do not wait for the display's refresh between frames\n"
+         "  --watch                reload the game when a file of its folder changes, keeping the\n"
+         "                         save and the room and view shown; load errors show on screen\n"
          "  --frames N             run N frames, then exit\n"
          "  --screenshot FILE      after the last frame, write it to FILE as PNG and exit\n"
          "                         (with --frames N: after frame N; otherwise after the first)\n"

@@ -18,21 +18,22 @@ namespace lk {
 enum class DesktopAds { Fill, NoFill, Offline, Fail };
 
 struct DesktopOptions {
-  std::string game_dir;               // empty = the shipped game
-  std::string data_dir;               // empty = the per-user data folder
+  std::string game_dir;  // empty = the shipped game
+  std::string data_dir;  // empty = the per-user data folder
   PlatformId platform = PlatformId::Other;
-  int width = 1280, height = 720;     // window size in screen coordinates
+  int width = 1280, height = 720;  // window size in screen coordinates
   bool fullscreen = false;
   bool vsync = true;
-  int frames = 0;                     // > 0: run this many frames, then exit
-  std::string screenshot;             // PNG written after the last frame (implies frames >= 1)
+  int frames = 0;          // > 0: run this many frames, then exit
+  std::string screenshot;  // PNG written after the last frame (implies frames >= 1)
   DesktopAds ads = DesktopAds::Fill;
+  bool watch = false;  // reload the game when a file of its folder changes
 };
 
 struct DesktopArgs {
   DesktopOptions options;
-  bool help = false;                  // --help was given: show usage, run nothing
-  std::string error;                  // non-empty: the arguments are invalid
+  bool help = false;  // --help was given: show usage, run nothing
+  std::string error;  // non-empty: the arguments are invalid
 };
 
 // Parses the arguments after the program name (and after a subcommand, if any).

@@ -5,8 +5,11 @@
 #include "host/io/data_dir.h"
 #include "host/io/url.h"
 #include "host/log.h"
+#include "host/scene/translations.h"
 
 namespace lk {
+
+std::string DesktopPlatform::language() const { return Translations::system_language(); }
 namespace {
 
 bool system_open_url(const std::string& url) {

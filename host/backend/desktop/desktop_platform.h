@@ -19,6 +19,7 @@ class DesktopPlatform : public Platform {
 
   PlatformId id() const override { return id_; }
   std::string application_id() const override { return app_id_; }
+  std::string language() const override;
   // The --data-dir folder when set, otherwise the per-user data folder for the application id.
   // Created on first use; empty (and logged) when it cannot be.
   std::string data_dir() const override;

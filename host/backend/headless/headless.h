@@ -27,9 +27,11 @@ class HeadlessPlatform : public Platform {
   std::vector<std::string> opened_urls;
   int vibrations = 0;
   bool quit_requested = false;
+  std::string language_tag;  // what language() answers ("" by default: the source texts)
 
   PlatformId id() const override { return platform_id; }
   std::string application_id() const override { return app_id; }
+  std::string language() const override { return language_tag; }
   std::string data_dir() const override;
 
   void vibrate() override { ++vibrations; }

@@ -9,6 +9,7 @@
 #include "host/scene/scene.h"
 
 namespace lk {
+
 namespace {
 
 // The bodies are JavaScript, which clang-format would break.
@@ -37,6 +38,12 @@ constexpr PluginFunction kPluginFunctions[] = {
 };
 
 }  // namespace
+
+std::string WebPlatform::language() const {
+  // The page's language tag, bounded; the script's result lives in a buffer of Emscripten's.
+  const char* tag = emscripten_run_script_string("String(navigator.language || '').slice(0, 35)");
+  return tag ? tag : "";
+}
 
 std::string clean_page_domain(std::string_view raw) {
   std::string out;

@@ -60,6 +60,7 @@ class WebPlatform : public Platform {
   PlatformId id() const override { return PlatformId::WebPage; }
   std::string application_id() const override { return app_id_; }
   std::string data_dir() const override;
+  std::string language() const override;  // navigator.language
   WebPageBridge& bridge() { return bridge_; }
 
   void set_application_id(std::string id) { app_id_ = std::move(id); }

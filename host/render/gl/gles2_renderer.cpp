@@ -485,13 +485,16 @@ void Gles2Renderer::draw_text(Scene& scene, const DrawItem& it, float vp_scale) 
   Font* font = fonts_.font(&scene.resources(), it.name);
   if (!font) return;
   const float sy = std::sqrt(it.transform.c * it.transform.c + it.transform.d * it.transform.d);
-  FontAtlas* atlas = fonts_.atlas(*font, it.font_size * sy * vp_scale);
-  layout_text(font, it.text, {it.font_size, it.align, {it.rect.w, it.rect.h}}, layout_);
+  // A text scaled up by the player keeps inside its box: it shrinks back toward its own size.
+  const float fs = it.base_font_size > 0 && it.font_size > it.base_font_size
+                       ? fit_font_size(font, it.text, it.font_size, it.base_font_size, {it.rect.w, it.rect.h})
+                       : it.font_size;
+  FontAtlas* atlas = fonts_.atlas(*font, fs * sy * vp_scale);
+  layout_text(font, it.text, {fs, it.align, {it.rect.w, it.rect.h}}, layout_);
   // Rasterise first: a growing atlas moves the coordinates of glyphs already placed.
   for (const GlyphPlacement& g : layout_.glyphs) atlas->glyph(g.codepoint);
   const GLuint tex = atlas_texture(*atlas);
   const uint32_t color = pack_premultiplied(it.color);
-  const float fs = it.font_size;
   for (const GlyphPlacement& gp : layout_.glyphs) {
     const AtlasGlyph* g = atlas->glyph(gp.codepoint);
     if (!g || g->empty) continue;

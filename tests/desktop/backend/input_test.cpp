@@ -103,7 +103,8 @@ TEST(DesktopInput, KeysFullscreenToggleAndQuit) {
       {SDLK_RIGHT, true, Key::Right},   {SDLK_UP, true, Key::Up},          {SDLK_DOWN, true, Key::Down},
       {SDLK_RETURN, true, Key::Enter},  {SDLK_KP_ENTER, true, Key::Enter}, {SDLK_SPACE, true, Key::Space},
       {SDLK_F11, true, Key::F11},       {SDLK_h, true, Key::ShowHotspots}, {SDLK_a, false, Key::Count},
-      {SDLK_TAB, true, Key::Tab},       {SDLK_LSHIFT, true, Key::Shift},   {SDLK_b, false, Key::Count},
+      {SDLK_TAB, true, Key::Tab},       {SDLK_LSHIFT, true, Key::Shift},   {SDLK_RSHIFT, true, Key::Shift},
+      {SDLK_b, false, Key::Count},
   };
   for (const KeyCase& c : keys) {
     Key k = Key::Count;
@@ -139,6 +140,14 @@ TEST(DesktopInput, KeysFullscreenToggleAndQuit) {
   EXPECT_EQ(t.handle(close, in), Action::Quit);
   close.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
   EXPECT_EQ(t.handle(close, in), Action::Resized);
+  // Focus and minimising hold the game (FocusPause); their return lets it go on.
+  for (auto [event, action] : {std::pair{SDL_WINDOWEVENT_FOCUS_LOST, Action::FocusLost},
+                               std::pair{SDL_WINDOWEVENT_MINIMIZED, Action::FocusLost},
+                               std::pair{SDL_WINDOWEVENT_FOCUS_GAINED, Action::FocusGained},
+                               std::pair{SDL_WINDOWEVENT_RESTORED, Action::FocusGained}}) {
+    close.window.event = Uint8(event);
+    EXPECT_EQ(t.handle(close, in), action);
+  }
 }
 
 }  // namespace

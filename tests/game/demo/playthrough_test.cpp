@@ -190,6 +190,9 @@ TEST_F(Playthrough, ExpectValueReadsAFieldThroughTheRegistry) {
       {"expect-value Bg1 right_bg_num 2.5\n", "the value is 2"},
       {"expect-value Bg1 Door_script.right_bg_num 2\n", "no behaviour of the node has the field"},
       {"expect-value Bg1 nothing 1\n", "(behaviours: Bg_Enter)"},
+      {"expect-value / Global.mouse_enabled true\n", ""},  // class-wide: the input gate
+      {"expect-value / zoom true\n", "the value is false"},
+      {"tap Title/Play_Page/Play\nexpect-value / current_bg 1\n", ""},
   };
   for (const auto& [walk, failure] : cases) {
     const PlaythroughResult r = play(walk);

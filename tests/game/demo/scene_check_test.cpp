@@ -308,3 +308,36 @@ TEST_F(SceneCheck, SoundListCoversEveryNameTheCodePlays) {
 
 }  // namespace
 }  // namespace lk::test
+
+namespace lk::test {
+namespace {
+
+TEST(SceneCheckTexts, MissingKeysPerLanguageOverflowsAndUnreadableFilesAreReported) {
+  register_game_classes();
+  set_log_echo(false);
+  bool ok = false;
+  const std::string dir = write_mini_game(
+      {{R"({"name": "Resume"})",
+        R"({"name": "Resume", "text": {"text": "Go on", "key": "t.go", "font_size": 20, "box": [200, 40]}},
+           {"name": "hint", "text": {"text": "Look closer", "key": "t.hint"}})"}},
+      ok);
+  ASSERT_TRUE(ok);
+  std::filesystem::create_directories(dir + "/lang");
+  std::ofstream(dir + "/lang/fr.json") << R"({"t.go": "Continuer la partie en cours depuis la dernière sauvegarde"})";
+  std::ofstream(dir + "/lang/de.po") << "msgid \"t.go\"\nmsgstr \"Weiter\"\nmsgid \"t.hint\"\nmsgstr \"Schau genau\n";
+  const CheckReport r = check_game(dir);
+  const std::string text = r.text();
+  EXPECT_NE(text.find("translations: lang/de.po:4: a quote is not closed"), std::string::npos) << text;
+  EXPECT_NE(text.find("language fr lacks 1 key(s): t.hint"), std::string::npos) << text;
+  EXPECT_NE(text.find("language de lacks 1 key(s): t.hint"), std::string::npos) << text;
+  EXPECT_NE(text.find("Title/Play_Page/Resume: the text \"Continuer la partie en cours depuis la d\" is taller "
+                      "than its box in fr (96 > 40)"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("in the game's own texts"), std::string::npos) << text;  // "Go on" fits
+  std::filesystem::remove_all(dir);
+  set_log_echo(true);
+}
+
+}  // namespace
+}  // namespace lk::test

@@ -1,0 +1,125 @@
+#include "game/ui/Player_Settings.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "game/core/Global.h"
+#include "host/io/json_safe.h"
+#include "host/log.h"
+#include "host/scene/scene.h"
+
+namespace lk {
+namespace {
+
+constexpr float kScales[] = {1.f, 1.25f, 1.5f};
+constexpr const char* kScaleNames[] = {"1x", "1.25x", "1.5x"};
+constexpr int kSteps = 3;
+
+void show_text(const NodeRef& ref, const std::string& text) {
+  if (SceneNode* n = ref.get())
+    if (Text* t = n->text()) t->text = text;
+}
+
+}  // namespace
+
+void Player_Settings::bind(Binder<Player_Settings>& b) {
+  b.field("text_label", &Player_Settings::text_label).field("colour_label", &Player_Settings::colour_label);
+  b.field("language_label", &Player_Settings::language_label);
+  b.op("next_language", &Player_Settings::next_language);
+  b.op("next_text_scale", &Player_Settings::next_text_scale);
+  b.op("toggle_safe_colours", &Player_Settings::toggle_safe_colours);
+}
+
+std::string Player_Settings::settings_path() const {
+  if (Global* g = scene().root_behaviour<Global>()) {
+    std::string p = g->save_path();
+    if (const size_t dot = p.rfind('.'); dot != std::string::npos && p.find('/', dot) == std::string::npos)
+      p.resize(dot);
+    return p + ".settings.json";
+  }
+  Platform* pl = scene().platform();
+  return (pl ? pl->data_dir() : std::string(".")) + "/settings.json";
+}
+
+void Player_Settings::on_create() {
+  for (const std::string& p : translations_.load(scene().resources().base_dir)) log_warning("translations: " + p);
+  load();
+  apply();
+}
+
+void Player_Settings::next_language() {
+  std::vector<std::string> choices{"", "original"};
+  for (const std::string& l : translations_.languages()) choices.push_back(l);
+  size_t i = 0;
+  while (i < choices.size() && choices[i] != language_choice_) ++i;
+  language_choice_ = choices[(i + 1) % choices.size()];
+  apply();
+  store();
+}
+
+void Player_Settings::next_text_scale() {
+  text_step_ = (text_step_ + 1) % kSteps;
+  apply();
+  store();
+}
+
+void Player_Settings::toggle_safe_colours() {
+  safe_colours_ = !safe_colours_;
+  apply();
+  store();
+}
+
+void Player_Settings::apply() {
+  Platform* pl = scene().platform();
+  const std::string wanted = language_choice_.empty() ? (pl ? pl->language() : std::string()) : language_choice_;
+  translations_.apply(scene(), language_choice_ == "original" ? std::string() : translations_.pick(wanted));
+  const std::string& now = translations_.applied();
+  show_text(language_label,
+            "Language: " + (language_choice_.empty() ? "system (" + (now.empty() ? "original" : now) + ")"
+                                                     : (now.empty() ? std::string("original") : now)));
+  scene().set_text_scale(kScales[text_step_]);
+  scene().set_safe_colours(safe_colours_);
+  show_text(text_label, std::string("Text size: ") + kScaleNames[text_step_]);
+  show_text(colour_label, std::string("Safe colours: ") + (safe_colours_ ? "on" : "off"));
+}
+
+// A missing file means the defaults; a file that cannot be read is reported and the defaults
+// are used (it is rewritten at the next change).
+void Player_Settings::load() {
+  const std::string path = settings_path();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::stringstream text;
+  text << in.rdbuf();
+  const JsonParseResult r = parse_json_limited(text.str(), 4, 4096);
+  if (!r.ok() || !r.value.is_object()) {
+    log_warning("Player_Settings: " + path + " is not a settings file (" + r.error + "); the defaults apply");
+    return;
+  }
+  const std::string scale = get_string(r.value, "text_scale", "1x");
+  for (int i = 0; i < kSteps; ++i)
+    if (scale == kScaleNames[i]) text_step_ = i;
+  safe_colours_ = get_bool(r.value, "safe_colours", false);
+  language_choice_ = get_string(r.value, "language", "");
+  if (language_choice_ != "original" && !translations_.table(language_choice_)) language_choice_.clear();
+}
+
+// Written whole to a temporary file and renamed over the old one, so a crash never leaves half.
+void Player_Settings::store() const {
+  const std::string path = settings_path();
+  nlohmann::json j = {
+      {"text_scale", kScaleNames[text_step_]}, {"safe_colours", safe_colours_}, {"language", language_choice_}};
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << j.dump() << "\n";
+    if (!out.flush()) {
+      log_warning("Player_Settings: cannot write " + tmp);
+      return;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) log_warning("Player_Settings: cannot replace " + path);
+}
+
+}  // namespace lk

@@ -1,0 +1,230 @@
+#include "host/scene/translations.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/io/json_safe.h"
+#include "host/scene/scene.h"
+
+namespace lk {
+namespace {
+
+constexpr size_t kMaxFileBytes = 1u << 20;
+
+// A quoted po string starting at `s[i]` == '"'; false when it is not closed.
+bool po_string(std::string_view s, size_t& i, std::string& out) {
+  ++i;
+  while (i < s.size() && s[i] != '"') {
+    char c = s[i++];
+    if (c == '\\' && i < s.size()) {
+      const char e = s[i++];
+      c = e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    }
+    out += c;
+  }
+  if (i >= s.size()) return false;
+  ++i;
+  return true;
+}
+
+std::string trim(std::string_view s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string_view::npos) return "";
+  const size_t b = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(a, b - a + 1));
+}
+
+}  // namespace
+
+TranslationTable parse_po(std::string_view text, std::vector<std::string>& errors) {
+  TranslationTable out;
+  std::string id, str, *current = nullptr;
+  bool have_id = false, fuzzy = false;
+  int line_no = 0, entry_line = 0;
+  auto finish = [&] {
+    if (have_id && !id.empty() && !str.empty() && !fuzzy) out[id] = str;
+    id.clear();
+    str.clear();
+    have_id = fuzzy = false;
+    current = nullptr;
+  };
+  std::istringstream in{std::string(text)};
+  for (std::string raw; std::getline(in, raw);) {
+    ++line_no;
+    const std::string line = trim(raw);
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      if (line.rfind("#,", 0) == 0 && line.find("fuzzy") != std::string::npos) {
+        finish();
+        fuzzy = true;  // a translation marked as a guess is not used
+      }
+      continue;
+    }
+    std::string* target = nullptr;
+    size_t i = 0;
+    if (line.rfind("msgctxt", 0) == 0) {
+      continue;  // contexts are not used: keys are unique already
+    } else if (line.rfind("msgid_plural", 0) == 0) {
+      current = nullptr;
+      continue;
+    } else if (line.rfind("msgid", 0) == 0) {
+      const bool keep_fuzzy = fuzzy && !have_id;
+      finish();
+      fuzzy = keep_fuzzy;
+      have_id = true;
+      entry_line = line_no;
+      target = &id;
+      i = 5;
+    } else if (line.rfind("msgstr", 0) == 0) {
+      if (!have_id) {
+        errors.push_back(std::to_string(line_no) + ": msgstr without msgid");
+        continue;
+      }
+      target = &str;
+      i = line.find('"');
+      if (line.compare(0, 7, "msgstr[") == 0 && line.compare(0, 9, "msgstr[0]") != 0)
+        target = nullptr;  // plurals: first
+    } else if (line[0] == '"') {
+      target = current;
+    } else {
+      errors.push_back(std::to_string(line_no) + ": not a po line: " + line.substr(0, 40));
+      continue;
+    }
+    const size_t q = line.find('"', i);
+    if (q == std::string::npos) {
+      errors.push_back(std::to_string(line_no) + ": a quoted text is missing");
+      continue;
+    }
+    size_t at = q;
+    std::string piece;
+    if (!po_string(line, at, piece)) {
+      errors.push_back(std::to_string(line_no) + ": a quote is not closed");
+      continue;
+    }
+    if (target) *target += piece;
+    if (target || line[0] != '"') current = target;
+  }
+  (void)entry_line;
+  finish();
+  out.erase("");  // the header entry
+  return out;
+}
+
+TranslationTable parse_translation_json(std::string_view text, std::vector<std::string>& errors) {
+  TranslationTable out;
+  const JsonParseResult r = parse_json_limited(text, 4, kMaxFileBytes);
+  if (!r.ok()) {
+    errors.push_back("0: " + r.error);
+    return out;
+  }
+  if (!r.value.is_object()) {
+    errors.push_back("0: not an object of key: text");
+    return out;
+  }
+  for (const auto& [k, v] : r.value.items()) {
+    if (!v.is_string()) {
+      errors.push_back("0: \"" + k + "\" is not a text");
+      continue;
+    }
+    if (!v.get<std::string>().empty()) out[k] = v.get<std::string>();
+  }
+  return out;
+}
+
+std::vector<std::string> Translations::load(const std::string& game_dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> problems;
+  langs_.clear();
+  std::error_code ec;
+  const fs::path dir = fs::path(game_dir) / "lang";
+  if (!fs::is_directory(dir, ec)) return problems;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file(ec)) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    const std::string ext = f.extension().string();
+    if (ext != ".po" && ext != ".json") continue;
+    const std::string lang = f.stem().string();
+    const std::string name = "lang/" + f.filename().string();
+    if (fs::file_size(f, ec) > kMaxFileBytes) {
+      problems.push_back(name + ":0: larger than 1 MiB");
+      continue;
+    }
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> errors;
+    TranslationTable t = ext == ".po" ? parse_po(text.str(), errors) : parse_translation_json(text.str(), errors);
+    for (const std::string& e : errors) problems.push_back(name + ":" + e);
+    if (langs_.count(lang)) {
+      problems.push_back(name + ":0: a second file for language " + lang + " (the first is used)");
+      continue;
+    }
+    langs_[lang] = std::move(t);
+  }
+  return problems;
+}
+
+std::vector<std::string> Translations::languages() const {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : langs_) out.push_back(k);
+  return out;
+}
+
+const TranslationTable* Translations::table(std::string_view lang) const {
+  const auto it = langs_.find(lang);
+  return it == langs_.end() ? nullptr : &it->second;
+}
+
+std::string Translations::pick(std::string_view wanted) const {
+  if (wanted.empty()) return "";
+  if (table(wanted)) return std::string(wanted);
+  const size_t dash = wanted.find_first_of("-_");
+  if (dash != std::string_view::npos && table(wanted.substr(0, dash))) return std::string(wanted.substr(0, dash));
+  return "";
+}
+
+std::vector<SceneNode*> Translations::keyed_texts(SceneNode& root) {
+  std::vector<SceneNode*> out;
+  std::vector<SceneNode*> stack{&root};
+  while (!stack.empty()) {
+    SceneNode* n = stack.back();
+    stack.pop_back();
+    if (const Text* t = n->text(); t && !t->key.empty()) out.push_back(n);
+    for (size_t i = n->children().size(); i-- > 0;) stack.push_back(n->children()[i].get());
+  }
+  return out;
+}
+
+void Translations::apply(Scene& scene, std::string_view lang) {
+  const TranslationTable* t = table(lang);
+  for (SceneNode* n : keyed_texts(scene.root())) {
+    Text& text = *n->text();
+    const auto src = source_.find(text.key);
+    if (src == source_.end()) source_[text.key] = text.text;
+    const std::string& fallback = source_[text.key];
+    const auto tr = t ? t->find(text.key) : TranslationTable::const_iterator();
+    text.text = t && tr != t->end() ? tr->second : fallback;
+  }
+  applied_ = t ? std::string(lang) : "";
+}
+
+std::string Translations::system_language() {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    std::string s = v;
+    s = s.substr(0, s.find_first_of(".@"));
+    if (s == "C" || s == "POSIX") return "";
+    for (char& c : s)
+      if (c == '_') c = '-';
+    return s;
+  }
+  return "";
+}
+
+}  // namespace lk

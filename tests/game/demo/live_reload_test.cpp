@@ -1,0 +1,65 @@
+#include "game/tools/live_reload.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "game/tools/game_host.h"
+#include "host/scene/registry.h"
+
+namespace lk::test {
+namespace {
+
+TEST(LiveReload, AFreshGameGoesBackToTheRoomAndViewOnTheSameSave) {
+  set_log_echo(false);
+  const std::string demo = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  const std::string data = (std::filesystem::temp_directory_path() / "latchkey_reload_test").string();
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  GameHostOptions o;
+  o.data_dir = data;
+  PlaceInGame place;
+  {
+    GameHost game(demo, o);
+    ASSERT_EQ(game.start(), "");
+    EXPECT_FALSE(place_of(game.scene()).playing);
+    ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
+    game.wait(1);
+    ASSERT_EQ(game.tap("inventory/right_arw"), "");
+    game.wait(1);
+    ASSERT_EQ(game.tap("Bg2/desk/spot1"), "");
+    game.wait(1);
+    place = place_of(game.scene());
+    EXPECT_TRUE(place.playing);
+    EXPECT_EQ(place.room, 2);
+    EXPECT_EQ(place.view, 1);
+  }
+  GameHost again(demo, o);
+  ASSERT_EQ(again.start(), "");
+  EXPECT_EQ(restore_place(again.scene(), place), "");
+  EXPECT_TRUE(again.shown("zoom_container/zoom1"));
+  EXPECT_EQ(Global::current_bg, 2);
+  EXPECT_FALSE(again.shown("Bg1"));
+  EXPECT_NE(restore_place(again.scene(), {true, 42, 0}).find("room Bg42 is gone"), std::string::npos);
+  std::filesystem::remove_all(data);
+  set_log_echo(true);
+}
+
+TEST(LiveReload, TheFolderSignatureChangesWithAnyFile) {
+  const std::string dir = (std::filesystem::temp_directory_path() / "latchkey_sig_test").string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/rooms");
+  std::ofstream(dir + "/scene.json") << "{}";
+  const std::string a = folder_signature(dir);
+  EXPECT_EQ(folder_signature(dir), a);
+  std::ofstream(dir + "/rooms/hall.json") << "{}";
+  const std::string b = folder_signature(dir);
+  EXPECT_NE(b, a);
+  std::ofstream(dir + "/rooms/hall.json") << "{\"root\": {}}";  // longer: another size
+  EXPECT_NE(folder_signature(dir), b);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lk::test

@@ -1,0 +1,106 @@
+#include "game/ui/Player_Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game/tools/game_host.h"
+#include "host/render/draw_list.h"
+#include "host/render/text_layout.h"
+#include "host/scene/translations.h"
+
+namespace lk::test {
+namespace {
+
+TEST(PlayerSettings, TextScaleAndSafeColoursAreKeptBesideTheSave) {
+  set_log_echo(false);
+  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
+  ASSERT_EQ(game.start(), "");
+  ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
+  game.wait(1);
+  ASSERT_EQ(game.tap("Menu/setting_btn"), "");
+  game.wait(0.5f);
+  ASSERT_EQ(game.tap("Menu/text_size"), "");
+  game.wait(0.5f);
+  ASSERT_EQ(game.tap("Menu/text_size"), "");
+  game.wait(0.5f);
+  ASSERT_EQ(game.tap("Menu/colours"), "");
+  game.wait(0.5f);
+  EXPECT_FLOAT_EQ(game.scene().text_scale(), 1.5f);
+  EXPECT_TRUE(game.scene().safe_colours());
+
+  // Drawn larger; a glow becomes a bright ring.
+  const DrawList& dl = game.host().draw_list();
+  bool scaled = false;
+  for (const DrawItem& it : dl.items)
+    if (it.kind == DrawKind::Text && it.text == "Text size: 1.5x")
+      scaled = it.font_size == 45 && it.base_font_size == 30;
+  EXPECT_TRUE(scaled);
+
+  Global::SaveData d;
+  std::string why;
+  ASSERT_TRUE(game.read_save(d, why)) << why;  // the save record is untouched and still decodes
+  Player_Settings* ps = game.find("player_settings")->get<Player_Settings>();
+  ASSERT_TRUE(ps);
+  EXPECT_TRUE(std::filesystem::exists(ps->settings_path()));
+  ASSERT_EQ(game.restart(), "");
+  EXPECT_FLOAT_EQ(game.scene().text_scale(), 1.5f);  // from the title on
+  EXPECT_TRUE(game.scene().safe_colours());
+  set_log_echo(true);
+}
+
+TEST(PlayerSettings, TheLanguageFollowsTheSystemUntilThePlayerChoosesOne) {
+  set_log_echo(false);
+  GameHostOptions o;
+  o.on_start = [](HeadlessHost& h) { h.platform().language_tag = "fr-CA"; };  // no fr-CA: fr
+  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo", o);
+  ASSERT_EQ(game.start(), "");
+  auto text = [&](const char* path) { return game.find(path)->text()->text; };
+  EXPECT_EQ(text("Title/Play_Page/Play"), "Nouvelle partie");
+  Player_Settings* ps = game.find("player_settings")->get<Player_Settings>();
+  ASSERT_TRUE(ps);
+  EXPECT_EQ(ps->language(), "fr");
+  EXPECT_EQ(text("Menu/language/label"), "Language: system (fr)");
+  ps->next_language();  // the game's own texts
+  EXPECT_EQ(text("Title/Play_Page/Play"), "New game");
+  ps->next_language();  // de
+  EXPECT_EQ(text("Title/Play_Page/Play"), "Neues Spiel");
+  EXPECT_EQ(text("Title/Play_Page/Resume"), "Weiterspielen");
+  ASSERT_EQ(game.restart(), "");
+  EXPECT_EQ(text("Title/Play_Page/Play"), "Neues Spiel");  // the choice is kept
+  set_log_echo(true);
+}
+
+TEST(Translations, ReadsPoAndJsonTablesAndReportsBadLines) {
+  std::vector<std::string> errors;
+  const TranslationTable po = parse_po(
+      "msgid \"\"\nmsgstr \"Language: fr\\n\"\n\n"
+      "# a comment\nmsgid \"a\"\nmsgstr \"\"\n\"deux \\\"lignes\\\"\\n\"\n\"fin\"\n\n"
+      "#, fuzzy\nmsgid \"b\"\nmsgstr \"peut-être\"\n\n"
+      "msgid \"c\"\nmsgstr \"\"\n\n"
+      "msgid \"d\"\nmsgstr \"ok\"\nbogus line\nmsgid \"e\nmsgstr \"x\"\n",
+      errors);
+  EXPECT_EQ(po, (TranslationTable{{"a", "deux \"lignes\"\nfin"}, {"d", "ok"}}));  // fuzzy and empty are missing
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].rfind("19: not a po line", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1].rfind("20: a quote is not closed", 0), 0u) << errors[1];
+  errors.clear();
+  EXPECT_EQ(parse_translation_json(R"({"a": "un", "b": 2, "c": ""})", errors), (TranslationTable{{"a", "un"}}));
+  EXPECT_EQ(errors.size(), 1u);
+  errors.clear();
+  parse_translation_json("[1]", errors);
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST(PlayerSettings, AScaledTextShrinksBackIntoItsBox) {
+  // Fallback metrics: 1.2 em lines, 0.55 em per character.
+  const Vec2 box{290, 60};
+  EXPECT_FLOAT_EQ(fit_font_size(nullptr, "Sounds: on", 45, 30, box), 45);  // one line of 54 px fits
+  const float fs = fit_font_size(nullptr, "A much longer label that wraps", 45, 30, box);
+  EXPECT_LT(fs, 45);
+  EXPECT_GE(fs, 30);
+  EXPECT_FLOAT_EQ(fit_font_size(nullptr, "x", 45, 30, {0, 0}), 45);  // no box height: as wanted
+}
+
+}  // namespace
+}  // namespace lk::test

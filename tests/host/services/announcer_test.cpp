@@ -1,0 +1,45 @@
+#include "host/services/announcer.h"
+
+#include <gtest/gtest.h>
+
+#include "host/backend/headless/headless.h"
+#include "host/scene/key_focus.h"
+#include "host/services/dialogs.h"
+
+namespace lk::test {
+namespace {
+
+TEST(Announcer, SaysTheFocusDialogsAndCaptionsOnce) {
+  HeadlessHost host;
+  Scene& scene = host.scene();
+  SceneNode& button = scene.root().add_child("setting_btn");
+  button.add_collider().size = {50, 50};
+  SceneNode& caption = scene.root().add_child("caption");
+  caption.tag = "Caption";
+  caption.add_text().text = "The drawer is locked.";
+  caption.set_active(false);
+  host.start();
+  KeyFocus keys;
+  keys.attach(scene);
+  EngineDialogs dialogs;
+  dialogs.attach(scene);
+  Announcer a;
+  std::vector<std::string> spoken;
+  a.speak = [&](const std::string& t) { spoken.push_back(t); };
+  a.attach(scene, &keys, &dialogs);
+  host.add_frame_hook([&] { a.poll(); });
+
+  host.tap_key(Key::Tab);
+  caption.set_active(true);
+  host.step(12);
+  host.step(12);  // still shown, same text: not said again
+  caption.text()->text = "It opens.";
+  host.step(12);
+  dialogs.show({"Exit", "Leave the game?", {"Yes", "", "No"}}, [](DialogAnswer) {});
+  host.step(2);
+  EXPECT_EQ(spoken,
+            (std::vector<std::string>{"setting btn", "The drawer is locked.", "It opens.", "Exit. Leave the game?"}));
+}
+
+}  // namespace
+}  // namespace lk::test
