@@ -54,6 +54,8 @@ TEST(DesktopAppLoop, CaptureComesBackInALaterFrameAndQuitEndsTheLoop) {
   config.width = 320;
   config.height = 200;
   config.vsync = false;
+  // Other tests open windows on the same display and take the focus: this loop must not hold.
+  config.pause_in_background = false;
   ASSERT_TRUE(app.open(config));
 
   Scene scene(&platform);

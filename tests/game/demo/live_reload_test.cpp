@@ -24,6 +24,9 @@ TEST(LiveReload, AFreshGameGoesBackToTheRoomAndViewOnTheSameSave) {
     GameHost game(demo, o);
     ASSERT_EQ(game.start(), "");
     EXPECT_FALSE(place_of(game.scene()).playing);
+    game.wait(1);  // the promoted-games pop-up slides in over the title first
+    ASSERT_EQ(game.tap("Game_Popup/close"), "");
+    game.wait(0.6f);
     ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
     game.wait(1);
     ASSERT_EQ(game.tap("inventory/right_arw"), "");
