@@ -12,10 +12,8 @@ namespace lk {
 
 namespace {
 
-// The bodies are JavaScript, which clang-format would break.
-// clang-format off
-// Each plugin function is reached by its own fixed name; none returns a value.
-// JavaScript: clang-format would split "===".
+// Each plugin function is reached by its own fixed name; none returns a value. The bodies are
+// JavaScript, which clang-format would break.
 // clang-format off
 EM_JS(void, lk_js_sync_files, (), { if (typeof SyncFiles === 'function') SyncFiles(); });
 EM_JS(void, lk_js_gd_ad, (), { if (typeof gd_ad_fun === 'function') gd_ad_fun(); });
