@@ -1,8 +1,8 @@
 // Pictures from outside (game files, downloaded icons) through the PNG/JPEG decoder.
+#include "host/io/image/image_decode.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "host/io/image/image_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Smaller than the defaults so that each run stays fast; the checks are the same code.

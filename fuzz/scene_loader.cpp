@@ -6,6 +6,7 @@
 
 // The loader's sources are compiled into this target so that libFuzzer sees coverage inside
 // them; the host library itself is built without the fuzzer's instrumentation.
+#include "host/log.h"
 #include "host/scene/loader.cpp"
 #include "host/scene/loader_bindings.cpp"
 #include "host/scene/loader_components.cpp"
@@ -13,8 +14,6 @@
 #include "host/scene/loader_nodes.cpp"
 #include "host/scene/loader_resources.cpp"
 #include "host/scene/loader_text.cpp"
-
-#include "host/log.h"
 
 namespace {
 

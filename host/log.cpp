@@ -43,8 +43,7 @@ void log(LogLevel level, std::string_view text) {
   if (l.size() >= kMaxLines) l.erase(l.begin(), l.begin() + kMaxLines / 2);
   l.push_back({level, std::string(text)});
   const bool wanted = level == LogLevel::Debug ? g_debug : int(level) >= int(g_echo_level);
-  if (g_echo && wanted)
-    std::fprintf(stderr, "[%s] %.*s\n", log_level_name(level), int(text.size()), text.data());
+  if (g_echo && wanted) std::fprintf(stderr, "[%s] %.*s\n", log_level_name(level), int(text.size()), text.data());
 }
 
 const std::vector<LogLine>& log_lines() { return lines(); }

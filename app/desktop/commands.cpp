@@ -41,8 +41,10 @@ std::string commands_usage(const std::string& program) {
   std::string out;
   for (const Command& c : table()) {
     std::string head = "  " + program + " " + c.name + (c.args.empty() ? "" : " " + c.args);
-    if (head.size() < 40) head.resize(40, ' ');
-    else head += "  ";
+    if (head.size() < 40)
+      head.resize(40, ' ');
+    else
+      head += "  ";
     out += head + c.summary + "\n";
   }
   return out;

@@ -3,7 +3,8 @@
 //
 // A command is added by one .cpp file in this folder that defines a registrar at namespace scope:
 //   static int run_check(const std::vector<std::string>& args);
-//   static const lk::CommandRegistrar check_command{{"check", "GAME_DIR", "report every problem of a scene", run_check}};
+//   static const lk::CommandRegistrar check_command{{"check", "GAME_DIR", "report every problem of a scene",
+//   run_check}};
 // These files are compiled into the program itself (not a static library), so every registrar
 // is linked and runs before main(). Names are unique; a second registration of a name is ignored
 // and reported by find_command's caller through duplicate_command_names().

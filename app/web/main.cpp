@@ -9,8 +9,8 @@
 #include <string>
 
 #include "game/core/Global.h"
-#include "game/promo/GameComplete.h"
 #include "game/core/save_record.h"
+#include "game/promo/GameComplete.h"
 #include "game/promo/catalog.h"
 #include "game/register.h"
 #include "host/audio/openal/openal_audio.h"

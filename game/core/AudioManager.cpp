@@ -52,8 +52,10 @@ void AudioManager::on_create() {
     // or a test); otherwise it is decoded from the sound resource's file.
     bool ready = a->has(s.name);
     if (!ready) {
-      if (const SoundInfo* info = res.sound(s.clip)) ready = a->load(s.name, res.resolve(info->file));
-      else log_warning("AudioManager: sound \"" + s.name + "\" names no sound resource \"" + s.clip + "\"");
+      if (const SoundInfo* info = res.sound(s.clip))
+        ready = a->load(s.name, res.resolve(info->file));
+      else
+        log_warning("AudioManager: sound \"" + s.name + "\" names no sound resource \"" + s.clip + "\"");
     }
     if (!ready) continue;
     a->set_volume(s.name, s.volume);

@@ -19,8 +19,8 @@ class AudioService;
 class AudioManager : public Behaviour {
  public:
   struct Sound {
-    std::string name;   // what the game asks for (matched exactly, case included)
-    std::string clip;   // sound resource name
+    std::string name;  // what the game asks for (matched exactly, case included)
+    std::string clip;  // sound resource name
     float volume = 1;
     float pitch = 1;
     bool loop = false;

@@ -8,11 +8,16 @@ namespace lk {
 
 const char* parse_error_text(ParseError e) {
   switch (e) {
-    case ParseError::None: return "ok";
-    case ParseError::Empty: return "empty";
-    case ParseError::NotANumber: return "not a number";
-    case ParseError::TrailingText: return "text after the number";
-    case ParseError::OutOfRange: return "out of range";
+    case ParseError::None:
+      return "ok";
+    case ParseError::Empty:
+      return "empty";
+    case ParseError::NotANumber:
+      return "not a number";
+    case ParseError::TrailingText:
+      return "text after the number";
+    case ParseError::OutOfRange:
+      return "out of range";
   }
   return "?";
 }
@@ -30,9 +35,12 @@ IntParse parse_int(std::string_view text) {
   if (text.empty()) return r.error = ParseError::Empty, r;
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, r.value);
-  if (ec == std::errc::result_out_of_range) r.error = ParseError::OutOfRange;
-  else if (ec != std::errc()) r.error = ParseError::NotANumber;
-  else if (ptr != end) r.error = ParseError::TrailingText;
+  if (ec == std::errc::result_out_of_range)
+    r.error = ParseError::OutOfRange;
+  else if (ec != std::errc())
+    r.error = ParseError::NotANumber;
+  else if (ptr != end)
+    r.error = ParseError::TrailingText;
   if (!r.ok()) r.value = 0;
   return r;
 }
@@ -57,8 +65,8 @@ std::optional<int> parse_flag_index(std::string_view text, std::string_view wher
 
 std::optional<int> parse_name_number(std::string_view name, std::string_view prefix, std::string_view where) {
   if (name.substr(0, prefix.size()) != prefix) {
-    log_error(std::string(where) + ": name \"" + std::string(name) + "\" does not start with \"" +
-              std::string(prefix) + "\"");
+    log_error(std::string(where) + ": name \"" + std::string(name) + "\" does not start with \"" + std::string(prefix) +
+              "\"");
     return std::nullopt;
   }
   return parse_int_logged(name.substr(prefix.size()), where);

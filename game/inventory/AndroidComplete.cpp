@@ -20,7 +20,8 @@ void AndroidComplete::bind(Binder<AndroidComplete>& b) {
 void AndroidComplete::on_first_frame() {
   Global = G::find_global(node());
   G* g = Global.get();
-  if (SceneNode* score = node().find_child("Score"); score && score->text()) score->text()->text = std::to_string(G::Score);
+  if (SceneNode* score = node().find_child("Score"); score && score->text())
+    score->text()->text = std::to_string(G::Score);
   for (const char* n : {"Menu", "inventory"})
     if (SceneNode* x = scene().find(n)) x->set_active(false);
   G::resume = false;

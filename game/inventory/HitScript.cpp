@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "game/core/Global.h"
-#include "game/core/show.h"
 #include "game/core/parse.h"
+#include "game/core/show.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"
@@ -133,11 +133,20 @@ void HitScript::hit_obj_anim(SceneNode* hit_obj, int move_type) {
   const Vec2 size = hit_obj->sprite_size_in_parent();
   Vec3 start = p;
   switch (move_type) {
-    case Top: start.y = hit_move_disY = p.y + size.y; break;
-    case Bottom: start.y = hit_move_disY = p.y - size.y; break;
-    case Left: start.x = hit_move_disX = p.x - size.x; break;
-    case Right: start.x = hit_move_disX = p.x + size.x; break;
-    default: return;
+    case Top:
+      start.y = hit_move_disY = p.y + size.y;
+      break;
+    case Bottom:
+      start.y = hit_move_disY = p.y - size.y;
+      break;
+    case Left:
+      start.x = hit_move_disX = p.x - size.x;
+      break;
+    case Right:
+      start.x = hit_move_disX = p.x + size.x;
+      break;
+    default:
+      return;
   }
   Tweens& tw = scene().tweens();
   tw.kill(*hit_obj, true);

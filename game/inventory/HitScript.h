@@ -29,16 +29,16 @@ class HitScript : public Behaviour {
   enum MyEnum { None = 0, Top = 1, Bottom = 2, Left = 3, Right = 4 };
 
   // ---- scene data
-  std::vector<int> hit_arr;         // accepted item numbers (consecutive, ascending, when several)
-  std::vector<NodeRef> hide_arr;    // deactivated on completion
-  std::vector<NodeRef> show_arr;    // activated on completion
-  bool Panel_Active = false;        // "panel" stays, showing the pieces, after completion
-  int Hit_Type = 1;                 // multi-slot: 1 fills the slot dropped on, 2 the item's own slot
-  float Animation_Time = 1.5f;      // seconds until the completed look when "panel" animates
-  int Saw_Another_Hint = 0;         // clue set on completion; 0 = none
-  float char_scale = 0;             // non-zero on the final target
-  int Board_val = 0;                // target number; 0 = read from the name after "board"
-  int Hit_move_type = None;         // MyEnum: where a placed piece slides in from
+  std::vector<int> hit_arr;       // accepted item numbers (consecutive, ascending, when several)
+  std::vector<NodeRef> hide_arr;  // deactivated on completion
+  std::vector<NodeRef> show_arr;  // activated on completion
+  bool Panel_Active = false;      // "panel" stays, showing the pieces, after completion
+  int Hit_Type = 1;               // multi-slot: 1 fills the slot dropped on, 2 the item's own slot
+  float Animation_Time = 1.5f;    // seconds until the completed look when "panel" animates
+  int Saw_Another_Hint = 0;       // clue set on completion; 0 = none
+  float char_scale = 0;           // non-zero on the final target
+  int Board_val = 0;              // target number; 0 = read from the name after "board"
+  int Hit_move_type = None;       // MyEnum: where a placed piece slides in from
 
   // ---- run time
   SequenceRef scale_Sequence;  // the slide of the last filled slot

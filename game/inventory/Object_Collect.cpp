@@ -17,8 +17,7 @@ void Object_Collect::bind(Binder<Object_Collect>& b) {
   b.field("appear_effect", &Object_Collect::appear_effect)
       .field("iobj_remove", &Object_Collect::iobj_remove)
       .field("iobj_conditions", &Object_Collect::iobj_conditions);
-  b.op("obj_showing_fun1", &Object_Collect::obj_showing_fun1)
-      .op("obj_showing_fun2", &Object_Collect::obj_showing_fun2);
+  b.op("obj_showing_fun1", &Object_Collect::obj_showing_fun1).op("obj_showing_fun2", &Object_Collect::obj_showing_fun2);
   b.reset([] { Global = {}; });
 }
 
@@ -33,8 +32,7 @@ void Object_Collect::on_first_frame() {
 }
 
 void Object_Collect::on_press(const PointerEvent& e) {
-  if (G::menu_open || node().name().find("obj") == std::string::npos || G::tween_val != 0 || !G::mouse_enabled)
-    return;
+  if (G::menu_open || node().name().find("obj") == std::string::npos || G::tween_val != 0 || !G::mouse_enabled) return;
   if (!read_number()) return;
   G* g = Global ? Global.get() : G::find_global(node());
   G::mouse_enabled = false;
@@ -78,7 +76,8 @@ bool Object_Collect::read_number() {
     number_read_ = true;
     const std::string& name = node().name();
     const std::string where = node().path() + " Object_Collect item number";
-    std::optional<int> n = parse_flag_index(name.size() > 3 ? std::string_view(name).substr(3) : std::string_view(), where);
+    std::optional<int> n =
+        parse_flag_index(name.size() > 3 ? std::string_view(name).substr(3) : std::string_view(), where);
     if (n && *n == 0) {
       log_error(where + ": item 0 is the empty box");
       n.reset();
@@ -126,9 +125,7 @@ void Object_Collect::grow_and_drop() {
   Tweens& tw = scene().tweens();
   tw.kill(n);
   n.local_scale = {0, 0, 0};
-  tw.sequence()
-      .append(tw.scale(n, {scale.x * 0.3f, scale.y * 0.3f, scale.z}, 0))
-      .append(tw.scale(n, scale, 0.7f));
+  tw.sequence().append(tw.scale(n, {scale.x * 0.3f, scale.y * 0.3f, scale.z}, 0)).append(tw.scale(n, scale, 0.7f));
   if (Sprite* sp = n.sprite()) {
     sp->set_alpha(0.4f);
     tw.fade(n, 1.f, 0.4f);

@@ -51,8 +51,10 @@ void GameComplete::on_first_frame() {
   }
 
   if (SceneNode* menu = scene().find("Menu")) menu->set_active(false);
-  if (g) invoke(g, &lk::Global::popup_open, kPopupDelay);
-  else log_warning("GameComplete: no controller for the promoted-games pop-up");
+  if (g)
+    invoke(g, &lk::Global::popup_open, kPopupDelay);
+  else
+    log_warning("GameComplete: no controller for the promoted-games pop-up");
 }
 
 namespace {

@@ -1,8 +1,8 @@
 #include "game/promo/My_Ads.h"
 
 #include "game/core/Global.h"
-#include "game/core/show.h"
 #include "game/core/random.h"
+#include "game/core/show.h"
 #include "game/promo/Random_Bta.h"
 #include "game/promo/catalog.h"
 #include "host/log.h"
@@ -28,7 +28,6 @@ int sheet_for(const std::string& app, const std::string& web_package) {
   if (contains(app, "orsund") || contains(web_package, "Orsund") || contains(web_package, "orsund")) return 2;
   return -1;
 }
-
 
 }  // namespace
 

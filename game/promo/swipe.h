@@ -29,8 +29,8 @@ class swipe : public Behaviour {
  public:
   // ---- scene data
   std::vector<Color> colors{{1, 1, 1, 0.5f}, {1, 1, 1, 1}};  // ordinary, centred indicator
-  NodeRef scrollbar;       // node with the ScrollBar
-  NodeRef imageContent;    // one indicator per slot
+  NodeRef scrollbar;                                         // node with the ScrollBar
+  NodeRef imageContent;                                      // one indicator per slot
   NodeRef starting_Button;
   float distance_unit = 100;  // canvas units per unit of a slot's distance from the centre
 

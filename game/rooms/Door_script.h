@@ -23,19 +23,19 @@ class Global;
 
 class Door_script : public Behaviour {
  public:
-  NodeRef move_clip;             // shown (and slid) when the door opens; none = the door itself
-  float Animation_Time = 0;      // plain doors: seconds from the tap to the opened look
-  bool skew_effect = false;      // open by a flip
-  bool loop_skew_effect = false; // flip back and forth on every tap, never opened
-  float moveX = 0, moveY = 0;    // plain doors: local position move_clip slides to; both 0 = no slide
-  bool zooming = false;          // inside a view: reacts only while a view is open
-  int saw_another_hint = 0;      // clue flag set on every tap; 0 = none
-  int iobj_remove = 0;           // item removed from the inventory on every tap; 0 = none
-  int door_val = 0;              // door number; 0 = from the node name, fifth character on
-  bool open_eff = true;          // plain doors: burst the open effect
-  std::vector<NodeRef> hide_arr; // hidden in the opened look
-  std::vector<NodeRef> show_arr; // shown in the opened look
-  Vec3 obj_scale{1, 1, 1};       // flip doors: scales of "object" and "panel" at the first frame
+  NodeRef move_clip;              // shown (and slid) when the door opens; none = the door itself
+  float Animation_Time = 0;       // plain doors: seconds from the tap to the opened look
+  bool skew_effect = false;       // open by a flip
+  bool loop_skew_effect = false;  // flip back and forth on every tap, never opened
+  float moveX = 0, moveY = 0;     // plain doors: local position move_clip slides to; both 0 = no slide
+  bool zooming = false;           // inside a view: reacts only while a view is open
+  int saw_another_hint = 0;       // clue flag set on every tap; 0 = none
+  int iobj_remove = 0;            // item removed from the inventory on every tap; 0 = none
+  int door_val = 0;               // door number; 0 = from the node name, fifth character on
+  bool open_eff = true;           // plain doors: burst the open effect
+  std::vector<NodeRef> hide_arr;  // hidden in the opened look
+  std::vector<NodeRef> show_arr;  // shown in the opened look
+  Vec3 obj_scale{1, 1, 1};        // flip doors: scales of "object" and "panel" at the first frame
   Vec3 panel_scale{1, 1, 1};
 
   static inline BehaviourRef<lk::Global> Global;

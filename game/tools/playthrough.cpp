@@ -13,8 +13,8 @@
 
 #include "game/core/Global.h"
 #include "game/core/parse.h"
-#include "game/tools/game_host.h"
 #include "game/core/random.h"
+#include "game/tools/game_host.h"
 #include "game/ui/Feedback.h"
 #include "host/io/save_store.h"
 #include "host/io/save_writer.h"

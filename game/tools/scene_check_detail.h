@@ -48,12 +48,12 @@ void room_rules(Checker& c);
 void inventory_rules(Checker& c);
 void puzzle_rules(Checker& c);
 void release_rules(Checker& c);
-void grid_rules(Checker& c);  // check_grid.cpp
-void swap_rules(Checker& c);  // check_swap.cpp
+void grid_rules(Checker& c);    // check_grid.cpp
+void swap_rules(Checker& c);    // check_swap.cpp
 void banner_rules(Checker& c);  // check_banner.cpp
 // The swap boards' search stops after this many positions ("not settled"); tests lower it.
 constexpr size_t kSwapSearchBound = 400000;
 size_t set_swap_search_bound(size_t positions);  // returns the previous bound
-void text_rules(Checker& c);  // scene_check_texts.cpp
+void text_rules(Checker& c);                     // scene_check_texts.cpp
 
 }  // namespace lk::check

@@ -33,11 +33,16 @@ double envelope_at(const Envelope& e, double t, double length) {
 
 double wave_at(Wave w, double phase) {  // phase in [0, 1)
   switch (w) {
-    case Wave::Sine: return std::sin(2 * kPi * phase);
-    case Wave::Square: return phase < 0.5 ? 1 : -1;
-    case Wave::Triangle: return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
-    case Wave::Saw: return 2 * phase - 1;
-    case Wave::Noise: return 0;
+    case Wave::Sine:
+      return std::sin(2 * kPi * phase);
+    case Wave::Square:
+      return phase < 0.5 ? 1 : -1;
+    case Wave::Triangle:
+      return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
+    case Wave::Saw:
+      return 2 * phase - 1;
+    case Wave::Noise:
+      return 0;
   }
   return 0;
 }
@@ -134,7 +139,8 @@ SynthRecipe chord_loop(const std::vector<std::vector<int>>& chords, float chord_
 
 namespace {
 
-Voice voice(Wave w, float start, float length, float freq, float freq_end, float volume, Envelope env, uint32_t seed = 1) {
+Voice voice(Wave w, float start, float length, float freq, float freq_end, float volume, Envelope env,
+            uint32_t seed = 1) {
   Voice v;
   v.wave = w;
   v.start = start;
@@ -150,7 +156,7 @@ Voice voice(Wave w, float start, float length, float freq, float freq_end, float
 }  // namespace
 
 const std::vector<std::string>& synth_preset_names() {
-  static const std::vector<std::string> names = {"click", "tick",  "pop",  "whoosh",  "chime", "pickup",
+  static const std::vector<std::string> names = {"click", "tick", "pop",  "whoosh",  "chime", "pickup",
                                                  "buzz",  "thud", "door", "fanfare", "music"};
   return names;
 }

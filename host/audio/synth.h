@@ -29,7 +29,7 @@ struct Voice {
   float freq_end = 0;   // > 0: the pitch slides exponentially from freq to freq_end
   float volume = 0.5f;
   Envelope env;
-  uint32_t seed = 1;    // Noise only
+  uint32_t seed = 1;  // Noise only
 };
 
 struct SynthRecipe {

@@ -8,15 +8,24 @@ namespace lk {
 
 const char* image_status_name(ImageStatus status) {
   switch (status) {
-    case ImageStatus::Ok: return "ok";
-    case ImageStatus::Empty: return "empty";
-    case ImageStatus::UnknownFormat: return "unknown format";
-    case ImageStatus::FileTooLarge: return "file too large";
-    case ImageStatus::DimensionsTooLarge: return "dimensions too large";
-    case ImageStatus::Malformed: return "malformed";
-    case ImageStatus::Truncated: return "truncated";
-    case ImageStatus::Unsupported: return "unsupported";
-    case ImageStatus::IoError: return "i/o error";
+    case ImageStatus::Ok:
+      return "ok";
+    case ImageStatus::Empty:
+      return "empty";
+    case ImageStatus::UnknownFormat:
+      return "unknown format";
+    case ImageStatus::FileTooLarge:
+      return "file too large";
+    case ImageStatus::DimensionsTooLarge:
+      return "dimensions too large";
+    case ImageStatus::Malformed:
+      return "malformed";
+    case ImageStatus::Truncated:
+      return "truncated";
+    case ImageStatus::Unsupported:
+      return "unsupported";
+    case ImageStatus::IoError:
+      return "i/o error";
   }
   return "?";
 }

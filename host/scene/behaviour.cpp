@@ -12,9 +12,7 @@ SlotTable<Behaviour>& behaviour_slots() {
 
 Behaviour::Behaviour() { handle_ = behaviour_slots().add(this); }
 
-Behaviour::Behaviour(const Behaviour& other) : class_info_(other.class_info_) {
-  handle_ = behaviour_slots().add(this);
-}
+Behaviour::Behaviour(const Behaviour& other) : class_info_(other.class_info_) { handle_ = behaviour_slots().add(this); }
 
 Behaviour::~Behaviour() { behaviour_slots().remove(handle_); }
 

@@ -4,10 +4,9 @@
 
 #include <cmath>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/math.h"
 #include "host/scene/behaviour.h"
@@ -24,8 +23,7 @@ class FieldContext {
   // Resolves `path` (from the root, or relative with "./" or "../") once the tree is complete.
   virtual void resolve_node(const std::string& path, std::function<void(SceneNode*)> set) = 0;
   // Checks an operation binding once the tree is complete.
-  virtual void check_binding(const std::string& node_path, const std::string& behaviour,
-                             const std::string& op) = 0;
+  virtual void check_binding(const std::string& node_path, const std::string& behaviour, const std::string& op) = 0;
 };
 
 using NodeRemap = std::function<SceneNode*(SceneNode*)>;

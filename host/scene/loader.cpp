@@ -121,8 +121,11 @@ const json* Loader::file_node(const SourceFile& f, const std::string& path, bool
       bool ok = false;
       for (const auto& k : valid) ok = ok || k == key;
       if (ok) continue;
-      if (key == "game") error({path, ""}, key, "only the root file has a \"game\" section");
-      else error({path, ""}, key, "unknown key at the top of a scene file" + suggestion(key, valid) + "; valid: " + name_list(valid));
+      if (key == "game")
+        error({path, ""}, key, "only the root file has a \"game\" section");
+      else
+        error({path, ""}, key,
+              "unknown key at the top of a scene file" + suggestion(key, valid) + "; valid: " + name_list(valid));
     }
     if (auto it = doc.find("resources"); it != doc.end()) read_resources(*it, path);
     if (auto it = doc.find("templates"); it != doc.end()) read_templates(*it, path);
@@ -218,7 +221,8 @@ bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const
       if (t == templates_.end()) {
         std::vector<std::string> names;
         for (const auto& [n, tpl] : templates_) names.push_back(n);
-        error(at, "use", "unknown template \"" + name + "\"" + suggestion(name, names) + "; declared: " + name_list(names));
+        error(at, "use",
+              "unknown template \"" + name + "\"" + suggestion(name, names) + "; declared: " + name_list(names));
         return false;
       }
       const std::string entry = "template \"" + name + "\"";
@@ -237,7 +241,8 @@ bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const
       for (const auto& e : stack_)
         if (e == path) return error(at, "include", "include cycle: " + chain_text(path)), false;
       const SourceFile* f = open(path);
-      if (f->missing) return error(at, "include", "cannot read \"" + path + "\" (included by " + chain_text(path) + ")"), false;
+      if (f->missing)
+        return error(at, "include", "cannot read \"" + path + "\" (included by " + chain_text(path) + ")"), false;
       if (!f->ok) return false;  // its parse error is reported already
       const json* node = file_node(*f, path, false);
       if (!node) return false;
@@ -257,7 +262,8 @@ void Loader::build_child(const json& raw, const Env& env, SceneNode& parent, con
                          const std::string& parent_path, int depth) {
   if (stopped_) return;
   const Place at{file, parent_path};
-  if (depth > opt_.max_tree_depth) return error(at, "children", "nodes nest deeper than " + std::to_string(opt_.max_tree_depth) + " levels");
+  if (depth > opt_.max_tree_depth)
+    return error(at, "children", "nodes nest deeper than " + std::to_string(opt_.max_tree_depth) + " levels");
   if (node_count_ >= opt_.max_nodes) {
     stopped_ = true;
     return error(at, "children", "the scene has more than " + std::to_string(opt_.max_nodes) + " nodes");
@@ -298,9 +304,13 @@ void Loader::build_entry(const json& entry, const Env& env, SceneNode& node, con
   const json* body = nullptr;
   bool bad = false;
   for (const auto& [key, v] : entry.items()) {
-    if (key == "node") body = &v;
-    else if (key == "value") bad = true, error(place, "children.repeat", "a repeat of children takes \"node\" (\"value\" is for lists of values)");
-    else if (key != "repeat") bad = true, error(place, "children." + key, "unknown key next to \"repeat\" (valid: repeat, node)");
+    if (key == "node")
+      body = &v;
+    else if (key == "value")
+      bad = true,
+      error(place, "children.repeat", "a repeat of children takes \"node\" (\"value\" is for lists of values)");
+    else if (key != "repeat")
+      bad = true, error(place, "children." + key, "unknown key next to \"repeat\" (valid: repeat, node)");
   }
   if (bad) return;
   if (!body) return error(place, "children.repeat", "a repeat of children needs \"node\"");

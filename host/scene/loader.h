@@ -14,11 +14,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace lk {
 
@@ -50,7 +49,7 @@ struct LoadResult {
   bool ok = false;
   std::vector<LoadError> errors;
   GameInfo game;
-  size_t node_count = 0;  // nodes created, the scene root included
+  size_t node_count = 0;           // nodes created, the scene root included
   std::string error_text() const;  // every error's to_string(), one per line
 };
 
@@ -66,7 +65,7 @@ struct LoadOptions {
   int max_tree_depth = 256;        // node nesting across includes and templates
   size_t max_nodes = 200000;       // guards against runaway repeats
   size_t max_file_bytes = 16u << 20;
-  size_t max_errors = 500;         // further errors are counted in one last message
+  size_t max_errors = 500;  // further errors are counted in one last message
 };
 
 // `scene` must not have started (that is an error). `root_file` is a path on disk; with

@@ -52,7 +52,8 @@ bool FieldCodec<OpBinding>::read(const nlohmann::json& v, OpBinding& out, FieldC
     return false;
   }
   if (!op->call) {
-    ctx.error("operation \"" + *parts[2] + "\" of " + info->name + " takes arguments; a binding can only call "
+    ctx.error("operation \"" + *parts[2] + "\" of " + info->name +
+              " takes arguments; a binding can only call "
               "operations without arguments");
     return false;
   }

@@ -15,9 +15,7 @@ const json* ObjectReader::find(const char* key) {
   return it == object_.end() ? nullptr : &*it;
 }
 
-void ObjectReader::error(const std::string& key, const std::string& message) {
-  sink_.report(dot_ + key, message);
-}
+void ObjectReader::error(const std::string& key, const std::string& message) { sink_.report(dot_ + key, message); }
 
 bool ObjectReader::choice_index(const char* key, const std::vector<std::string>& names, int& index) {
   const json* v = find(key);
@@ -192,7 +190,8 @@ void read_animation(const json& v, Animation& a, ErrorSink& sink) {
         if (cr.field("length", clip.length) && !(clip.length > 0)) cr.error("length", "must be above 0");
         cr.field("loop", clip.loop);
         if (const json* tracks = cr.find("tracks")) {
-          if (!tracks->is_array()) cr.error("tracks", "expected a list of tracks");
+          if (!tracks->is_array())
+            cr.error("tracks", "expected a list of tracks");
           else
             for (size_t k = 0; k < tracks->size(); ++k) {
               AnimTrack t;

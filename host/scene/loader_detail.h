@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/scene/fields.h"
 #include "host/scene/loader.h"
@@ -20,8 +19,8 @@ using json = nlohmann::json;
 struct ParsedText {
   bool ok = false;
   json value;
-  std::string message;             // why it failed
-  int line = 0, column = 0;        // where it failed
+  std::string message;                      // why it failed
+  int line = 0, column = 0;                 // where it failed
   std::vector<std::string> duplicate_keys;  // keys written twice in one object ("a.b" style not kept)
 };
 

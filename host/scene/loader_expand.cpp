@@ -104,7 +104,8 @@ class Expr {
       if (!expr(out)) return false;
       skip();
       if (pos_ < s_.size() && s_[pos_] == closer) return ++pos_, true;
-      if (pos_ >= s_.size() || s_[pos_] == ')' || s_[pos_] == '}') return fail(std::string("\"") + closer + "\" is missing");
+      if (pos_ >= s_.size() || s_[pos_] == ')' || s_[pos_] == '}')
+        return fail(std::string("\"") + closer + "\" is missing");
       return fail("unexpected \"" + std::string(1, s_[pos_]) + "\"");
     }
     if (c == ')' || c == '}') return fail("a number or a name is missing before \"" + std::string(1, c) + "\"");
@@ -129,8 +130,10 @@ class Expr {
       const char c = s_[pos_];
       if (c >= '0' && c <= '9') {
         digits = true;
-        if (fraction) scale /= 10, value += (c - '0') * scale;
-        else value = value * 10 + (c - '0');
+        if (fraction)
+          scale /= 10, value += (c - '0') * scale;
+        else
+          value = value * 10 + (c - '0');
       } else if (c == '.' && !fraction) {
         fraction = true;
       } else {
@@ -196,7 +199,8 @@ bool substitute(const std::string& text, const Env& env, json& out, std::string&
       continue;
     }
     const size_t close = text.find('}', i + 1);
-    if (close == std::string::npos) return error = "in \"" + text + "\": \"}\" is missing (write {{ for a brace)", false;
+    if (close == std::string::npos)
+      return error = "in \"" + text + "\": \"}\" is missing (write {{ for a brace)", false;
     const std::string inner = text.substr(i + 1, close - i - 1);
     size_t a = 0, b = inner.size();
     while (a < b && inner[a] == ' ') ++a;
@@ -275,9 +279,12 @@ bool expand_element(const json& el, const Env& env, json& out, ExpandState& stat
   if (!parse_repeat(repeat_json, rep, state.error, static_cast<long long>(state.budget))) return false;
   const json* body = nullptr;
   for (const auto& [key, v] : el.items()) {
-    if (key == "value") body = &v;
-    else if (key == "node") return state.error = "a repeat in a list of values takes \"value\" (\"node\" is for children)", false;
-    else if (key != "repeat") return state.error = "unknown key \"" + key + "\" next to \"repeat\" (valid: repeat, value)", false;
+    if (key == "value")
+      body = &v;
+    else if (key == "node")
+      return state.error = "a repeat in a list of values takes \"value\" (\"node\" is for children)", false;
+    else if (key != "repeat")
+      return state.error = "unknown key \"" + key + "\" next to \"repeat\" (valid: repeat, value)", false;
   }
   if (!body) return state.error = "a repeat in a list needs \"value\"", false;
   if (static_cast<size_t>(rep.count) > state.budget) return state.error = "repeats produce too many values", false;
@@ -322,8 +329,10 @@ void deep_merge(json& base, const json& over) {
   }
   for (const auto& [key, v] : over.items()) {
     auto it = base.find(key);
-    if (it == base.end()) base[key] = v;
-    else deep_merge(*it, v);
+    if (it == base.end())
+      base[key] = v;
+    else
+      deep_merge(*it, v);
   }
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/scene/loader_detail.h"
 #include "host/scene/loader.h"
+#include "host/scene/loader_detail.h"
 
 namespace lk {
 class Scene;
@@ -62,7 +62,7 @@ class Loader {
   struct Resolved {
     const json* node = nullptr;  // the raw entry, or `owned` once a template or file was merged
     json owned;
-    std::string file;          // the file of the template or included node it came from
+    std::string file;  // the file of the template or included node it came from
     // Keys written at the use or include site (or in an outer template), with their file, so
     // that messages and relative include paths follow the file a key was written in.
     std::map<std::string, std::string> key_file;
@@ -112,8 +112,8 @@ class Loader {
                    const std::string& parent_path, int depth);
   void build_children(const json& list, const Env& env, SceneNode& node, const std::string& file,
                       const std::string& path, int depth);
-  void build_entry(const json& entry, const Env& env, SceneNode& node, const std::string& file,
-                   const std::string& path, int depth, int nesting);
+  void build_entry(const json& entry, const Env& env, SceneNode& node, const std::string& file, const std::string& path,
+                   int depth, int nesting);
 
   // loader_resources.cpp
   void read_game(const json& v, const std::string& file, GameInfo& game);

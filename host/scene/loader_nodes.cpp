@@ -84,9 +84,12 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
   std::string name = r.default_name;
   if (auto it = r.node->find("name"); it != r.node->end()) {
     json x;
-    if (!expand(*it, env, x, state_)) report("name", state_.error), state_.error.clear();
-    else if (!x.is_string()) report("name", std::string("expected text, got ") + x.type_name());
-    else name = x.get<std::string>();
+    if (!expand(*it, env, x, state_))
+      report("name", state_.error), state_.error.clear();
+    else if (!x.is_string())
+      report("name", std::string("expected text, got ") + x.type_name());
+    else
+      name = x.get<std::string>();
   }
   if (name.find('/') != std::string::npos) report("name", "a node name cannot contain \"/\"");
   place.node_path = is_root ? "/" : (parent_path.empty() || parent_path == "/" ? name : parent_path + "/" + name);
@@ -122,14 +125,19 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
   const bool has_active = k.field("active", active);
   k.field("position", node.local_position);
   if (const json* rot = k.find("rotation")) {
-    if (rot->is_number()) node.local_euler.z = rot->get<float>();
-    else if (rot->is_array() && rot->size() == 3) k.field("rotation", node.local_euler);
-    else k.error("rotation", "expected a z angle in degrees or [x, y, z] angles");
+    if (rot->is_number())
+      node.local_euler.z = rot->get<float>();
+    else if (rot->is_array() && rot->size() == 3)
+      k.field("rotation", node.local_euler);
+    else
+      k.error("rotation", "expected a z angle in degrees or [x, y, z] angles");
   }
   if (const json* sc = k.find("scale")) {
     const float s = sc->is_number() ? sc->get<float>() : 0;
-    if (sc->is_number()) node.local_scale = {s, s, s};
-    else if (k.field("scale", node.local_scale) && sc->size() == 2) node.local_scale.z = 1;
+    if (sc->is_number())
+      node.local_scale = {s, s, s};
+    else if (k.field("scale", node.local_scale) && sc->size() == 2)
+      node.local_scale.z = 1;
   }
   if (const json* v = k.find("sprite")) {
     PendingName pn{place, "sprite.picture", ResourceKind::Picture, "", &node, {}};
@@ -149,7 +157,8 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
   if (const json* v = k.find("particles")) {
     ParticleEmitter& p = node.add_particles();
     read_particles(*v, p, sink);
-    if (!p.picture.empty()) names_.push_back({place, "particles.picture", ResourceKind::Picture, p.picture, nullptr, {}});
+    if (!p.picture.empty())
+      names_.push_back({place, "particles.picture", ResourceKind::Picture, p.picture, nullptr, {}});
   }
   if (const json* v = k.find("audio")) {
     AudioSource& a = node.add_audio();
@@ -162,7 +171,8 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
     for (size_t c = 0; c < a.clips.size(); ++c)
       for (size_t t = 0; t < a.clips[c].tracks.size(); ++t)
         if (!a.clips[c].tracks[t].target.empty())
-          targets_.push_back({place, "animation.clips[" + std::to_string(c) + "].tracks[" + std::to_string(t) + "].target",
+          targets_.push_back({place,
+                              "animation.clips[" + std::to_string(c) + "].tracks[" + std::to_string(t) + "].target",
                               &node, a.clips[c].tracks[t].target});
   }
   if (const json* v = k.find("behaviours")) read_behaviours(*v, node, {r.file_of("behaviours"), place.node_path});
@@ -216,7 +226,8 @@ void Loader::add_behaviour(const std::string& cls, const json& fields, SceneNode
     if (!f) {
       std::vector<std::string> names;
       for (const auto& fi : info->fields) names.push_back(fi.name);
-      error(place, label + "." + fname, "unknown field of " + cls + suggestion(fname, names) + "; valid: " + name_list(names));
+      error(place, label + "." + fname,
+            "unknown field of " + cls + suggestion(fname, names) + "; valid: " + name_list(names));
       continue;
     }
     FieldCtx& ctx = contexts_.emplace_back(*this, place, label + "." + fname, &node);
@@ -263,8 +274,9 @@ void Loader::finish_tree() {
     if (n.kind == ResourceKind::Picture) {
       const PictureInfo* p = res.picture(n.name);
       if (!p) {
-        error(n.place, n.field, "unknown picture \"" + n.name + "\"" + suggestion(n.name, keys_of(res.pictures())) +
-                                    "; declared: " + name_list(keys_of(res.pictures()), 20));
+        error(n.place, n.field,
+              "unknown picture \"" + n.name + "\"" + suggestion(n.name, keys_of(res.pictures())) +
+                  "; declared: " + name_list(keys_of(res.pictures()), 20));
         continue;
       }
       if (Sprite* s = n.sprite_node ? n.sprite_node->sprite() : nullptr) {
@@ -273,8 +285,9 @@ void Loader::finish_tree() {
       }
     } else if (n.kind == ResourceKind::Sound ? !res.sound(n.name) : !res.font(n.name)) {
       const auto names = n.kind == ResourceKind::Sound ? keys_of(res.sounds()) : keys_of(res.fonts());
-      error(n.place, n.field, std::string("unknown ") + (n.kind == ResourceKind::Sound ? "sound" : "font") + " \"" +
-                                  n.name + "\"" + suggestion(n.name, names) + "; declared: " + name_list(names, 20));
+      error(n.place, n.field,
+            std::string("unknown ") + (n.kind == ResourceKind::Sound ? "sound" : "font") + " \"" + n.name + "\"" +
+                suggestion(n.name, names) + "; declared: " + name_list(names, 20));
     }
   }
   std::string why;
@@ -296,7 +309,8 @@ void Loader::finish_tree() {
       found = found || beh->class_info()->name == b.behaviour;
     }
     if (!found)
-      b.ctx->error("node \"" + display_path(n) + "\" has no " + b.behaviour + " behaviour (it has: " + name_list(names) + ")");
+      b.ctx->error("node \"" + display_path(n) + "\" has no " + b.behaviour +
+                   " behaviour (it has: " + name_list(names) + ")");
   }
 }
 

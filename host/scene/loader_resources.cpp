@@ -11,8 +11,10 @@ const json kEmpty = json::object();
 bool file_path(ObjectReader& r, const json& def, std::string& out) {
   std::string raw;
   bool given = false;
-  if (def.is_string()) raw = def.get<std::string>(), given = true;
-  else given = r.field("file", raw);
+  if (def.is_string())
+    raw = def.get<std::string>(), given = true;
+  else
+    given = r.field("file", raw);
   if (!given) return r.error("file", "a resource needs a \"file\""), false;
   std::string why;
   if (!normalize_game_path(raw, out, why)) return r.error("file", "bad path \"" + raw + "\": " + why), false;
@@ -27,20 +29,26 @@ void Loader::read_game(const json& v, const std::string& file, GameInfo& game) {
   r.field("title", game.title);
   r.field("application_id", game.application_id);
   if (const json* s = r.find("settings")) {
-    if (s->is_object()) game.settings = *s;
-    else r.error("settings", std::string("expected an object, got ") + s->type_name());
+    if (s->is_object())
+      game.settings = *s;
+    else
+      r.error("settings", std::string("expected an object, got ") + s->type_name());
   }
   if (const json* c = r.find("canvas")) {
     ObjectReader cr(*c, sink, "game.canvas");
     Vec2 ref;
     if (cr.field("reference", ref)) {
-      if (ref.x > 0 && ref.y > 0) scene_.viewport().reference = ref;
-      else cr.error("reference", "the reference size must be positive");
+      if (ref.x > 0 && ref.y > 0)
+        scene_.viewport().reference = ref;
+      else
+        cr.error("reference", "the reference size must be positive");
     }
     float match = 0;
     if (cr.field("match", match)) {
-      if (match >= 0 && match <= 1) scene_.viewport().match = match;
-      else cr.error("match", "must lie in 0 ... 1");
+      if (match >= 0 && match <= 1)
+        scene_.viewport().match = match;
+      else
+        cr.error("match", "must lie in 0 ... 1");
     }
     cr.finish();
   }
@@ -52,7 +60,8 @@ void Loader::read_resources(const json& v, const std::string& file) {
   ObjectReader top(v, sink, "resources");
   Resources& res = scene_.resources();
   if (const json* pics = top.find("pictures")) {
-    if (!pics->is_object()) top.error("pictures", "expected an object of named pictures");
+    if (!pics->is_object())
+      top.error("pictures", "expected an object of named pictures");
     else
       for (const auto& [name, def] : pics->items()) {
         ObjectReader r(def.is_string() ? kEmpty : def, sink, "resources.pictures." + name);
@@ -74,7 +83,8 @@ void Loader::read_resources(const json& v, const std::string& file) {
       }
   }
   if (const json* sounds = top.find("sounds")) {
-    if (!sounds->is_object()) top.error("sounds", "expected an object of named sounds");
+    if (!sounds->is_object())
+      top.error("sounds", "expected an object of named sounds");
     else
       for (const auto& [name, def] : sounds->items()) {
         ObjectReader r(def.is_string() ? kEmpty : def, sink, "resources.sounds." + name);
@@ -94,7 +104,8 @@ void Loader::read_resources(const json& v, const std::string& file) {
       }
   }
   if (const json* fonts = top.find("fonts")) {
-    if (!fonts->is_object()) top.error("fonts", "expected an object of named fonts");
+    if (!fonts->is_object())
+      top.error("fonts", "expected an object of named fonts");
     else
       for (const auto& [name, def] : fonts->items()) {
         ObjectReader r(def.is_string() ? kEmpty : def, sink, "resources.fonts." + name);

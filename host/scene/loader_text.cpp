@@ -25,11 +25,14 @@ bool too_deep(std::string_view text, int max_depth, size_t& where) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
-    if (c == '"') in_string = true;
+    if (c == '"')
+      in_string = true;
     else if (c == '[' || c == '{') {
       if (++depth > max_depth) return where = i, true;
     } else if (c == ']' || c == '}') {
@@ -90,7 +93,9 @@ ParsedText parse_json_text(std::string_view text, int max_depth) {
   std::vector<std::string>& dups = out.duplicate_keys;
   auto callback = [&open, &dups](int, json::parse_event_t event, json& parsed) {
     switch (event) {
-      case json::parse_event_t::object_start: open.emplace_back(); break;
+      case json::parse_event_t::object_start:
+        open.emplace_back();
+        break;
       case json::parse_event_t::object_end:
         if (!open.empty()) open.pop_back();
         break;
@@ -98,7 +103,8 @@ ParsedText parse_json_text(std::string_view text, int max_depth) {
         if (!open.empty() && parsed.is_string() && !open.back().insert(parsed.get_ref<const std::string&>()).second)
           dups.push_back(parsed.get_ref<const std::string&>());
         break;
-      default: break;
+      default:
+        break;
     }
     return true;
   };
@@ -188,8 +194,8 @@ size_t edit_distance(std::string_view a, std::string_view b) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       const size_t up = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      const bool same =
+          std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (same ? 0 : 1)});
       diag = up;
     }

@@ -45,7 +45,9 @@ void Resources::clear() {
   fonts_.clear();
 }
 
-static uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+static uint32_t be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 static uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 bool read_image_size(const std::vector<uint8_t>& b, int& width, int& height) {
@@ -64,7 +66,10 @@ bool read_image_size(const std::vector<uint8_t>& b, int& width, int& height) {
     while (i + 4 <= b.size()) {
       if (b[i] != 0xFF) return false;
       const uint8_t marker = b[i + 1];
-      if (marker == 0xFF) { ++i; continue; }
+      if (marker == 0xFF) {
+        ++i;
+        continue;
+      }
       const uint16_t len = be16(&b[i + 2]);
       if (len < 2) return false;
       const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;

@@ -15,11 +15,11 @@ namespace lk {
 
 struct PictureInfo {
   std::string name;
-  std::string file;        // path relative to the game folder; empty for run-time pictures
+  std::string file;  // path relative to the game folder; empty for run-time pictures
   int width = 0, height = 0;
   float pixels_per_unit = 100;
   Vec2 pivot{0.5f, 0.5f};
-  uint32_t texture = 0;    // backend texture id once uploaded (0 = not yet)
+  uint32_t texture = 0;  // backend texture id once uploaded (0 = not yet)
   Vec2 unit_size() const { return {width / pixels_per_unit, height / pixels_per_unit}; }
 };
 

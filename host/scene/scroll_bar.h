@@ -18,7 +18,7 @@ class ScrollBar : public Behaviour {
  public:
   // ---- scene data
   NodeRef content;
-  float travel = 1;              // content movement (parent's local units) from value 0 to 1
+  float travel = 1;  // content movement (parent's local units) from value 0 to 1
   float value = 0;
   float drag_threshold = 0.05f;  // pointer movement (parent's local units) that makes a drag
 

@@ -89,12 +89,13 @@ void request_remote_picture(Scene& scene, const std::string& name, std::string b
     if (ready) ready(false, why);
     return;
   }
-  d(std::move(bytes), [&scene, name, pixels_per_unit, limits, ready = std::move(ready)](uint32_t texture, int dw, int dh) {
-    // The decoder's size is the one drawn; it must still be within what the header was held to.
-    const bool ok = texture != 0 && dw > 0 && dh > 0 && dw <= limits.max_width && dh <= limits.max_height;
-    if (ok) add(scene, name, dw, dh, pixels_per_unit, texture);
-    if (ready) ready(ok, ok ? std::string() : std::string("picture does not decode"));
-  });
+  d(std::move(bytes),
+    [&scene, name, pixels_per_unit, limits, ready = std::move(ready)](uint32_t texture, int dw, int dh) {
+      // The decoder's size is the one drawn; it must still be within what the header was held to.
+      const bool ok = texture != 0 && dw > 0 && dh > 0 && dw <= limits.max_width && dh <= limits.max_height;
+      if (ok) add(scene, name, dw, dh, pixels_per_unit, texture);
+      if (ready) ready(ok, ok ? std::string() : std::string("picture does not decode"));
+    });
 }
 
 }  // namespace lk

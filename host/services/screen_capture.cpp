@@ -99,14 +99,18 @@ PixelImage resize_image(const PixelImage& src, int width, int height) {
   out.rgba.resize(size_t(width) * size_t(height) * 4);
   const float sx = float(src.width) / float(width);
   const float sy = float(src.height) / float(height);
-  auto at = [&](int x, int y, int c) -> float { return src.rgba[(size_t(y) * size_t(src.width) + size_t(x)) * 4 + size_t(c)]; };
+  auto at = [&](int x, int y, int c) -> float {
+    return src.rgba[(size_t(y) * size_t(src.width) + size_t(x)) * 4 + size_t(c)];
+  };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       float acc[4] = {0, 0, 0, 0};
       if (sx > 1.f || sy > 1.f) {
         // Area average over the source footprint of this pixel (integer-aligned bounds).
-        const int x0 = int(std::floor(x * sx)), x1 = std::max(x0 + 1, std::min(src.width, int(std::ceil((x + 1) * sx))));
-        const int y0 = int(std::floor(y * sy)), y1 = std::max(y0 + 1, std::min(src.height, int(std::ceil((y + 1) * sy))));
+        const int x0 = int(std::floor(x * sx)),
+                  x1 = std::max(x0 + 1, std::min(src.width, int(std::ceil((x + 1) * sx))));
+        const int y0 = int(std::floor(y * sy)),
+                  y1 = std::max(y0 + 1, std::min(src.height, int(std::ceil((y + 1) * sy))));
         for (int yy = y0; yy < y1; ++yy)
           for (int xx = x0; xx < x1; ++xx)
             for (int c = 0; c < 4; ++c) acc[c] += at(xx, yy, c);
@@ -125,7 +129,8 @@ PixelImage resize_image(const PixelImage& src, int width, int height) {
         }
       }
       for (int c = 0; c < 4; ++c)
-        out.rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)] = uint8_t(std::clamp(std::lround(acc[c]), 0L, 255L));
+        out.rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)] =
+            uint8_t(std::clamp(std::lround(acc[c]), 0L, 255L));
     }
   }
   return out;
@@ -153,7 +158,8 @@ std::vector<uint8_t> encode_png_rgba(const PixelImage& image) {
 bool write_png_file(const std::string& path, const PixelImage& image) {
   const std::vector<uint8_t> png = encode_png_rgba(image);
   if (png.empty()) {
-    log_error("screenshot: cannot encode a " + std::to_string(image.width) + "x" + std::to_string(image.height) + " image");
+    log_error("screenshot: cannot encode a " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+              " image");
     return false;
   }
   const std::string tmp = path + ".tmp";

@@ -210,9 +210,10 @@ void SimulatedAdNetwork::place_banner() {
   const Rect r = banner_rect(banner_pos_, scene_->viewport().canvas_size());
   const Vec2 size{r.w, r.h};
   const float x = r.x + r.w / 2, y = r.y + r.h / 2;
-  SceneNode& b = overlay::add_panel(scene_->root(), "ad_banner", {x, y}, size, {0.95f, 0.8f, 0.2f, 1},
-                                    overlay::kAdsOrder - 10);
-  overlay::add_label(b, "label", test_mode_ ? "Test banner" : "Advertisement", {0, 0}, 22, overlay::kAdsOrder - 9, {0, 0, 0, 1});
+  SceneNode& b =
+      overlay::add_panel(scene_->root(), "ad_banner", {x, y}, size, {0.95f, 0.8f, 0.2f, 1}, overlay::kAdsOrder - 10);
+  overlay::add_label(b, "label", test_mode_ ? "Test banner" : "Advertisement", {0, 0}, 22, overlay::kAdsOrder - 9,
+                     {0, 0, 0, 1});
   banner_ = &b;
 }
 

@@ -25,9 +25,10 @@ void DelayedCalls::schedule(Behaviour& target, std::string name, double at, doub
 
 int DelayedCalls::cancel(const Behaviour& target, std::string_view name) {
   const size_t before = calls_.size();
-  calls_.erase(std::remove_if(calls_.begin(), calls_.end(),
-                              [&](const Call& c) { return c.target == target.handle() && (name.empty() || c.name == name); }),
-               calls_.end());
+  calls_.erase(
+      std::remove_if(calls_.begin(), calls_.end(),
+                     [&](const Call& c) { return c.target == target.handle() && (name.empty() || c.name == name); }),
+      calls_.end());
   std::make_heap(calls_.begin(), calls_.end(), Later{});
   return int(before - calls_.size());
 }

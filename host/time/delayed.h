@@ -29,8 +29,7 @@ class DelayedCalls {
     std::function<void(Behaviour&)> fn;
   };
 
-  void schedule(Behaviour& target, std::string name, double at, double interval,
-                std::function<void(Behaviour&)> fn);
+  void schedule(Behaviour& target, std::string name, double at, double interval, std::function<void(Behaviour&)> fn);
   // Cancels pending calls of `target` with `name` (all of the target's calls when name is empty).
   int cancel(const Behaviour& target, std::string_view name = {});
   bool pending(const Behaviour& target, std::string_view name) const;
@@ -61,20 +60,17 @@ void invoke(C* target, void (C::*fn)(), float delay) {
 }
 
 template <class C, class... A, class... V>
-  requires(sizeof...(A) > 0)
-void invoke(C* target, void (C::*fn)(A...), float delay, V&&... values) {
+requires(sizeof...(A) > 0) void invoke(C* target, void (C::*fn)(A...), float delay, V&&... values) {
   auto args = std::make_tuple(std::decay_t<A>(std::forward<V>(values))...);
-  delayed_calls_of(*target).schedule(*target, std::string(op_name(fn)), scene_time_of(*target) + delay, -1,
-                                     [fn, args](Behaviour& b) {
-                                       std::apply([&](auto&... a) { (static_cast<C&>(b).*fn)(a...); }, args);
-                                     });
+  delayed_calls_of(*target).schedule(
+      *target, std::string(op_name(fn)), scene_time_of(*target) + delay, -1,
+      [fn, args](Behaviour& b) { std::apply([&](auto&... a) { (static_cast<C&>(b).*fn)(a...); }, args); });
 }
 
 template <class C>
 void invoke_repeating(C* target, void (C::*fn)(), float first, float every) {
   delayed_calls_of(*target).schedule(*target, std::string(op_name(fn)), scene_time_of(*target) + first,
-                                     every > 0 ? every : 1e-4,
-                                     [fn](Behaviour& b) { (static_cast<C&>(b).*fn)(); });
+                                     every > 0 ? every : 1e-4, [fn](Behaviour& b) { (static_cast<C&>(b).*fn)(); });
 }
 
 // Schedules a registered no-argument operation by name; false when the class has none.

@@ -52,17 +52,38 @@ struct Named {
 };
 
 constexpr Named kNames[] = {
-    {"Default", Ease::Default},       {"Linear", Ease::Linear},         {"InSine", Ease::InSine},
-    {"OutSine", Ease::OutSine},       {"InOutSine", Ease::InOutSine},   {"InQuad", Ease::InQuad},
-    {"OutQuad", Ease::OutQuad},       {"InOutQuad", Ease::InOutQuad},   {"InCubic", Ease::InCubic},
-    {"OutCubic", Ease::OutCubic},     {"InOutCubic", Ease::InOutCubic}, {"InQuart", Ease::InQuart},
-    {"OutQuart", Ease::OutQuart},     {"InOutQuart", Ease::InOutQuart}, {"InQuint", Ease::InQuint},
-    {"OutQuint", Ease::OutQuint},     {"InOutQuint", Ease::InOutQuint}, {"InExpo", Ease::InExpo},
-    {"OutExpo", Ease::OutExpo},       {"InOutExpo", Ease::InOutExpo},   {"InCirc", Ease::InCirc},
-    {"OutCirc", Ease::OutCirc},       {"InOutCirc", Ease::InOutCirc},   {"InBack", Ease::InBack},
-    {"OutBack", Ease::OutBack},       {"InOutBack", Ease::InOutBack},   {"InElastic", Ease::InElastic},
-    {"OutElastic", Ease::OutElastic}, {"InOutElastic", Ease::InOutElastic}, {"InBounce", Ease::InBounce},
-    {"OutBounce", Ease::OutBounce},   {"InOutBounce", Ease::InOutBounce},
+    {"Default", Ease::Default},
+    {"Linear", Ease::Linear},
+    {"InSine", Ease::InSine},
+    {"OutSine", Ease::OutSine},
+    {"InOutSine", Ease::InOutSine},
+    {"InQuad", Ease::InQuad},
+    {"OutQuad", Ease::OutQuad},
+    {"InOutQuad", Ease::InOutQuad},
+    {"InCubic", Ease::InCubic},
+    {"OutCubic", Ease::OutCubic},
+    {"InOutCubic", Ease::InOutCubic},
+    {"InQuart", Ease::InQuart},
+    {"OutQuart", Ease::OutQuart},
+    {"InOutQuart", Ease::InOutQuart},
+    {"InQuint", Ease::InQuint},
+    {"OutQuint", Ease::OutQuint},
+    {"InOutQuint", Ease::InOutQuint},
+    {"InExpo", Ease::InExpo},
+    {"OutExpo", Ease::OutExpo},
+    {"InOutExpo", Ease::InOutExpo},
+    {"InCirc", Ease::InCirc},
+    {"OutCirc", Ease::OutCirc},
+    {"InOutCirc", Ease::InOutCirc},
+    {"InBack", Ease::InBack},
+    {"OutBack", Ease::OutBack},
+    {"InOutBack", Ease::InOutBack},
+    {"InElastic", Ease::InElastic},
+    {"OutElastic", Ease::OutElastic},
+    {"InOutElastic", Ease::InOutElastic},
+    {"InBounce", Ease::InBounce},
+    {"OutBounce", Ease::OutBounce},
+    {"InOutBounce", Ease::InOutBounce},
 };
 
 }  // namespace
@@ -72,38 +93,70 @@ float ease_value(Ease e, float t) {
   if (!(t > 0)) return 0;
   if (t >= 1) return 1;
   switch (e) {
-    case Ease::Default: return ease_value(g_default_ease == Ease::Default ? Ease::OutQuad : g_default_ease, t);
-    case Ease::Linear: return t;
-    case Ease::InSine: return in_sine(t);
-    case Ease::OutSine: return std::sin(t * kPi * 0.5f);
-    case Ease::InOutSine: return 0.5f * (1 - std::cos(kPi * t));
-    case Ease::InQuad: return in_quad(t);
-    case Ease::OutQuad: return t * (2 - t);
-    case Ease::InOutQuad: return in_out(t, in_quad);
-    case Ease::InCubic: return in_cubic(t);
-    case Ease::OutCubic: return mirror(t, in_cubic);
-    case Ease::InOutCubic: return in_out(t, in_cubic);
-    case Ease::InQuart: return in_quart(t);
-    case Ease::OutQuart: return mirror(t, in_quart);
-    case Ease::InOutQuart: return in_out(t, in_quart);
-    case Ease::InQuint: return in_quint(t);
-    case Ease::OutQuint: return mirror(t, in_quint);
-    case Ease::InOutQuint: return in_out(t, in_quint);
-    case Ease::InExpo: return in_expo(t);
-    case Ease::OutExpo: return mirror(t, in_expo);
-    case Ease::InOutExpo: return in_out(t, in_expo);
-    case Ease::InCirc: return in_circ(t);
-    case Ease::OutCirc: return mirror(t, in_circ);
-    case Ease::InOutCirc: return in_out(t, in_circ);
-    case Ease::InBack: return in_back(t);
-    case Ease::OutBack: return mirror(t, in_back);
-    case Ease::InOutBack: return in_out(t, in_back_io);
-    case Ease::InElastic: return in_elastic(t);
-    case Ease::OutElastic: return mirror(t, in_elastic);
-    case Ease::InOutElastic: return in_out(t, in_elastic);
-    case Ease::InBounce: return in_bounce(t);
-    case Ease::OutBounce: return out_bounce(t);
-    case Ease::InOutBounce: return in_out(t, in_bounce);
+    case Ease::Default:
+      return ease_value(g_default_ease == Ease::Default ? Ease::OutQuad : g_default_ease, t);
+    case Ease::Linear:
+      return t;
+    case Ease::InSine:
+      return in_sine(t);
+    case Ease::OutSine:
+      return std::sin(t * kPi * 0.5f);
+    case Ease::InOutSine:
+      return 0.5f * (1 - std::cos(kPi * t));
+    case Ease::InQuad:
+      return in_quad(t);
+    case Ease::OutQuad:
+      return t * (2 - t);
+    case Ease::InOutQuad:
+      return in_out(t, in_quad);
+    case Ease::InCubic:
+      return in_cubic(t);
+    case Ease::OutCubic:
+      return mirror(t, in_cubic);
+    case Ease::InOutCubic:
+      return in_out(t, in_cubic);
+    case Ease::InQuart:
+      return in_quart(t);
+    case Ease::OutQuart:
+      return mirror(t, in_quart);
+    case Ease::InOutQuart:
+      return in_out(t, in_quart);
+    case Ease::InQuint:
+      return in_quint(t);
+    case Ease::OutQuint:
+      return mirror(t, in_quint);
+    case Ease::InOutQuint:
+      return in_out(t, in_quint);
+    case Ease::InExpo:
+      return in_expo(t);
+    case Ease::OutExpo:
+      return mirror(t, in_expo);
+    case Ease::InOutExpo:
+      return in_out(t, in_expo);
+    case Ease::InCirc:
+      return in_circ(t);
+    case Ease::OutCirc:
+      return mirror(t, in_circ);
+    case Ease::InOutCirc:
+      return in_out(t, in_circ);
+    case Ease::InBack:
+      return in_back(t);
+    case Ease::OutBack:
+      return mirror(t, in_back);
+    case Ease::InOutBack:
+      return in_out(t, in_back_io);
+    case Ease::InElastic:
+      return in_elastic(t);
+    case Ease::OutElastic:
+      return mirror(t, in_elastic);
+    case Ease::InOutElastic:
+      return in_out(t, in_elastic);
+    case Ease::InBounce:
+      return in_bounce(t);
+    case Ease::OutBounce:
+      return out_bounce(t);
+    case Ease::InOutBounce:
+      return in_out(t, in_bounce);
   }
   return t;
 }

@@ -193,17 +193,20 @@ bool add_plain_step(Tweens::Impl& impl, Handle h, SeqStep step) {
 }  // namespace
 
 SequenceRef& SequenceRef::append(TweenRef t) {
-  if (Tweens::Impl* impl = TweenAccess::impl(owner()); impl && t.owner() == owner()) adopt(*impl, handle(), t.handle(), Place::Append, 0);
+  if (Tweens::Impl* impl = TweenAccess::impl(owner()); impl && t.owner() == owner())
+    adopt(*impl, handle(), t.handle(), Place::Append, 0);
   return *this;
 }
 
 SequenceRef& SequenceRef::join(TweenRef t) {
-  if (Tweens::Impl* impl = TweenAccess::impl(owner()); impl && t.owner() == owner()) adopt(*impl, handle(), t.handle(), Place::Join, 0);
+  if (Tweens::Impl* impl = TweenAccess::impl(owner()); impl && t.owner() == owner())
+    adopt(*impl, handle(), t.handle(), Place::Join, 0);
   return *this;
 }
 
 SequenceRef& SequenceRef::insert(float at, TweenRef t) {
-  if (Tweens::Impl* impl = TweenAccess::impl(owner()); impl && t.owner() == owner()) adopt(*impl, handle(), t.handle(), Place::Insert, at);
+  if (Tweens::Impl* impl = TweenAccess::impl(owner()); impl && t.owner() == owner())
+    adopt(*impl, handle(), t.handle(), Place::Insert, at);
   return *this;
 }
 
@@ -242,9 +245,15 @@ TweenRef make(Tweens* owner, Tweens::Impl& impl, TweenKind kind, SceneNode& n, V
 }  // namespace
 
 TweenRef Tweens::move(SceneNode& n, Vec3 to, float d) { return make(this, *impl_, TweenKind::Move, n, to, d); }
-TweenRef Tweens::move_x(SceneNode& n, float to, float d) { return make(this, *impl_, TweenKind::Move, n, {to, 0, 0}, d, 1); }
-TweenRef Tweens::move_y(SceneNode& n, float to, float d) { return make(this, *impl_, TweenKind::Move, n, {0, to, 0}, d, 2); }
-TweenRef Tweens::move_z(SceneNode& n, float to, float d) { return make(this, *impl_, TweenKind::Move, n, {0, 0, to}, d, 4); }
+TweenRef Tweens::move_x(SceneNode& n, float to, float d) {
+  return make(this, *impl_, TweenKind::Move, n, {to, 0, 0}, d, 1);
+}
+TweenRef Tweens::move_y(SceneNode& n, float to, float d) {
+  return make(this, *impl_, TweenKind::Move, n, {0, to, 0}, d, 2);
+}
+TweenRef Tweens::move_z(SceneNode& n, float to, float d) {
+  return make(this, *impl_, TweenKind::Move, n, {0, 0, to}, d, 4);
+}
 TweenRef Tweens::scale(SceneNode& n, Vec3 to, float d) { return make(this, *impl_, TweenKind::Scale, n, to, d); }
 TweenRef Tweens::scale(SceneNode& n, float u, float d) { return make(this, *impl_, TweenKind::Scale, n, {u, u, u}, d); }
 TweenRef Tweens::fade(SceneNode& n, float a, float d) { return make(this, *impl_, TweenKind::Fade, n, {a, 0, 0}, d); }

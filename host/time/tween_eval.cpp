@@ -47,9 +47,12 @@ bool forward_pass(const TweenData& t, int64_t k) { return t.loop_type != LoopTyp
 
 bool Tweens::Impl::target_alive(const TweenData& t) const {
   switch (t.kind) {
-    case TweenKind::Sequence: return true;
-    case TweenKind::Value: return !t.value_owner || behaviour_alive(t.value_owner);
-    default: return node_slots().get(t.node) != nullptr;
+    case TweenKind::Sequence:
+      return true;
+    case TweenKind::Value:
+      return !t.value_owner || behaviour_alive(t.value_owner);
+    default:
+      return node_slots().get(t.node) != nullptr;
   }
 }
 
@@ -103,13 +106,27 @@ void Tweens::Impl::capture(TweenData& t) {
     t.end = e;
   };
   switch (t.kind) {
-    case TweenKind::Move: vec(n->local_position); break;
-    case TweenKind::Scale: vec(n->local_scale); break;
-    case TweenKind::RotateZ: scalar(n->local_euler.z); break;
-    case TweenKind::RotateY: scalar(n->local_euler.y); break;
-    case TweenKind::Fade: scalar(n->sprite() ? n->sprite()->color.a : n->text() ? n->text()->color.a : 1.f); break;
-    case TweenKind::Fill: scalar(n->fill() ? n->fill()->fill_amount : 1.f); break;
-    case TweenKind::Value: scalar(t.from); break;
+    case TweenKind::Move:
+      vec(n->local_position);
+      break;
+    case TweenKind::Scale:
+      vec(n->local_scale);
+      break;
+    case TweenKind::RotateZ:
+      scalar(n->local_euler.z);
+      break;
+    case TweenKind::RotateY:
+      scalar(n->local_euler.y);
+      break;
+    case TweenKind::Fade:
+      scalar(n->sprite() ? n->sprite()->color.a : n->text() ? n->text()->color.a : 1.f);
+      break;
+    case TweenKind::Fill:
+      scalar(n->fill() ? n->fill()->fill_amount : 1.f);
+      break;
+    case TweenKind::Value:
+      scalar(t.from);
+      break;
     case TweenKind::Shake: {
       t.start = t.end = n->local_position;
       // Turning points alternate roughly across the start (180° ± randomness), shrinking when
@@ -128,7 +145,8 @@ void Tweens::Impl::capture(TweenData& t) {
       t.path.push_back({0, 0, 0});
       break;
     }
-    case TweenKind::Sequence: break;
+    case TweenKind::Sequence:
+      break;
   }
 }
 
@@ -159,10 +177,18 @@ void Tweens::Impl::write(TweenData& t, Vec3 v) {
     if (t.axes & 4) dst.z = v.z;
   };
   switch (t.kind) {
-    case TweenKind::Move: axes(n->local_position); break;
-    case TweenKind::Scale: axes(n->local_scale); break;
-    case TweenKind::RotateZ: n->local_euler.z = v.x; break;
-    case TweenKind::RotateY: n->local_euler.y = v.x; break;
+    case TweenKind::Move:
+      axes(n->local_position);
+      break;
+    case TweenKind::Scale:
+      axes(n->local_scale);
+      break;
+    case TweenKind::RotateZ:
+      n->local_euler.z = v.x;
+      break;
+    case TweenKind::RotateY:
+      n->local_euler.y = v.x;
+      break;
     case TweenKind::Fade:
       if (Sprite* s = n->sprite()) s->color.a = v.x;
       if (Text* tx = n->text()) tx->color.a = v.x;
@@ -170,8 +196,11 @@ void Tweens::Impl::write(TweenData& t, Vec3 v) {
     case TweenKind::Fill:
       if (FillImage* f = n->fill()) f->fill_amount = v.x;
       break;
-    case TweenKind::Shake: n->local_position = v; break;
-    default: break;
+    case TweenKind::Shake:
+      n->local_position = v;
+      break;
+    default:
+      break;
   }
 }
 
@@ -183,7 +212,9 @@ void Tweens::Impl::write_loop(TweenData& t, double k, float u) {
     return;
   }
   switch (t.loop_type) {
-    case LoopType::Restart: write(t, mix(t.start, t.end, ease_value(t.ease, u))); break;
+    case LoopType::Restart:
+      write(t, mix(t.start, t.end, ease_value(t.ease, u)));
+      break;
     case LoopType::Yoyo: {
       const bool back = (int64_t(k) & 1) != 0;
       write(t, mix(t.start, t.end, ease_value(t.ease, back ? 1 - u : u)));

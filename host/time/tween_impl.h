@@ -21,35 +21,35 @@ struct SeqStep {
   enum Kind : uint8_t { Tween, Callback, Interval };
   Kind kind = Tween;
   double at = 0;
-  double length = 0;          // Interval only
-  uint32_t tween = 0;         // pool index of the owned nested tween
-  Handle owner;               // Callback: bound behaviour (null = unbound)
-  bool fired = false;         // Callback: fired in the current pass
-  std::function<void()> fn;   // Callback
+  double length = 0;         // Interval only
+  uint32_t tween = 0;        // pool index of the owned nested tween
+  Handle owner;              // Callback: bound behaviour (null = unbound)
+  bool fired = false;        // Callback: fired in the current pass
+  std::function<void()> fn;  // Callback
 };
 
 struct TweenData {
   // slot
   uint32_t gen = 1;
-  bool used = false;     // holds a tween (alive, or dead and waiting to be reclaimed)
+  bool used = false;  // holds a tween (alive, or dead and waiting to be reclaimed)
   bool alive = false;
-  bool nested = false;   // owned by a sequence (`parent`); not updated on its own
+  bool nested = false;  // owned by a sequence (`parent`); not updated on its own
   uint32_t parent = 0;
 
   // settings
   TweenKind kind = TweenKind::Move;
   Handle node;
-  Handle value_owner;    // Value: the behaviour the tween dies with (null = none)
+  Handle value_owner;  // Value: the behaviour the tween dies with (null = none)
   Ease ease = Ease::Default;
   float delay = 0;
-  float duration = 0;    // Sequence: unused (see seq_length)
-  int loops = 1;         // -1 = endless
+  float duration = 0;  // Sequence: unused (see seq_length)
+  int loops = 1;       // -1 = endless
   LoopType loop_type = LoopType::Restart;
   RotateMode rotate_mode = RotateMode::Literal;
   bool relative = false;
   bool has_from = false;
   float from = 0;
-  uint8_t axes = 7;      // Move/Scale: bit 0 = x, 1 = y, 2 = z
+  uint8_t axes = 7;  // Move/Scale: bit 0 = x, 1 = y, 2 = z
   Vec3 to;
   std::function<void(float)> setter;
   std::function<void()> on_complete;
@@ -67,25 +67,25 @@ struct TweenData {
   // sequence
   std::vector<SeqStep> steps;  // sorted by `at`, stable
   double seq_length = 0;
-  double last_at = 0;          // start of the last added step (join point)
+  double last_at = 0;  // start of the last added step (join point)
   int live_tween_steps = 0;
   int64_t pass = 0;
-  double pos = 0;              // eased position reached in the current pass
+  double pos = 0;  // eased position reached in the current pass
 
   // run state
-  bool started = false;        // start values captured (delay over)
-  bool complete_fired = false; // nested: on_complete fired in the parent's current pass
-  double elapsed = 0;          // time since start, delay included
+  bool started = false;         // start values captured (delay over)
+  bool complete_fired = false;  // nested: on_complete fired in the parent's current pass
+  double elapsed = 0;           // time since start, delay included
   Vec3 start, end;
 };
 
 struct Tweens::Impl {
   std::vector<std::unique_ptr<TweenData>> pool;  // [0] is the null slot
   std::vector<uint32_t> free_slots;
-  std::vector<uint32_t> active;    // top-level tweens in creation order
-  std::vector<uint32_t> pending;   // created while callbacks run; joined when they are over
-  std::vector<uint32_t> reclaim;   // dead top-level tweens waiting to be freed
-  int depth = 0;                   // > 0 while updating or running callbacks
+  std::vector<uint32_t> active;   // top-level tweens in creation order
+  std::vector<uint32_t> pending;  // created while callbacks run; joined when they are over
+  std::vector<uint32_t> reclaim;  // dead top-level tweens waiting to be freed
+  int depth = 0;                  // > 0 while updating or running callbacks
   uint32_t rng = 0x2545F491u;
 
   Impl();
@@ -98,7 +98,7 @@ struct Tweens::Impl {
 
   // tween_eval.cpp
   bool target_alive(const TweenData& t) const;
-  double span(const TweenData& t) const;       // delay + length × loops (endless counts once)
+  double span(const TweenData& t) const;  // delay + length × loops (endless counts once)
   int current_loop(const TweenData& t) const;
   bool go(uint32_t i, double elapsed, bool fire);  // true when the tween reached its end
   void advance(uint32_t i, double dt);

@@ -215,7 +215,8 @@ EM_BOOL WebApp::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
     case EMSCRIPTEN_EVENT_MOUSEMOVE:
       in.pointer_move(p);
       return EM_FALSE;
-    default: return EM_FALSE;
+    default:
+      return EM_FALSE;
   }
 }
 

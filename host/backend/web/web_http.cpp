@@ -176,7 +176,8 @@ class WebHttp : public HttpService {
     }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (too_large) return finish(p, HttpResponse::Status::TooLarge, "larger than " + std::to_string(p.max_bytes) + " bytes");
+    if (too_large)
+      return finish(p, HttpResponse::Status::TooLarge, "larger than " + std::to_string(p.max_bytes) + " bytes");
     if (failed) return finish(p, HttpResponse::Status::NetworkError, "cannot read the local file");
     p.response.body = std::move(body);
     finish(p, HttpResponse::Status::Ok, "");

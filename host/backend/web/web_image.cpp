@@ -58,7 +58,8 @@ bool packaged_path(const std::string& path) {
 DecodeResult decode_packaged(const uint8_t* data, size_t size, const ImageLimits& limits) {
   if (data == nullptr || size == 0) return fail(ImageStatus::Empty, ImageFormat::Unknown, "no bytes");
   if (size > limits.max_file_bytes || size > size_t(INT32_MAX))
-    return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, "picture file of " + std::to_string(size) + " bytes exceeds the limit");
+    return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown,
+                "picture file of " + std::to_string(size) + " bytes exceeds the limit");
   const ImageFormat format = detect_image_format(data, size);
   if (format == ImageFormat::Unknown) return fail(ImageStatus::UnknownFormat, format, "neither PNG nor JPEG");
   int w = 0, h = 0, channels = 0;

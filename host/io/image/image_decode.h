@@ -22,7 +22,17 @@ struct ImageLimits {
 };
 
 enum class ImageFormat { Unknown, Png, Jpeg };
-enum class ImageStatus { Ok, Empty, UnknownFormat, FileTooLarge, DimensionsTooLarge, Malformed, Truncated, Unsupported, IoError };
+enum class ImageStatus {
+  Ok,
+  Empty,
+  UnknownFormat,
+  FileTooLarge,
+  DimensionsTooLarge,
+  Malformed,
+  Truncated,
+  Unsupported,
+  IoError
+};
 
 struct DecodeResult {
   ImageStatus status = ImageStatus::Malformed;

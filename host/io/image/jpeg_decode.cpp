@@ -1,11 +1,11 @@
 #include "host/io/image/jpeg_decode.h"
 
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-
-#include <jpeglib.h>
-#include <jerror.h>
 
 namespace lk {
 namespace {
@@ -55,7 +55,8 @@ void on_progress(j_common_ptr cinfo) {
 }
 
 // No object with a destructor may live in this frame: longjmp would skip it.
-ImageStatus decode_core(const uint8_t* data, size_t size, const ImageLimits& limits, PixelImage& out, ErrorManager& err) {
+ImageStatus decode_core(const uint8_t* data, size_t size, const ImageLimits& limits, PixelImage& out,
+                        ErrorManager& err) {
   jpeg_decompress_struct cinfo;
   ScanLimit progress;
   std::memset(&cinfo, 0, sizeof cinfo);
@@ -83,7 +84,8 @@ ImageStatus decode_core(const uint8_t* data, size_t size, const ImageLimits& lim
     return ImageStatus::Malformed;
   }
   const uint64_t w = cinfo.image_width, h = cinfo.image_height;
-  if (w == 0 || h == 0 || w > uint64_t(limits.max_width) || h > uint64_t(limits.max_height) || w * h > limits.max_pixels) {
+  if (w == 0 || h == 0 || w > uint64_t(limits.max_width) || h > uint64_t(limits.max_height) ||
+      w * h > limits.max_pixels) {
     std::snprintf(err.message, sizeof err.message, "%llu x %llu pixels exceeds the limit", (unsigned long long)w,
                   (unsigned long long)h);
     jpeg_destroy_decompress(&cinfo);
@@ -118,7 +120,8 @@ ImageStatus decode_core(const uint8_t* data, size_t size, const ImageLimits& lim
 
 }  // namespace
 
-ImageStatus decode_jpeg(const uint8_t* data, size_t size, const ImageLimits& limits, PixelImage& out, std::string& message) {
+ImageStatus decode_jpeg(const uint8_t* data, size_t size, const ImageLimits& limits, PixelImage& out,
+                        std::string& message) {
   ErrorManager err;
   ImageStatus status = decode_core(data, size, limits, out, err);
   if (status != ImageStatus::Ok) message = std::string("JPEG: ") + err.message;

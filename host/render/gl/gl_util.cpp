@@ -85,8 +85,7 @@ void upload_coverage(GLuint texture, int width, int height, const uint8_t* alpha
   for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) la[2 * i] = la[2 * i + 1] = alpha[i];
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, width, height, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
-               la.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, width, height, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
 }
 
 bool read_framebuffer(int width, int height, PixelImage& out) {

@@ -76,7 +76,7 @@ TEST(DesktopInput, OnlyTheFirstFingerIsThePointerAndASecondAsksForHotspots) {
   t.handle(finger(SDL_FINGERUP, 8, 0.2f, 0.2f), in);
   t.handle(finger(SDL_FINGERMOTION, 7, 0.75f, 0.5f), in);
   t.handle(finger(SDL_FINGERUP, 7, 1.0f, 1.0f), in);
-  t.handle(finger(SDL_FINGERDOWN, 8, 0.0f, 0.0f), in);    // a new first finger after the release
+  t.handle(finger(SDL_FINGERDOWN, 8, 0.0f, 0.0f), in);  // a new first finger after the release
   std::vector<InputEvent> ev = in.take_events();
   ASSERT_EQ(ev.size(), 6u);
   EXPECT_EQ(ev[0].kind, InputEvent::PointerDown);

@@ -1,7 +1,6 @@
 // Runs the built `latchkey` program in a real window (under Xvfb when there is no display) and
 // checks the PNG it writes with --frames/--screenshot.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

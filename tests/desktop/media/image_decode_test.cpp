@@ -1,6 +1,7 @@
 #include "host/io/image/image_decode.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <spng.h>
 
 #include <cstdio>
@@ -8,8 +9,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -213,14 +212,16 @@ TEST(ImageDecode, RefusesMalformedInputCleanly) {
       {"garbage", garbage, ImageStatus::UnknownFormat},
       {"wrong magic (GIF)", gif, ImageStatus::UnknownFormat},
       {"PNG signature only", png_signature_only, ImageStatus::Truncated},
-      {"PNG cut in half", std::vector<uint8_t>(png.begin(), png.begin() + long(png.size() / 2)), ImageStatus::Truncated},
+      {"PNG cut in half", std::vector<uint8_t>(png.begin(), png.begin() + long(png.size() / 2)),
+       ImageStatus::Truncated},
       {"PNG data checksum wrong", bad_crc, ImageStatus::Malformed},
       {"PNG declaring 20000 x 20000", png_declaring(png, 20000, 20000), ImageStatus::DimensionsTooLarge},
       {"PNG declaring 4096 x 4096", png_declaring(png, 4096, 4096), ImageStatus::DimensionsTooLarge},
       {"PNG declaring 0 x 8", png_declaring(png, 0, 8), ImageStatus::Malformed},
       {"PNG declaring 2^31 wide", png_declaring(png, 0x80000000u, 1), ImageStatus::Malformed},
       {"JPEG then garbage", jpeg_then_garbage, ImageStatus::Malformed},
-      {"JPEG cut in half", std::vector<uint8_t>(jpg.begin(), jpg.begin() + long(jpg.size() / 2)), ImageStatus::Truncated},
+      {"JPEG cut in half", std::vector<uint8_t>(jpg.begin(), jpg.begin() + long(jpg.size() / 2)),
+       ImageStatus::Truncated},
       {"JPEG declaring 20000 x 20000", jpeg_declaring(jpg, 20000, 20000), ImageStatus::DimensionsTooLarge},
       {"JPEG declaring 65535 x 1", jpeg_declaring(jpg, 65535, 1), ImageStatus::DimensionsTooLarge},
   };

@@ -66,7 +66,8 @@ class AdsFixture : public ::testing::Test {
   // Boots and waits until the network is initialised and both full-screen ads are loaded.
   void boot_loaded() {
     boot();
-    ASSERT_TRUE(host.run_until([&] { return ads.loaded(EMP_Script::kInterstitial) && ads.loaded(EMP_Script::kRewarded); }, 5));
+    ASSERT_TRUE(
+        host.run_until([&] { return ads.loaded(EMP_Script::kInterstitial) && ads.loaded(EMP_Script::kRewarded); }, 5));
   }
   bool shown(std::string_view path) { return host.node(path).active_in_hierarchy(); }
   float scale() { return host.scene().time_scale(); }

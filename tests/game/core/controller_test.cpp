@@ -15,8 +15,8 @@ TEST_F(Controller, ViewCloseButtonAndPopupButtonFollowTheScreenState) {
     bool zoom, inner, entered, loaded, testing;
     bool close_shown, popup_shown;
   } cases[] = {
-      {true, false, true, true, false, true, false},   {false, true, true, true, false, true, false},
-      {false, false, true, true, false, false, true},  {false, false, true, true, true, false, false},
+      {true, false, true, true, false, true, false},    {false, true, true, true, false, true, false},
+      {false, false, true, true, false, false, true},   {false, false, true, true, true, false, false},
       {false, false, false, true, false, false, false}, {false, false, true, false, false, false, false},
   };
   for (const Case& c : cases) {

@@ -151,8 +151,12 @@ class CoreFixture : public ::testing::Test {
 
     SceneNode& cs_node = root.add_child("Custom");
     Custom_Script& cs = cs_node.add<Custom_Script>();
-    cs.box_sprite1 = "box1"; cs.box_sprite2 = "box2"; cs.box_sprite3 = "box3";
-    cs.box_sprite4 = "box4"; cs.box_sprite5 = "box5"; cs.box_sprite6 = "box6";
+    cs.box_sprite1 = "box1";
+    cs.box_sprite2 = "box2";
+    cs.box_sprite3 = "box3";
+    cs.box_sprite4 = "box4";
+    cs.box_sprite5 = "box5";
+    cs.box_sprite6 = "box6";
     cs.cursor_arr = {"cursor_normal", "cursor_spot"};
     cs.hotSpot = {2, 3};
     SceneNode& eff = root.add_child("open_eff");

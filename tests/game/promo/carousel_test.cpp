@@ -34,8 +34,8 @@ class Carousel : public ::testing::Test {
     global = &root.add<Global>();
     global->testing = false;
     for (int i = 0; i < slots; ++i)
-      global->Popup_allGames.push_back({"", "", "G" + std::to_string(i + 1), "Web",
-                                        "https://games.example/g" + std::to_string(i + 1), "", ""});
+      global->Popup_allGames.push_back(
+          {"", "", "G" + std::to_string(i + 1), "Web", "https://games.example/g" + std::to_string(i + 1), "", ""});
     SceneNode& popup = root.add_child("Game_Popup");
     popup.local_position = {0, 800, 0};
     popup.add_child("Game_Type").add_text();

@@ -9,8 +9,8 @@
 #include "host/log.h"
 #include "host/scene/registry.h"
 #include "host/services/remote_picture.h"
-#include "tests/game/promo/popup_fixture.h"
 #include "png_header.h"
+#include "tests/game/promo/popup_fixture.h"
 
 namespace lk::test {
 namespace {

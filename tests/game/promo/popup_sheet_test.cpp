@@ -14,8 +14,8 @@
 #include "host/io/fake_http.h"
 #include "host/log.h"
 #include "host/scene/registry.h"
-#include "tests/game/promo/popup_fixture.h"
 #include "png_header.h"
+#include "tests/game/promo/popup_fixture.h"
 
 namespace lk::test {
 namespace {

@@ -24,7 +24,8 @@ class GridCheck : public ::testing::Test {
   CheckReport run() { return check_scene(scene, nlohmann::json::object()); }
   static bool noted(const CheckReport& r, const std::string& path, const std::string& text) {
     for (const CheckIssue& n : r.issues)
-      if (n.note && n.node_path.find(path) != std::string::npos && n.message.find(text) != std::string::npos) return true;
+      if (n.note && n.node_path.find(path) != std::string::npos && n.message.find(text) != std::string::npos)
+        return true;
     return false;
   }
 

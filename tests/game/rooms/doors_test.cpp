@@ -47,12 +47,10 @@ class DoorsTest : public RoomsFixture {
     host.scene().find("Bg1/anim6/panel")->add_animation().clips.push_back(clip);
 
     door("view7", {400, 0}).zooming = true;
-    door("doorX", {-400, -200});                   // no number in its name
-    door("lid8", {-200, -200}).door_val = 200;     // outside the flag range
+    door("doorX", {-400, -200});                // no number in its name
+    door("lid8", {-200, -200}).door_val = 200;  // outside the flag range
   }
-  void tap(const std::string& name) {
-    host.tap("Bg1/" + name);
-  }
+  void tap(const std::string& name) { host.tap("Bg1/" + name); }
   SceneNode& part(const std::string& door, const char* child) { return n("Bg1/" + door + "/" + child); }
 };
 

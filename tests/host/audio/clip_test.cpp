@@ -81,7 +81,8 @@ std::vector<uint8_t> extensible_fmt(uint8_t subformat_first_byte) {
   s.fmt_size = 40;
   auto c = fmt_chunk(s);
   // cbSize, valid bits, channel mask, then the sub-format GUID.
-  const uint8_t tail[24] = {22, 0, 16, 0, 4, 0, 0, 0, subformat_first_byte, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  const uint8_t tail[24] = {22,   0, 16, 0,    4, 0,    0,    0,   subformat_first_byte, 0, 0, 0, 0, 0, 0x10, 0,
+                            0x80, 0, 0,  0xAA, 0, 0x38, 0x9B, 0x71};
   std::memcpy(c.data() + 8 + 16, tail, sizeof tail);
   return c;
 }
@@ -149,7 +150,10 @@ TEST(WavDecode, RefusesBadFiles) {
   add("data size beyond the file", ClipStatus::Malformed, [](WavSpec& s) { s.data_size = 17; });
   add("data size absurd", ClipStatus::Malformed, [](WavSpec& s) { s.data_size = 0xFFFFFFFF; });
   add("fmt chunk too short", ClipStatus::Malformed, [](WavSpec& s) { s.fmt_size = 14; });
-  add("float samples", ClipStatus::Unsupported, [](WavSpec& s) { s.tag = 3; s.bits = 32; });
+  add("float samples", ClipStatus::Unsupported, [](WavSpec& s) {
+    s.tag = 3;
+    s.bits = 32;
+  });
   add("compressed", ClipStatus::Unsupported, [](WavSpec& s) { s.tag = 2; });
   add("no channels", ClipStatus::Unsupported, [](WavSpec& s) { s.channels = 0; });
   add("six channels", ClipStatus::Unsupported, [](WavSpec& s) { s.channels = 6; });

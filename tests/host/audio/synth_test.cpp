@@ -33,7 +33,7 @@ TEST(Synth, WavOutputDecodesWithTheRecipesLengthAndPitch) {
   ClipResult d = decode_wav(wav.data(), wav.size());
   ASSERT_TRUE(d.ok()) << d.message;
   EXPECT_EQ(d.clip.sample_rate, 8000);
-  EXPECT_EQ(d.clip.frames(), 10000u);  // start + length
+  EXPECT_EQ(d.clip.frames(), 10000u);           // start + length
   EXPECT_EQ(peak(d.clip.samples, 0, 2000), 0);  // silent until the voice starts
   EXPECT_NEAR(crossings(d.clip.samples, 2000, 10000), 400, 2);
   EXPECT_EQ(d.clip.samples.back(), 0);  // the release ends at zero: no click

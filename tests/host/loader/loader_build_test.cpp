@@ -247,13 +247,12 @@ TEST(LoaderBuild, RootNodeBecomesTheSceneRoot) {
 }
 
 TEST(LoaderBuild, IncludesWithVariablePathsAndOverrides) {
-  const Files files = {
-      {"scene.json", scene_with(R"({"name": "rooms", "children": [
+  const Files files = {{"scene.json", scene_with(R"({"name": "rooms", "children": [
           {"repeat": {"count": 2, "from": 1}, "node": {"include": "rooms/bg{i}.json", "tag": "room {i}"}}]})")},
-      {"rooms/bg1.json", R"({"children": [{"name": "pic", "sprite": {"picture": "wall"}}]})"},
-      {"rooms/bg2.json", R"({"resources": {"pictures": {"wall": "art/wall.png"}},
+                       {"rooms/bg1.json", R"({"children": [{"name": "pic", "sprite": {"picture": "wall"}}]})"},
+                       {"rooms/bg2.json", R"({"resources": {"pictures": {"wall": "art/wall.png"}},
                              "root": {"tag": "second", "children": [{"include": "../parts/lamp.json"}]}})"},
-      {"parts/lamp.json", R"({"name": "lamp", "collider": {"size": [1, 2], "trigger": true}})"}};
+                       {"parts/lamp.json", R"({"name": "lamp", "collider": {"size": [1, 2], "trigger": true}})"}};
   Scene scene;
   const LoadResult r = load_files(scene, files);
   ASSERT_TRUE(r.ok) << r.error_text();
@@ -269,7 +268,8 @@ TEST(LoaderBuild, IncludesInOverridesAreRelativeToTheFileTheyAreWrittenIn) {
       {"scene.json", scene_with(R"({"include": "lib/lib.json"},
           {"use": "frame", "name": "f1", "children": [{"include": "rooms/inner.json"}]},
           {"use": "frame", "name": "f2"})")},
-      {"lib/lib.json", R"({"templates": {"frame": {"children": [{"include": "part.json"}]}}, "root": {"name": "lib"}})"},
+      {"lib/lib.json",
+       R"({"templates": {"frame": {"children": [{"include": "part.json"}]}}, "root": {"name": "lib"}})"},
       {"lib/part.json", R"({"name": "part"})"},
       {"rooms/inner.json", R"({"name": "inner"})"}};
   Scene scene;
@@ -298,7 +298,8 @@ TEST(LoaderBuild, ComponentsReadEveryKindOfField) {
   const LoadResult r = load_files(scene, files);
   ASSERT_TRUE(r.ok) << r.error_text();
   SceneNode& n = at(scene, "n");
-  ASSERT_TRUE(n.mask() && n.collider() && n.text() && n.fill() && n.particles() && n.audio() && n.animation() && n.sprite());
+  ASSERT_TRUE(n.mask() && n.collider() && n.text() && n.fill() && n.particles() && n.audio() && n.animation() &&
+              n.sprite());
   EXPECT_EQ(n.mask()->front_order, 5);
   EXPECT_EQ(n.mask()->back_order, 2);
   EXPECT_EQ(n.mask()->size, (Vec2{3, 4}));
@@ -330,8 +331,8 @@ TEST(LoaderBuild, ComponentsReadEveryKindOfField) {
   EXPECT_TRUE(n.sprite()->flip_x);
 
   Scene scene2;
-  const LoadResult bad = load_files(
-      scene2, {{"scene.json", scene_with(R"({"name": "n", "animation": {"clips": [{"name": "a",
+  const LoadResult bad =
+      load_files(scene2, {{"scene.json", scene_with(R"({"name": "n", "animation": {"clips": [{"name": "a",
                   "tracks": [{"target": "nokid", "property": "alpha", "keys": [[1, 0], [0, 1]]}]}]}})")}});
   EXPECT_TRUE(has_error(bad, {"scene.json", "n", "animation.clips[0].tracks[0].keys", "must not decrease"}));
   EXPECT_TRUE(has_error(bad, {"scene.json", "n", "animation.clips[0].tracks[0].target", "has no child \"nokid\""}));

@@ -13,7 +13,8 @@ struct BadCase {
 
 std::string door_button(const std::string& binding) {
   return scene_with(R"({"name": "door", "behaviours": {"LoaderDoor": {}}},
-                       {"name": "btn", "behaviours": {"LoaderButton": {"on_click": )" + binding + "}}}");
+                       {"name": "btn", "behaviours": {"LoaderButton": {"on_click": )" +
+                    binding + "}}}");
 }
 
 std::vector<BadCase> bad_cases() {
@@ -70,7 +71,8 @@ std::vector<BadCase> bad_cases() {
       {"missing include names the chain",
        {{"scene.json", scene_with(R"({"include": "rooms/a.json"})")},
         {"rooms/a.json", R"({"name": "a", "children": [{"include": "missing.json"}]})"}},
-       {"rooms/a.json", "a", "include", "cannot read \"rooms/missing.json\" (included by scene.json -> rooms/a.json -> rooms/missing.json)"}},
+       {"rooms/a.json", "a", "include",
+        "cannot read \"rooms/missing.json\" (included by scene.json -> rooms/a.json -> rooms/missing.json)"}},
       {"include cycle",
        {{"scene.json", scene_with(R"({"include": "a.json"})")},
         {"a.json", R"({"name": "a", "children": [{"include": "b.json"}]})"},
@@ -83,7 +85,8 @@ std::vector<BadCase> bad_cases() {
        {{"scene.json", scene_with(R"({"include": "/etc/passwd"})")}},
        {"scene.json", "/", "include", "absolute paths are not allowed"}},
       {"malformed JSON in an included file, with line and column",
-       {{"scene.json", scene_with(R"({"include": "bad.json"})")}, {"bad.json", "{\n  \"name\": \"x\",\n  \"tag\": \"y\",,\n}"}},
+       {{"scene.json", scene_with(R"({"include": "bad.json"})")},
+        {"bad.json", "{\n  \"name\": \"x\",\n  \"tag\": \"y\",,\n}"}},
        {"bad.json", "", "", "syntax error"}},
       {"an error in an included file names that file and the full node path",
        {{"scene.json", scene_with(R"({"name": "rooms", "children": [{"include": "rooms/a.json", "name": "Bg1"}]})")},
@@ -102,7 +105,8 @@ std::vector<BadCase> bad_cases() {
        {{"scene.json", scene_with(R"({"use": "lampp"})", R"("templates": {"lamp": {}})")}},
        {"scene.json", "/", "use", "did you mean \"lamp\""}},
       {"template cycle",
-       {{"scene.json", scene_with(R"({"use": "a"})", R"("templates": {"a": {"children": [{"use": "b"}]}, "b": {"use": "a"}})")}},
+       {{"scene.json",
+         scene_with(R"({"use": "a"})", R"("templates": {"a": {"children": [{"use": "b"}]}, "b": {"use": "a"}})")}},
        {"scene.json", "a", "use", "template cycle: scene.json -> template \"a\" -> template \"b\" -> template \"a\""}},
       {"negative repeat count",
        {{"scene.json", scene_with(R"({"repeat": {"count": -1}, "node": {"name": "b{i}"}})")}},
@@ -150,9 +154,7 @@ std::vector<BadCase> bad_cases() {
       {"root that is not an object",
        {{"scene.json", "[1, 2, 3]"}},
        {"scene.json", "", "", "holds an object, not array"}},
-      {"empty file",
-       {{"scene.json", ""}},
-       {"scene.json", "", "", "syntax error"}},
+      {"empty file", {{"scene.json", ""}}, {"scene.json", "", "", "syntax error"}},
       {"nesting too deep",
        {{"scene.json", std::string(100, '[') + std::string(100, ']')}},
        {"scene.json", "", "", "nested deeper than 64 levels"}},

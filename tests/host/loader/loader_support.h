@@ -86,8 +86,8 @@ inline ::testing::AssertionResult has_error(const LoadResult& r, const ExpectedE
     if (err.message.find(e.message) == std::string::npos) continue;
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "no error with file \"" << e.file << "\", node \"" << e.node
-                                       << "\", field \"" << e.field << "\", message containing \"" << e.message
+  return ::testing::AssertionFailure() << "no error with file \"" << e.file << "\", node \"" << e.node << "\", field \""
+                                       << e.field << "\", message containing \"" << e.message
                                        << "\"; the errors were:\n"
                                        << r.error_text();
 }

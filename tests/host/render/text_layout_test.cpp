@@ -24,7 +24,10 @@ TEST(Utf8, DecodesAndReplacesMalformedBytes) {
       {"ascii", "Ab", {'A', 'b'}},
       {"two and three bytes", "\xC3\xA9\xE2\x82\xAC", {0xE9, 0x20AC}},
       {"four bytes", "\xF0\x9F\x94\x91", {0x1F511}},
-      {"lone continuation", "\x80" "a", {0xFFFD, 'a'}},
+      {"lone continuation",
+       "\x80"
+       "a",
+       {0xFFFD, 'a'}},
       {"truncated", "a\xE2\x82", {'a', 0xFFFD, 0xFFFD}},
       {"overlong slash", "\xC0\xAF", {0xFFFD, 0xFFFD}},
       {"surrogate", "\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
@@ -59,10 +62,8 @@ TEST(TextLayout, WrapsAtSpacesBreaksLongWordsAndHonoursNewlines) {
     float width;
     V lines;
   } cases[] = {
-      {"aa bb cc", 5 * a + sp, {"aabb", "cc"}},
-      {"aa bb cc", 0, {"aabbcc"}},
-      {"aaaaaaa", 3 * a, {"aaa", "aaa", "a"}},
-      {"aa\nbb", 100 * a, {"aa", "bb"}},
+      {"aa bb cc", 5 * a + sp, {"aabb", "cc"}}, {"aa bb cc", 0, {"aabbcc"}},
+      {"aaaaaaa", 3 * a, {"aaa", "aaa", "a"}},  {"aa\nbb", 100 * a, {"aa", "bb"}},
       {"aa     bb", 2 * a + sp, {"aa", "bb"}},  // the spaces at the break vanish
   };
   for (const Case& c : cases) {
@@ -87,8 +88,8 @@ TEST(TextLayout, AlignsInTheBoxAndCentresTheBlockVertically) {
     float box;
     float first_x;
   } cases[] = {
-      {TextAlign::Left, 100, -50},   {TextAlign::Center, 100, -a}, {TextAlign::Right, 100, 50 - 2 * a},
-      {TextAlign::Left, 0, 0},       {TextAlign::Center, 0, -a},   {TextAlign::Right, 0, -2 * a},
+      {TextAlign::Left, 100, -50}, {TextAlign::Center, 100, -a}, {TextAlign::Right, 100, 50 - 2 * a},
+      {TextAlign::Left, 0, 0},     {TextAlign::Center, 0, -a},   {TextAlign::Right, 0, -2 * a},
   };
   for (const Case& c : cases) {
     TextLayout l;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "host/scene/fields.h"
+
+#include <gtest/gtest.h>
 
 namespace lk {
 namespace {
@@ -26,7 +26,7 @@ TEST(FieldCodecs, NumbersOutOfRangeAreErrorsNotWrappedValues) {
       {"9223372036854775808", false, true},
       {"4.0", true, true},
       {"4.5", false, true},
-      {"1e300", false, false},                // would be infinity as a float
+      {"1e300", false, false},  // would be infinity as a float
       {"\"3\"", false, false},
       {"true", false, false},
   };

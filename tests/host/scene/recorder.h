@@ -21,7 +21,10 @@ class Recorder : public Behaviour {
   void on_create() override { note("create"); }
   void on_activate() override { note("activate"); }
   void on_first_frame() override { note("first"); }
-  void on_frame() override { ++ticks; if (log_frames) note("frame"); }
+  void on_frame() override {
+    ++ticks;
+    if (log_frames) note("frame");
+  }
   void on_deactivate() override { note("deactivate"); }
   void on_destroy() override { note("destroy"); }
   void on_press(const PointerEvent&) override { note("press"); }
@@ -32,7 +35,10 @@ class Recorder : public Behaviour {
   void on_leave(const PointerEvent&) override { note("leave"); }
   void on_trigger_enter(SceneNode& o) override { note("tenter " + o.name()); }
   void on_trigger_leave(SceneNode& o) override { note("tleave " + o.name()); }
-  void tick_op() { note("op@" + std::to_string(scene().clock().time)); ++op_calls; }
+  void tick_op() {
+    note("op@" + std::to_string(scene().clock().time));
+    ++op_calls;
+  }
   void other_op() { note("other"); }
   void with_args(int a, std::string s) { note("args " + std::to_string(a) + " " + s); }
 

@@ -114,7 +114,8 @@ TEST_F(RemotePicture, WithoutDecoderOrWithTheSynchronousOneTheAnswerComesAtOnce)
 // The web build's form: the icon exists only once the decoder answered, with the decoder's size.
 TEST_F(RemotePicture, AsynchronousDecoderRegistersThePictureOnlyWhenItAnswers) {
   std::deque<std::pair<std::string, PictureDecoded>> queue;
-  set_async_picture_decoder([&](std::string bytes, PictureDecoded done) { queue.emplace_back(std::move(bytes), std::move(done)); });
+  set_async_picture_decoder(
+      [&](std::string bytes, PictureDecoded done) { queue.emplace_back(std::move(bytes), std::move(done)); });
   Answer ok, failed, too_big;
   request("ok", png_head(96, 96), ok);
   request("failed", png_head(96, 96) + "x", failed);

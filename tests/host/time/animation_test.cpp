@@ -1,10 +1,11 @@
+#include "host/time/animation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "host/backend/headless/headless.h"
-#include "host/time/animation.h"
 
 namespace lk::test {
 namespace {

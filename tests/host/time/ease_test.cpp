@@ -8,11 +8,10 @@ namespace lk::test {
 namespace {
 
 const char* const kCurves[] = {
-    "Linear",    "InSine",     "OutSine",      "InOutSine",  "InQuad",    "OutQuad",      "InOutQuad",
-    "InCubic",   "OutCubic",   "InOutCubic",   "InQuart",    "OutQuart",  "InOutQuart",   "InQuint",
-    "OutQuint",  "InOutQuint", "InExpo",       "OutExpo",    "InOutExpo", "InCirc",       "OutCirc",
-    "InOutCirc", "InBack",     "OutBack",      "InOutBack",  "InElastic", "OutElastic",   "InOutElastic",
-    "InBounce",  "OutBounce",  "InOutBounce",
+    "Linear",    "InSine",     "OutSine",    "InOutSine",    "InQuad",     "OutQuad",   "InOutQuad",   "InCubic",
+    "OutCubic",  "InOutCubic", "InQuart",    "OutQuart",     "InOutQuart", "InQuint",   "OutQuint",    "InOutQuint",
+    "InExpo",    "OutExpo",    "InOutExpo",  "InCirc",       "OutCirc",    "InOutCirc", "InBack",      "OutBack",
+    "InOutBack", "InElastic",  "OutElastic", "InOutElastic", "InBounce",   "OutBounce", "InOutBounce",
 };
 
 Ease parse(const char* name) {
@@ -42,8 +41,8 @@ TEST(Ease, KnownMidpointsAndSymmetry) {
     float t, value;
   };
   const Case cases[] = {
-      {"Linear", 0.3f, 0.3f},     {"InQuad", 0.5f, 0.25f},     {"OutQuad", 0.5f, 0.75f},
-      {"InCubic", 0.5f, 0.125f},  {"OutCubic", 0.5f, 0.875f},  {"InOutQuad", 0.25f, 0.125f},
+      {"Linear", 0.3f, 0.3f},         {"InQuad", 0.5f, 0.25f},        {"OutQuad", 0.5f, 0.75f},
+      {"InCubic", 0.5f, 0.125f},      {"OutCubic", 0.5f, 0.875f},     {"InOutQuad", 0.25f, 0.125f},
       {"InSine", 1.f / 3, 0.133975f}, {"OutBounce", 0.5f, 0.765625f}, {"InExpo", 0.5f, 0.03125f},
   };
   for (const Case& c : cases) EXPECT_NEAR(ease_value(parse(c.name), c.t), c.value, 1e-5f) << c.name << " at " << c.t;
@@ -57,7 +56,7 @@ TEST(Ease, KnownMidpointsAndSymmetry) {
       EXPECT_NEAR(ease_value(out, t), 1 - ease_value(in, 1 - t), 1e-5f) << family << " at " << t;
     }
   }
-  EXPECT_LT(ease_value(parse("InBack"), 0.2f), 0);   // back curves overshoot
+  EXPECT_LT(ease_value(parse("InBack"), 0.2f), 0);  // back curves overshoot
   EXPECT_GT(ease_value(parse("OutBack"), 0.8f), 1);
 }
 

@@ -1,3 +1,5 @@
+#include "host/time/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "host/backend/headless/headless.h"
-#include "host/time/tween.h"
 
 namespace lk::test {
 namespace {
@@ -41,7 +42,10 @@ TEST_F(TweenFixture, LastStepWritesTheExactEndValueAtEveryFrameRate) {
        [](SceneNode& n) { return n.local_position.y; }, 0.f},
       {"move_x relative", 0.7f, [](Tweens& t, SceneNode& n) { return t.move_x(n, -1.21f, 0.7f).relative(); },
        [](SceneNode& n) { return n.local_position.x; }, 0.1f - 1.21f},
-      {"scale elastic", 0.1f, [](Tweens& t, SceneNode& n) { return t.scale(n, {0.9f, 0.9f, 1}, 0.1f).ease(Ease::InOutElastic); },
+      {"scale elastic", 0.1f,
+       [](Tweens& t, SceneNode& n) {
+         return t.scale(n, {0.9f, 0.9f, 1}, 0.1f).ease(Ease::InOutElastic);
+       },
        [](SceneNode& n) { return n.local_scale.x; }, 0.9f},
       {"fade", 0.2f, [](Tweens& t, SceneNode& n) { return t.fade(n, 0, 0.2f); },
        [](SceneNode& n) { return n.sprite()->color.a; }, 0.f},
@@ -145,8 +149,8 @@ TEST_F(TweenFixture, EndlessYoyoGoesBackAndForthForever) {
     float at, scale;
   };
   float t = 0;
-  for (Probe p : {Probe{0.25f, 1.075f}, {0.5f, 1.15f}, {0.75f, 1.075f}, {1.0f, 1.f}, {1001.25f, 1.075f},
-                  {1001.5f, 1.15f}}) {
+  for (Probe p :
+       {Probe{0.25f, 1.075f}, {0.5f, 1.15f}, {0.75f, 1.075f}, {1.0f, 1.f}, {1001.25f, 1.075f}, {1001.5f, 1.15f}}) {
     tw.update(p.at - t);
     t = p.at;
     EXPECT_NEAR(n.local_scale.x, p.scale, 1e-4f) << "t " << p.at;
@@ -229,7 +233,10 @@ TEST_F(TweenFixture, CardTurnShowsTheFaceWhenTheCardStandsOnEdge) {
   ans.local_scale = {0, 0, 0};
   SequenceRef s = tw.sequence();
   s.append(tw.rotate_y(n, 90, 0.5f))
-      .append_callback(nullptr, [&] { ans.local_scale = {1, 1, 1}; })
+      .append_callback(nullptr,
+                       [&] {
+                         ans.local_scale = {1, 1, 1};
+                       })
       .append(tw.rotate_y(n, 0, 0.5f));
   for (int i = 0; i < 29; ++i) tw.update(1 / 60.f);
   EXPECT_EQ(ans.local_scale.x, 0);
@@ -274,8 +281,7 @@ TEST_F(TweenFixture, SequenceLoops) {
 
 TEST_F(TweenFixture, NestedTweensKeepTheirOwnDelayEaseAndLoops) {
   SequenceRef s = tw.sequence();
-  s.append(tw.move_x(n, 1, 0.2f).ease(Ease::Linear).delay(0.1f).loops(2, LoopType::Yoyo))
-      .append(tw.move_y(n, 1, 0.1f));
+  s.append(tw.move_x(n, 1, 0.2f).ease(Ease::Linear).delay(0.1f).loops(2, LoopType::Yoyo)).append(tw.move_y(n, 1, 0.1f));
   tw.update(0.05f);
   EXPECT_EQ(n.local_position.x, 0);
   tw.update(0.15f);  // 0.2: 0.1 into the first loop
@@ -318,11 +324,11 @@ TEST_F(TweenFixture, KillWithAndWithoutComplete) {
   EXPECT_TRUE(tw.is_tweening(n));
   EXPECT_EQ(tw.kill(n, true), 5);
   EXPECT_FALSE(tw.is_tweening(n));
-  EXPECT_EQ(n.local_scale.x, 2);       // an endless tween completes the loop it is in
-  EXPECT_EQ(n.local_position.y, 0);    // the second sequence step, completed too
-  EXPECT_EQ(n.local_position.x, 0);    // the last completed tween on x wins
+  EXPECT_EQ(n.local_scale.x, 2);     // an endless tween completes the loop it is in
+  EXPECT_EQ(n.local_position.y, 0);  // the second sequence step, completed too
+  EXPECT_EQ(n.local_position.x, 0);  // the last completed tween on x wins
   EXPECT_FALSE(s.active());
-  EXPECT_TRUE(keep.active());          // still animates `other`
+  EXPECT_TRUE(keep.active());  // still animates `other`
   EXPECT_TRUE(tw.is_tweening(other));
 }
 
@@ -441,12 +447,9 @@ TEST_F(TweenFixture, RotationModes) {
     float end_raw;
   };
   const Case cases[] = {
-      {350, 10, RotateMode::Shortest, 0, 10},
-      {10, 350, RotateMode::Shortest, 0, 350},
-      {-45, 270, RotateMode::Shortest, 292.5f, 270},
-      {720 + 90, 0, RotateMode::Shortest, 45, 0},
-      {350, 10, RotateMode::Literal, 180, 10},
-      {-45, 270, RotateMode::Literal, 112.5f, 270},
+      {350, 10, RotateMode::Shortest, 0, 10},        {10, 350, RotateMode::Shortest, 0, 350},
+      {-45, 270, RotateMode::Shortest, 292.5f, 270}, {720 + 90, 0, RotateMode::Shortest, 45, 0},
+      {350, 10, RotateMode::Literal, 180, 10},       {-45, 270, RotateMode::Literal, 112.5f, 270},
   };
   for (const Case& c : cases) {
     SceneNode node("r");
