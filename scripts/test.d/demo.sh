@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The shipped game in CI: the scene check must report nothing, the walkthroughs must pass (also with
+# The shipped game in CI (and the second game, games/lantern, after it): the scene check must report nothing, the walkthroughs must pass (also with
 # keys only), and
 # the sound files must match their recipes.
 set -euo pipefail
@@ -25,4 +25,14 @@ sounds=$(mktemp -d)
 cp -r games/demo/sounds "$sounds/"
 "$bin" sounds "$sounds" >/dev/null
 diff -r games/demo/sounds "$sounds/sounds" >/dev/null || { echo "games/demo/sounds differ from sounds/recipes.json; run latchkey sounds games/demo"; exit 1; }
+rm -rf "$sounds"
+# The second game, made from data only (games/lantern): its check, its walkthrough (also with keys
+# only) and its sounds against their recipes.
+"$bin" check games/lantern
+"$bin" playthrough games/lantern games/lantern/walkthrough.txt
+"$bin" playthrough games/lantern games/lantern/walkthrough.txt --keys
+sounds=$(mktemp -d)
+cp -r games/lantern/sounds "$sounds/"
+"$bin" sounds "$sounds" >/dev/null
+diff -r games/lantern/sounds "$sounds/sounds" >/dev/null || { echo "games/lantern/sounds differ from sounds/recipes.json; run latchkey sounds games/lantern"; exit 1; }
 rm -rf "$sounds"
