@@ -27,10 +27,11 @@ cp -r games/demo/sounds "$sounds/"
 diff -r games/demo/sounds "$sounds/sounds" >/dev/null || { echo "games/demo/sounds differ from sounds/recipes.json; run latchkey sounds games/demo"; exit 1; }
 rm -rf "$sounds"
 # The second game, made from data only (games/lantern): its check, its walkthrough (also with keys
-# only) and its sounds against their recipes.
+# only), a short random play and its sounds against their recipes.
 "$bin" check games/lantern
 "$bin" playthrough games/lantern games/lantern/walkthrough.txt
 "$bin" playthrough games/lantern games/lantern/walkthrough.txt --keys
+"$bin" explore games/lantern --seconds 120 --seed 1 --allow "Please Watch"
 sounds=$(mktemp -d)
 cp -r games/lantern/sounds "$sounds/"
 "$bin" sounds "$sounds" >/dev/null
