@@ -57,13 +57,7 @@ void Swap_Move::on_deactivate() {
   if (!frame_.deactivate(Global.get())) return;
   Tweens& tw = scene().tweens();
   scale_Sequence.kill();
-  for (int i = 1; i <= total_objects; ++i) {
-    SceneNode* n = sp::piece(node(), i);
-    Property* p = n ? n->get<Property>() : nullptr;
-    if (!p) continue;
-    sp::restore(tw, *n, *p);
-    p->val = i;
-  }
+  sp::restore_all(tw, node(), total_objects);
   mclip1 = mclip2 = NodeRef();
   move = true;
 }

@@ -47,13 +47,7 @@ void backup_Swap_Puzzle1::on_deactivate() {
   if (!frame_.deactivate(Global.get())) return;
   Tweens& tw = scene().tweens();
   scale_Sequence.kill();
-  for (int i = 1; i <= total_objects; ++i) {
-    SceneNode* n = sp::piece(node(), i);
-    Property* p = n ? n->get<Property>() : nullptr;
-    if (!p) continue;
-    sp::restore(tw, *n, *p);
-    p->val = i;
-  }
+  sp::restore_all(tw, node(), total_objects);
   mclip1 = mclip2 = NodeRef();
   move = true;
 }
@@ -69,14 +63,9 @@ void backup_Swap_Puzzle1::click_fun() {
     skip_fun();
     return;
   }
-  if (c->name() == "view") {
-    sp::flip_neighbours(tw, node(), total_objects, rules::swap_puzzle1_table(), mclip1.get(), 0.2f);
-    return;
-  }
-  switch (sp::two_tap(tw, g, rules::swap_puzzle1_table(), move_condition, state(), *c)) {
+  switch (sp::board_tap(tw, g, node(), total_objects, rules::swap_puzzle1_table(), move_condition, state(), *c, 0.2f)) {
     case sp::Tap::Selected:
       current_target = NodeRef();
-      if (g && g->testing) sp::flip_neighbours(tw, node(), total_objects, rules::swap_puzzle1_table(), c, 0.2f);
       break;
     case sp::Tap::Traded:
       move = false;

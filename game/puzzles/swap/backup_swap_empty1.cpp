@@ -50,13 +50,7 @@ void backup_swap_empty1::on_deactivate() {
   Tweens& tw = scene().tweens();
   scale_Sequence.kill();
   swap_Sequence.kill();
-  for (int i = 1; i <= total_objects; ++i) {
-    SceneNode* n = sp::piece(node(), i);
-    Property* p = n ? n->get<Property>() : nullptr;
-    if (!p) continue;
-    sp::restore(tw, *n, *p);
-    p->val = i;
-  }
+  sp::restore_all(tw, node(), total_objects);
   mclip1 = mclip2 = NodeRef();
   move = true;
 }

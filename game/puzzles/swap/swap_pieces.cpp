@@ -74,6 +74,16 @@ void restore(Tweens& tw, SceneNode& n, const Property& p) {
   set_order(n, p);
 }
 
+void restore_all(Tweens& tw, const SceneNode& board, int count) {
+  for (int i = 1; i <= count; ++i) {
+    SceneNode* n = piece(board, i);
+    Property* p = n ? n->get<Property>() : nullptr;
+    if (!p) continue;
+    restore(tw, *n, *p);
+    p->val = i;
+  }
+}
+
 void glow(SceneNode& n, bool on) {
   if (SceneNode* g = n.find_child("glow")) g->set_active(on);
 }
@@ -138,6 +148,17 @@ void flip_neighbours(Tweens& tw, const SceneNode& board, int count, const puzzle
   if (!p) return;
   for (int t : puzzles::swap::neighbours(table, p->val))
     if (SceneNode* n = node_at(board, count, t)) flip(tw, *n, first);
+}
+
+Tap board_tap(Tweens& tw, Global* g, const SceneNode& board, int count, const puzzles::swap::Table& table,
+              bool listed_only, TwoTap s, SceneNode& tapped, float flip_time) {
+  if (tapped.name() == "view") {
+    flip_neighbours(tw, board, count, table, s.mclip1.get(), flip_time);
+    return Tap::Nothing;
+  }
+  const Tap r = two_tap(tw, g, table, listed_only, s, tapped);
+  if (r == Tap::Selected && g && g->testing) flip_neighbours(tw, board, count, table, &tapped, flip_time);
+  return r;
 }
 
 }  // namespace lk::swap_pieces

@@ -37,6 +37,9 @@ void set_order(SceneNode& n, const Property& p, int raise = 0);
 // Stops every tween of the node (without completing them) and gives it its recorded position,
 // scale, rotation and sorting order.
 void restore(Tweens& tw, SceneNode& n, const Property& p);
+// Leaving a board: restores nodes 1 ... count (as restore) and puts each back on its own place
+// (val = k); nodes without a Property are passed over.
+void restore_all(Tweens& tw, const SceneNode& board, int count);
 // The node's "glow" child on or off (where it has one).
 void glow(SceneNode& n, bool on);
 
@@ -56,6 +59,11 @@ enum class Tap { Nothing, Selected, Traded, Refused };
 // off) trades places with it over 0.2 s; one not listed is refused with the wrong sound and the
 // shake, dropping the selection; the selected node itself does nothing.
 Tap two_tap(Tweens& tw, Global* g, const puzzles::swap::Table& table, bool listed_only, TwoTap s, SceneNode& tapped);
+// A tap on a two-tap board's nodes 1 ... count, or on its "view" (flips the neighbours of the
+// selection, `flip_time` s, and gives Nothing); otherwise two_tap. While testing, a new selection
+// flips its neighbours too.
+Tap board_tap(Tweens& tw, Global* g, const SceneNode& board, int count, const puzzles::swap::Table& table,
+              bool listed_only, TwoTap s, SceneNode& tapped, float flip_time);
 // Moves a to b's place and b to a's (x, y, 0) over `duration`, keeping the positions in the
 // state; b is drawn above a's recorded order.
 void trade(Tweens& tw, SceneNode& a, SceneNode& b, TwoTap s, float duration, Ease ease = Ease::Default);
