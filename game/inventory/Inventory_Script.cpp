@@ -51,8 +51,10 @@ bool Inventory_Script::draggable() const {
   SceneNode* box = node().parent();
   SceneNode* column = box ? box->parent() : nullptr;
   Scene& s = scene();
-  SceneNode* down = s.find("inventory/i_btn/ipanel_down");
-  SceneNode* up = s.find("inventory/i_btn/ipanel_up");
+  if (!down_btn_) down_btn_ = s.find("inventory/i_btn/ipanel_down");
+  if (!up_btn_) up_btn_ = s.find("inventory/i_btn/ipanel_up");
+  SceneNode* down = down_btn_.get();
+  SceneNode* up = up_btn_.get();
   if (!column || !down || !up) return true;
   // Compared in the column's own space, where a box is about 1.2 units tall.
   const Vec2 b = column->world_to_local(box->world_position().xy());

@@ -82,6 +82,8 @@ class Inventory_Script : public Behaviour {
   lk::Global* global();
 
   bool pressed_ = false;  // this picture took the current press
+  // The bar's scroll buttons, looked up once (every picture asks every frame).
+  mutable NodeRef down_btn_, up_btn_;
 };
 
 }  // namespace lk
