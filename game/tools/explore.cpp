@@ -68,9 +68,16 @@ class Explorer {
           host.tap_at(host.point_of(a));
           host.step_seconds(0.3f);
         } else if (kind < 85 && nodes.size() > 1) {
+          // Half the drags take an item from the bar, as a player trying items on things would.
+          std::vector<SceneNode*> items;
+          for (SceneNode* n : nodes)
+            if (walk_path(game_, *n).rfind("item:", 0) == 0) items.push_back(n);
+          SceneNode& from = !items.empty() && (rng_() & 1)
+                                ? *items[std::uniform_int_distribution<size_t>(0, items.size() - 1)(rng_)]
+                                : a;
           SceneNode& b = *nodes[pick(rng_)];
-          act("drag " + walk_path(game_, a) + " " + walk_path(game_, b));
-          host.drag(host.point_of(a), host.point_of(b), 20);
+          act("drag " + walk_path(game_, from) + " " + walk_path(game_, b));
+          host.drag(host.point_of(from), host.point_of(b), 20);
           host.step_seconds(0.3f);
         } else {
           const float s = std::uniform_real_distribution<float>(0.2f, 2.f)(rng_);

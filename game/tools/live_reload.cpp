@@ -18,7 +18,7 @@ std::string folder_signature(const std::string& dir) {
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const auto size = it->file_size(ec);
-    const auto time = it->last_write_time(ec).time_since_epoch().count();
+    const auto time = static_cast<long long>(it->last_write_time(ec).time_since_epoch().count());
     std::ostringstream line;
     line << it->path().string() << ' ' << size << ' ' << time;
     lines.push_back(line.str());

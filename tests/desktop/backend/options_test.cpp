@@ -40,6 +40,7 @@ TEST(DesktopOptions, RefusesBadArguments) {
       {{"--data-dir"}, false, "--data-dir"},
       {{"--fullscreen=yes"}, false, "--fullscreen"},
       {{"--no-vsync=1"}, false, "--no-vsync"},
+      {{"--watch=1"}, false, "--watch"},
       {{"--ads", "sometimes"}, false, "--ads"},
       {{"--ads"}, false, "--ads"},
       {{"--ads="}, false, "--ads"},
@@ -75,6 +76,7 @@ TEST(DesktopOptions, ReadsEveryOptionInBothSpellings) {
     opt("--size", "720x1280");
     args.push_back("--fullscreen");
     args.push_back("--no-vsync");
+    args.push_back("--watch");
     opt("--frames", "7");
     opt("--screenshot", "out.png");
     opt("--ads", "offline");
@@ -89,6 +91,7 @@ TEST(DesktopOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.height, 1280);
     EXPECT_TRUE(o.fullscreen);
     EXPECT_FALSE(o.vsync);
+    EXPECT_TRUE(o.watch);
     EXPECT_EQ(o.frames, 7);
     EXPECT_EQ(o.screenshot, "out.png");
     EXPECT_EQ(o.ads, DesktopAds::Offline);
@@ -127,7 +130,7 @@ TEST(DesktopOptions, HelpExplainsEveryOption) {
   EXPECT_TRUE(parse_desktop_args({"game", "-h"}).help);
   const std::string usage = desktop_usage("latchkey");
   for (const char* opt : {"--data-dir", "--platform", "--size", "--fullscreen", "--no-vsync", "--frames",
-                          "--screenshot", "--ads", "--help", "GAME_DIR"})
+                          "--screenshot", "--ads", "--watch", "--help", "GAME_DIR"})
     EXPECT_NE(usage.find(opt), std::string::npos) << opt;
 }
 
