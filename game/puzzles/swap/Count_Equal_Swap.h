@@ -8,65 +8,25 @@
 // moves in flight and takes input again; a test scheduled before then does nothing.
 #pragma once
 
-#include <string>
 #include <vector>
 
-#include "game/puzzles/frame/PuzzleFrame.h"
-#include "game/puzzles/swap/swap_pieces.h"
-#include "host/math.h"
-#include "host/scene/behaviour.h"
-#include "host/scene/node.h"
-#include "host/scene/registry.h"
-#include "host/time/tween.h"
+#include "game/puzzles/swap/swap_board.h"
 
 namespace lk {
 
-class Global;
-
-class Count_Equal_Swap : public Behaviour {
+class Count_Equal_Swap : public SwapBoard<Count_Equal_Swap> {
  public:
-  // ---- scene data
-  bool Skip = true;
-
-  // ---- fixed values
-  int total_objects = 9;
-  bool move_condition = true;
-  int seen_val = 0;
-  int saw_another_hint = 0;
-  std::string iobj_remove;
-  std::string iobj_conditions;
   std::vector<int> cnt_arr;  // tile number by place, made afresh by each test
 
-  // ---- run time
-  bool move = true;
-  bool skip_val = false;
-  NodeRef current_target;
-  NodeRef mclip1, mclip2;
-  Vec3 temp_pos1{}, temp_pos2{};
-  SequenceRef scale_Sequence;
-
-  static inline BehaviourRef<lk::Global> Global;
+  Count_Equal_Swap() : SwapBoard("Count_Equal_Swap", 9) {}
 
   static void bind(Binder<Count_Equal_Swap>& b);
 
   void on_first_frame() override;
-  void on_activate() override;
-  void on_frame() override;
-  void on_deactivate() override;
-
   void click_fun();
-  void check_fun(puzzles::Ticket t);
-  void skip_fun();
-  void skip_visible();
-  void open_fun(puzzles::Ticket t);
 
   // Whether the position of the nodes now solves the board.
   bool solved_now();
-
- private:
-  swap_pieces::TwoTap state() { return {mclip1, mclip2, temp_pos1, temp_pos2, scale_Sequence}; }
-
-  puzzles::PuzzleFrame frame_{{.cls = "Count_Equal_Swap"}};
 };
 
 }  // namespace lk

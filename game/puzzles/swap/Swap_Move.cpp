@@ -14,19 +14,13 @@ namespace sp = swap_pieces;
 namespace rules = puzzles::swap;
 
 void Swap_Move::bind(Binder<Swap_Move>& b) {
-  b.field("Skip", &Swap_Move::Skip);
-  b.field("total_objects", &Swap_Move::total_objects);
+  bind_board(b);
+  b.field("total_objects", static_cast<int Swap_Move::*>(&Swap_Move::total_objects));
   b.field("how_many_empty", &Swap_Move::how_many_empty);
   b.field("total_buttons", &Swap_Move::total_buttons);
   b.field("ans_arr", &Swap_Move::ans_arr);
-  b.field("move_condition", &Swap_Move::move_condition);
-  b.op("click_fun", &Swap_Move::click_fun)
-      .op("move_fun", &Swap_Move::move_fun)
-      .op("check_fun", &Swap_Move::check_fun)
-      .op("skip_fun", &Swap_Move::skip_fun)
-      .op("skip_visible", &Swap_Move::skip_visible)
-      .op("open_fun", &Swap_Move::open_fun);
-  b.reset([] { Global = {}; });
+  b.field("move_condition", static_cast<bool Swap_Move::*>(&Swap_Move::move_condition));
+  b.op("click_fun", &Swap_Move::click_fun).op("move_fun", &Swap_Move::move_fun);
 }
 
 void Swap_Move::on_first_frame() {
@@ -40,39 +34,11 @@ void Swap_Move::on_first_frame() {
     if (SceneNode* n = node().find_child("btn" + std::to_string(k))) sp::prepare(*n, k);
 }
 
-void Swap_Move::on_activate() {
-  Global = G::find_global(node());
-  if (frame_.activate(*this, Global.get(), Skip, seen_val, iobj_remove, saw_another_hint))
-    invoke(this, &Swap_Move::skip_visible, puzzles::PuzzleFrame::kSkipDelay);
-}
-
-void Swap_Move::on_frame() {
-  SceneNode* hit = frame_.pointer_hit(*this, move);
-  if (!hit || (!hit->get<Property>() && hit->name() != "skip" && hit->name() != "view")) return;
-  current_target = hit;
-  click_fun();
-}
-
-void Swap_Move::on_deactivate() {
-  if (!frame_.deactivate(Global.get())) return;
-  Tweens& tw = scene().tweens();
-  scale_Sequence.kill();
-  sp::restore_all(tw, node(), total_objects);
-  mclip1 = mclip2 = NodeRef();
-  move = true;
-}
-
 void Swap_Move::click_fun() {
   SceneNode* c = current_target.get();
-  if (!c) return;
+  if (!c || tapped_skip(*c)) return;
   G* g = Global.get();
   Tweens& tw = scene().tweens();
-  if (c->name() == "skip") {
-    move = false;
-    skip_val = true;
-    skip_fun();
-    return;
-  }
   if (c->name().find("btn") != std::string::npos) {
     ring_press(*c);
     return;
@@ -104,7 +70,7 @@ void Swap_Move::click_fun() {
       if (g) g->Play_Sound("move_btn_snd");
       move = false;
       sp::trade(tw, *sel, *c, state(), 0.2f);
-      invoke(this, &Swap_Move::check_fun, 0.3f, frame_.ticket());
+      judge_later();
       return;
     }
   }
@@ -160,42 +126,7 @@ void Swap_Move::move_fun() {
     p->pro = 2;
     if (pd) tw.move(*found, {pd->position.x, pd->position.y, 0}, 0.5f);
   }
-  invoke(this, &Swap_Move::check_fun, 0.5f, frame_.ticket());
-}
-
-void Swap_Move::check_fun(puzzles::Ticket t) {
-  if (!frame_.current(t)) return;
-  bool solved = false;
-  if (!skip_val) {
-    if (mclip1 && mclip2) sp::settle(state(), true, true);
-    solved = solved_now();
-  }
-  if ((solved || skip_val) && frame_.clue_gate(seen_val)) {
-    if (frame_.succeed(Global.get(), t, saw_another_hint, iobj_remove, iobj_conditions))
-      invoke(this, &Swap_Move::open_fun, 0.3f, t);
-    return;
-  }
-  move = true;
-}
-
-void Swap_Move::skip_fun() {
-  skip_val = true;
-  frame_.skip_ad(Global.get());
-  invoke(this, &Swap_Move::check_fun, 0.1f, frame_.ticket());
-}
-
-void Swap_Move::skip_visible() { frame_.skip_visible(*this, Global.get()); }
-
-void Swap_Move::open_fun(puzzles::Ticket t) { frame_.open(*this, Global.get(), t); }
-
-bool Swap_Move::solved_now() {
-  const rules::Vals v = sp::vals(node(), total_objects);
-  std::string text;
-  for (int x : v) text += std::to_string(x) + ",";
-  const int count = rules::count_placed(v, ans_arr);
-  log_info(text);
-  log_info("cnt..." + std::to_string(count));
-  return total_objects > 0 && count >= total_objects;
+  judge_later(0.5f);
 }
 
 void Swap_Move::refuse() {

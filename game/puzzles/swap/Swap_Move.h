@@ -17,68 +17,38 @@
 #include <string>
 #include <vector>
 
-#include "game/puzzles/frame/PuzzleFrame.h"
-#include "game/puzzles/swap/swap_pieces.h"
-#include "host/math.h"
-#include "host/scene/behaviour.h"
-#include "host/scene/node.h"
-#include "host/scene/registry.h"
-#include "host/time/tween.h"
+#include "game/puzzles/swap/swap_board.h"
 
 namespace lk {
 
-class Global;
-
-class Swap_Move : public Behaviour {
+class Swap_Move : public SwapBoard<Swap_Move> {
  public:
-  // ---- scene data
-  bool Skip = true;
-  int total_objects = 0;
+  // ---- scene data (with Skip, total_objects and move_condition)
   int how_many_empty = 0;
   int total_buttons = 0;
   std::vector<int> ans_arr{6, 8, 7, 5, 9, 11, 12, 10, 2, 3, 4, 1};
-  bool move_condition = true;
-
-  // ---- fixed values
-  int seen_val = 0;
-  int saw_another_hint = 0;
-  std::string iobj_remove;
-  std::string iobj_conditions;
 
   // ---- run time
-  bool move = true;
-  bool skip_val = false;
-  NodeRef current_target;
-  NodeRef mclip1, mclip2;
-  Vec3 temp_pos1{}, temp_pos2{};
   int count1 = 0;
   int ring = 0;  // the ring of the press being played
-  SequenceRef scale_Sequence;
 
-  static inline BehaviourRef<lk::Global> Global;
+  Swap_Move() : SwapBoard("Swap_Move", 0) {}
 
   static void bind(Binder<Swap_Move>& b);
 
   void on_first_frame() override;
-  void on_activate() override;
-  void on_frame() override;
-  void on_deactivate() override;
-
   void click_fun();
   void move_fun();
-  void check_fun(puzzles::Ticket t);
-  void skip_fun();
-  void skip_visible();
-  void open_fun(puzzles::Ticket t);
 
-  bool solved_now();
+  bool solved_now() { return placed_as(ans_arr); }
 
  private:
-  swap_pieces::TwoTap state() { return {mclip1, mclip2, temp_pos1, temp_pos2, scale_Sequence}; }
+  // A ring turn moves no pair: only a jump leaves two pieces to settle.
+  void settle_move() override {
+    if (mclip1 && mclip2) swap_pieces::settle(state(), true, true);
+  }
   void refuse();
   void ring_press(SceneNode& button);
-
-  puzzles::PuzzleFrame frame_{{.cls = "Swap_Move"}};
 };
 
 }  // namespace lk

@@ -9,65 +9,25 @@
 // moves in flight and takes input again; a test scheduled before then does nothing.
 #pragma once
 
-#include <string>
 #include <vector>
 
-#include "game/puzzles/frame/PuzzleFrame.h"
-#include "game/puzzles/swap/swap_pieces.h"
-#include "host/math.h"
-#include "host/scene/behaviour.h"
-#include "host/scene/node.h"
-#include "host/scene/registry.h"
-#include "host/time/tween.h"
+#include "game/puzzles/swap/swap_board.h"
 
 namespace lk {
 
-class Global;
-
-class backup_Swap_Puzzle1 : public Behaviour {
+class backup_Swap_Puzzle1 : public SwapBoard<backup_Swap_Puzzle1> {
  public:
-  // ---- scene data
-  bool Skip = true;
-
-  // ---- fixed values
-  int total_objects = 2;
-  bool move_condition = true;
-  int seen_val = 0;
-  int saw_another_hint = 0;
-  std::string iobj_remove;
-  std::string iobj_conditions;
   std::vector<int> ans_arr{12, 5, 1, 4, 7, 6, 3, 11, 2, 8, 10, 9};
 
-  // ---- run time
-  bool move = true;
-  bool skip_val = false;
-  NodeRef current_target;
-  NodeRef mclip1, mclip2;
-  Vec3 temp_pos1{}, temp_pos2{};
-  SequenceRef scale_Sequence;
-
-  static inline BehaviourRef<lk::Global> Global;
+  backup_Swap_Puzzle1() : SwapBoard("backup_Swap_Puzzle1", 2) {}
 
   static void bind(Binder<backup_Swap_Puzzle1>& b);
 
   void on_first_frame() override;
-  void on_activate() override;
-  void on_frame() override;
-  void on_deactivate() override;
-
   void click_fun();
-  void check_fun(puzzles::Ticket t);
-  void skip_fun();
-  void skip_visible();
-  void open_fun(puzzles::Ticket t);
 
   // Whether the position of the nodes now solves the board.
-  bool solved_now();
-
- private:
-  swap_pieces::TwoTap state() { return {mclip1, mclip2, temp_pos1, temp_pos2, scale_Sequence}; }
-
-  puzzles::PuzzleFrame frame_{{.cls = "backup_Swap_Puzzle1"}};
+  bool solved_now() { return placed_as(ans_arr); }
 };
 
 }  // namespace lk

@@ -13,14 +13,8 @@ namespace sp = swap_pieces;
 namespace rules = puzzles::swap;
 
 void backup_swap_empty1::bind(Binder<backup_swap_empty1>& b) {
-  b.field("Skip", &backup_swap_empty1::Skip);
-  b.op("click_fun", &backup_swap_empty1::click_fun)
-      .op("move_enab_fun", &backup_swap_empty1::move_enab_fun)
-      .op("check_fun", &backup_swap_empty1::check_fun)
-      .op("skip_fun", &backup_swap_empty1::skip_fun)
-      .op("skip_visible", &backup_swap_empty1::skip_visible)
-      .op("open_fun", &backup_swap_empty1::open_fun);
-  b.reset([] { Global = {}; });
+  bind_board(b);
+  b.op("click_fun", &backup_swap_empty1::click_fun).op("move_enab_fun", &backup_swap_empty1::move_enab_fun);
 }
 
 void backup_swap_empty1::on_first_frame() {
@@ -32,40 +26,11 @@ void backup_swap_empty1::on_first_frame() {
     }
 }
 
-void backup_swap_empty1::on_activate() {
-  Global = G::find_global(node());
-  if (frame_.activate(*this, Global.get(), Skip, seen_val, iobj_remove, saw_another_hint))
-    invoke(this, &backup_swap_empty1::skip_visible, puzzles::PuzzleFrame::kSkipDelay);
-}
-
-void backup_swap_empty1::on_frame() {
-  SceneNode* hit = frame_.pointer_hit(*this, move);
-  if (!hit || (!hit->get<Property>() && hit->name() != "skip" && hit->name() != "view")) return;
-  current_target = hit;
-  click_fun();
-}
-
-void backup_swap_empty1::on_deactivate() {
-  if (!frame_.deactivate(Global.get())) return;
-  Tweens& tw = scene().tweens();
-  scale_Sequence.kill();
-  swap_Sequence.kill();
-  sp::restore_all(tw, node(), total_objects);
-  mclip1 = mclip2 = NodeRef();
-  move = true;
-}
-
 void backup_swap_empty1::click_fun() {
   SceneNode* c = current_target.get();
-  if (!c) return;
+  if (!c || tapped_skip(*c)) return;
   G* g = Global.get();
   Tweens& tw = scene().tweens();
-  if (c->name() == "skip") {
-    move = false;
-    skip_val = true;
-    skip_fun();
-    return;
-  }
   if (c->name() == "view") {
     sp::flip_neighbours(tw, node(), total_objects, rules::swap_empty_table(), mclip1.get(), 0.2f);
     return;
@@ -98,7 +63,7 @@ void backup_swap_empty1::click_fun() {
       const Property* q = n ? n->get<Property>() : nullptr;
       if (q && mclip1.get() == n) scale_Sequence = sp::pulse(scene().tweens(), *n, q->scale);
     });
-    invoke(this, &backup_swap_empty1::check_fun, 0.5f, frame_.ticket());
+    judge_later(0.5f);
     return;
   }
   piece->local_scale = pp->scale;
@@ -113,41 +78,6 @@ void backup_swap_empty1::click_fun() {
 
 void backup_swap_empty1::move_enab_fun(puzzles::Ticket t) {
   if (frame_.current(t) && !frame_.solved()) move = true;
-}
-
-void backup_swap_empty1::check_fun(puzzles::Ticket t) {
-  if (!frame_.current(t)) return;
-  bool solved = false;
-  if (!skip_val) {
-    sp::settle(state(), false, true);
-    solved = solved_now();
-  }
-  if ((solved || skip_val) && frame_.clue_gate(seen_val)) {
-    if (frame_.succeed(Global.get(), t, saw_another_hint, iobj_remove, iobj_conditions))
-      invoke(this, &backup_swap_empty1::open_fun, 0.3f, t);
-    return;
-  }
-  move = true;
-}
-
-void backup_swap_empty1::skip_fun() {
-  skip_val = true;
-  frame_.skip_ad(Global.get());
-  invoke(this, &backup_swap_empty1::check_fun, 0.1f, frame_.ticket());
-}
-
-void backup_swap_empty1::skip_visible() { frame_.skip_visible(*this, Global.get()); }
-
-void backup_swap_empty1::open_fun(puzzles::Ticket t) { frame_.open(*this, Global.get(), t); }
-
-bool backup_swap_empty1::solved_now() {
-  const rules::Vals v = sp::vals(node(), total_objects);
-  std::string text = "ans...";
-  for (int x : v) text += std::to_string(x) + ",";
-  const int count = rules::count_placed(v, ans_arr);
-  log_info(text);
-  log_info("cnt..." + std::to_string(count));
-  return total_objects > 0 && count >= total_objects;
 }
 
 void backup_swap_empty1::select(SceneNode& piece, Property& p) {

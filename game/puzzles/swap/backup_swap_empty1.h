@@ -14,63 +14,29 @@
 #include <string>
 #include <vector>
 
-#include "game/puzzles/frame/PuzzleFrame.h"
-#include "game/puzzles/swap/swap_pieces.h"
-#include "host/math.h"
-#include "host/scene/behaviour.h"
-#include "host/scene/node.h"
-#include "host/scene/registry.h"
-#include "host/time/tween.h"
+#include "game/puzzles/swap/swap_board.h"
 
 namespace lk {
 
-class Global;
-
-class backup_swap_empty1 : public Behaviour {
+class backup_swap_empty1 : public SwapBoard<backup_swap_empty1> {
  public:
-  // ---- scene data
-  bool Skip = true;
-
-  // ---- fixed values
-  int total_objects = 4;
   std::vector<int> ans_arr = std::vector<int>(20, 0);
-  bool move_condition = true;
-  int seen_val = 0;
-  int saw_another_hint = 0;
-  std::string iobj_remove;
-  std::string iobj_conditions;
+  SequenceRef swap_Sequence;
 
-  // ---- run time
-  bool move = true;
-  bool skip_val = false;
-  NodeRef current_target;
-  NodeRef mclip1, mclip2;
-  Vec3 temp_pos1{}, temp_pos2{};
-  SequenceRef scale_Sequence, swap_Sequence;
-
-  static inline BehaviourRef<lk::Global> Global;
+  backup_swap_empty1() : SwapBoard("backup_swap_empty1", 4) {}
 
   static void bind(Binder<backup_swap_empty1>& b);
 
   void on_first_frame() override;
-  void on_activate() override;
-  void on_frame() override;
-  void on_deactivate() override;
-
   void click_fun();
   void move_enab_fun(puzzles::Ticket t);
-  void check_fun(puzzles::Ticket t);
-  void skip_fun();
-  void skip_visible();
-  void open_fun(puzzles::Ticket t);
 
-  bool solved_now();
+  bool solved_now() { return placed_as(ans_arr, "ans..."); }
 
  private:
-  swap_pieces::TwoTap state() { return {mclip1, mclip2, temp_pos1, temp_pos2, scale_Sequence}; }
+  void settle_move() override { swap_pieces::settle(state(), false, true); }
+  void stop_moves() override { swap_Sequence.kill(); }
   void select(SceneNode& piece, Property& p);
-
-  puzzles::PuzzleFrame frame_{{.cls = "backup_swap_empty1"}};
 };
 
 }  // namespace lk
