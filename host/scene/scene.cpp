@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "host/log.h"
@@ -55,9 +56,6 @@ bool quads_overlap(const Vec2 a[4], const Vec2 b[4]) {
   }
   return true;
 }
-
-// Walks for colliders skip leaves without one.
-bool has_collider(const SceneNode& n) { return n.collider() && n.collider()->enabled; }
 
 int own_sorting_order(const SceneNode& n, int inherited) {
   if (n.sprite()) return n.sprite()->sorting_order;
@@ -129,16 +127,25 @@ size_t Scene::behaviour_count() const {
 void Scene::number_tree() {
   if (!tree_changed_) return;
   tree_changed_ = false;
-  uint32_t order = 0;
   // Iterative pre-order walk: deep trees must not overflow the stack.
+  std::vector<SceneNode*>& order = tree_nodes_;
+  order.clear();
   std::vector<SceneNode*>& stack = scratch_nodes_;
   stack.clear();
   stack.push_back(root_.get());
   while (!stack.empty()) {
     SceneNode* n = stack.back();
     stack.pop_back();
-    n->tree_order_ = order++;
+    n->tree_order_ = uint32_t(order.size());
+    order.push_back(n);
     for (size_t i = n->children_.size(); i-- > 0;) stack.push_back(n->children_[i].get());
+  }
+  // Exact walk kinds again (removals left theirs): children come after their parent in pre-order.
+  for (size_t i = order.size(); i-- > 0;) {
+    SceneNode* n = order[i];
+    uint8_t k = n->own_walk_kinds();
+    for (const auto& c : n->children_) k |= c->walk_kinds_;
+    n->walk_kinds_ = k;
   }
 }
 
@@ -168,33 +175,69 @@ void Scene::frame(float real_dt) {
 
 // --- input ----------------------------------------------------------------------------------
 
-SceneNode* Scene::ray_test(Vec2 world, bool skip_triggers) {
-  number_tree();
-  SceneNode* best = nullptr;
-  int best_order = 0;
-  uint32_t best_tree = 0;
-  // World transforms are carried down the walk instead of recomputed up each collider's chain.
-  std::vector<RayItem>& stack = ray_stack_;
-  stack.clear();
-  stack.push_back({root_.get(), 0, Affine2{}});
+void Scene::refresh_collider_paths() {
+  if (!colliders_changed_) return;
+  colliders_changed_ = false;
+  collider_paths_.clear();
+  struct Item {
+    SceneNode* n;
+    int32_t parent;
+  };
+  std::vector<Item> stack{{root_.get(), -1}};
   while (!stack.empty()) {
-    const RayItem item = stack.back();
+    const Item item = stack.back();
     stack.pop_back();
     SceneNode* n = item.n;
     if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
-    const int so = own_sorting_order(*n, item.inherited);
-    const Affine2 w = item.parent_world * n->local_transform();
+    const int32_t self = int32_t(collider_paths_.size());
+    collider_paths_.push_back({n, item.parent, {}});
+    for (auto& c : n->children_)
+      if (c->active_in_hierarchy_ && c->subtree_has(SceneNode::kWalkCollider)) stack.push_back({c.get(), self});
+  }
+}
+
+void Scene::compute_path_worlds() {
+  refresh_collider_paths();
+  path_worlds_.resize(collider_paths_.size());
+  for (size_t i = 0; i < collider_paths_.size(); ++i) {
+    PathEntry& e = collider_paths_[i];
+    const SceneNode& n = *e.n;
+    const float inputs[6] = {n.local_position.x, n.local_position.y, n.local_euler.y,
+                             n.local_euler.z,    n.local_scale.x,    n.local_scale.y};
+    // Bitwise: a sign of zero or a NaN counts as a change, so a reused world is always the one
+    // the product would give.
+    e.changed = !e.computed || (e.parent >= 0 && collider_paths_[size_t(e.parent)].changed) ||
+                std::memcmp(inputs, e.inputs, sizeof inputs) != 0;
+    if (!e.changed) continue;
+    std::memcpy(e.inputs, inputs, sizeof inputs);
+    e.computed = true;
+    path_worlds_[i] = (e.parent < 0 ? Affine2{} : path_worlds_[size_t(e.parent)]) * n.local_transform();
+  }
+}
+
+SceneNode* Scene::ray_test(Vec2 world, bool skip_triggers) {
+  number_tree();
+  compute_path_worlds();
+  SceneNode* best = nullptr;
+  int best_order = 0;
+  uint32_t best_tree = 0;
+  // Sorting orders are inherited down the tree; the picked node (highest order, then drawn
+  // last) does not depend on the order of the list.
+  std::vector<int>& orders = path_orders_;
+  orders.resize(collider_paths_.size());
+  for (size_t i = 0; i < collider_paths_.size(); ++i) {
+    const PathEntry& e = collider_paths_[i];
+    SceneNode* n = e.n;
+    const int so = own_sorting_order(*n, e.parent < 0 ? 0 : orders[size_t(e.parent)]);
+    orders[i] = so;
     if (n->collider_ && n->collider_->enabled && !(skip_triggers && n->collider_->trigger) &&
-        collider_contains(*n->collider_, w, world)) {
+        collider_contains(*n->collider_, path_worlds_[i], world)) {
       if (!best || so > best_order || (so == best_order && n->tree_order_ > best_tree)) {
         best = n;
         best_order = so;
         best_tree = n->tree_order_;
       }
     }
-    for (size_t i = n->children_.size(); i-- > 0;)
-      if (SceneNode* c = n->children_[i].get(); c->active_in_hierarchy_ && (has_collider(*c) || !c->children_.empty()))
-        stack.push_back({c, so, w});
   }
   return best;
 }
@@ -283,10 +326,10 @@ void Scene::run_updates() {
     SceneNode* n = stack.back();
     stack.pop_back();
     if (!n->active_in_hierarchy_) continue;
-    for (auto& b : n->behaviours_) list.push_back(b.get());
+    for (auto& b : n->behaviours_)
+      if (runs_frames(*b)) list.push_back(b.get());  // the others' on_frame does nothing
     for (size_t i = n->children_.size(); i-- > 0;)
-      if (SceneNode* c = n->children_[i].get();
-          c->active_in_hierarchy_ && (!c->behaviours_.empty() || !c->children_.empty()))
+      if (SceneNode* c = n->children_[i].get(); c->active_in_hierarchy_ && c->subtree_has(SceneNode::kWalkBehaviour))
         stack.push_back(c);
   }
   std::vector<Handle>& handles = scratch_handles_;
@@ -301,30 +344,20 @@ void Scene::run_updates() {
 
 // --- triggers -------------------------------------------------------------------------------
 
-void Scene::collect_colliders(SceneNode& root, std::vector<SceneNode*>& out) {
+void Scene::collect_colliders(std::vector<SceneNode*>& out) {
   out.clear();
   collider_worlds_.clear();
-  std::vector<RayItem>& stack = ray_stack_;
-  stack.clear();
-  stack.push_back({&root, 0, root.parent_ ? root.parent_->world_transform() : Affine2{}});
-  while (!stack.empty()) {
-    const RayItem item = stack.back();
-    stack.pop_back();
-    SceneNode* n = item.n;
-    if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
-    const Affine2 w = item.parent_world * n->local_transform();
-    if (n->collider_ && n->collider_->enabled) {
+  compute_path_worlds();
+  for (size_t i = 0; i < collider_paths_.size(); ++i)
+    if (SceneNode* n = collider_paths_[i].n; n->collider_ && n->collider_->enabled) {
       out.push_back(n);
-      collider_worlds_.push_back(w);
+      collider_worlds_.push_back(path_worlds_[i]);
     }
-    for (auto& c : n->children_)
-      if (c->active_in_hierarchy_ && (has_collider(*c) || !c->children_.empty())) stack.push_back({c.get(), 0, w});
-  }
 }
 
 void Scene::update_triggers() {
   std::vector<SceneNode*>& cols = scratch_colliders_;
-  collect_colliders(*root_, cols);
+  collect_colliders(cols);
   std::vector<uint32_t>& triggers = scratch_triggers_;  // indices into cols, ascending
   triggers.clear();
   for (size_t i = 0; i < cols.size(); ++i)
@@ -400,6 +433,7 @@ void Scene::destroy(SceneNode& n, float delay) {
   }
   if (n.pending_destroy_) return;
   n.pending_destroy_ = true;
+  colliders_changed_ = true;
   destroy_queue_.push_back(NodeRef(&n));
 }
 
@@ -435,7 +469,7 @@ void Scene::destroy_now(SceneNode& n) {
       if (sib[i]->handle() == h) {
         std::unique_ptr<SceneNode> dead = std::move(sib[i]);
         sib.erase(sib.begin() + long(i));
-        tree_changed_ = true;
+        tree_changed_ = colliders_changed_ = true;
         break;  // `dead` frees the subtree here
       }
   }
@@ -486,9 +520,11 @@ SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
     if (s.audio_) n->audio_ = std::make_unique<AudioSource>(*s.audio_);
     if (s.animation_) n->animation_ = std::make_unique<Animation>(*s.animation_);
     map.emplace_back(&s, n.get());
+    n->walk_kinds_ = n->own_walk_kinds();
     for (const auto& c : s.children_) {
       auto cc = copy(*c);
       cc->parent_ = n.get();
+      n->walk_kinds_ |= cc->walk_kinds_;
       n->children_.push_back(std::move(cc));
     }
     return n;
@@ -512,6 +548,7 @@ SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
       for (const FieldInfo& f : info->fields)
         if (f.remap) f.remap(*nb, remap);
       nb->node_ = to;
+      if (runs_frames(*nb)) to->mark_walk_kinds(SceneNode::kWalkBehaviour);
       to->behaviours_.push_back(std::move(nb));
     }
   }
