@@ -27,8 +27,8 @@ void collider_corners(const BoxCollider& c, const Affine2& m, Vec2 out[4]) {
   out[3] = m.apply({c.offset.x - hx, c.offset.y + hy});
 }
 
-bool collider_contains(const BoxCollider& c, const Affine2& node_world, Vec2 world) {
-  const Affine2 inv = node_world.inverse();
+// `inv`: the inverse of the node's world transform.
+bool collider_contains(const BoxCollider& c, const Affine2& inv, Vec2 world) {
   if (inv.determinant() == 0) return false;  // zero scale: nothing to hit
   const Vec2 p = inv.apply(world) - c.offset;
   return std::fabs(p.x) <= std::fabs(c.size.x) * 0.5f && std::fabs(p.y) <= std::fabs(c.size.y) * 0.5f;
@@ -199,6 +199,7 @@ void Scene::refresh_collider_paths() {
 void Scene::compute_path_worlds() {
   refresh_collider_paths();
   path_worlds_.resize(collider_paths_.size());
+  path_inverses_.resize(collider_paths_.size());
   for (size_t i = 0; i < collider_paths_.size(); ++i) {
     PathEntry& e = collider_paths_[i];
     const SceneNode& n = *e.n;
@@ -211,6 +212,8 @@ void Scene::compute_path_worlds() {
     if (!e.changed) continue;
     std::memcpy(e.inputs, inputs, sizeof inputs);
     e.computed = true;
+    e.inverse_ok = false;
+    ++path_worlds_version_;
     path_worlds_[i] = (e.parent < 0 ? Affine2{} : path_worlds_[size_t(e.parent)]) * n.local_transform();
   }
 }
@@ -226,12 +229,16 @@ SceneNode* Scene::ray_test(Vec2 world, bool skip_triggers) {
   std::vector<int>& orders = path_orders_;
   orders.resize(collider_paths_.size());
   for (size_t i = 0; i < collider_paths_.size(); ++i) {
-    const PathEntry& e = collider_paths_[i];
+    PathEntry& e = collider_paths_[i];
     SceneNode* n = e.n;
     const int so = own_sorting_order(*n, e.parent < 0 ? 0 : orders[size_t(e.parent)]);
     orders[i] = so;
-    if (n->collider_ && n->collider_->enabled && !(skip_triggers && n->collider_->trigger) &&
-        collider_contains(*n->collider_, path_worlds_[i], world)) {
+    if (!n->collider_ || !n->collider_->enabled || (skip_triggers && n->collider_->trigger)) continue;
+    if (!e.inverse_ok) {
+      path_inverses_[i] = path_worlds_[i].inverse();
+      e.inverse_ok = true;
+    }
+    if (collider_contains(*n->collider_, path_inverses_[i], world)) {
       if (!best || so > best_order || (so == best_order && n->tree_order_ > best_tree)) {
         best = n;
         best_order = so;
@@ -344,12 +351,21 @@ void Scene::run_updates() {
 
 // --- triggers -------------------------------------------------------------------------------
 
+bool Scene::ColliderState::operator==(const ColliderState& o) const {
+  return c == o.c && std::memcmp(&values.size, &o.values.size, sizeof(Vec2)) == 0 &&
+         std::memcmp(&values.offset, &o.values.offset, sizeof(Vec2)) == 0 && values.trigger == o.values.trigger &&
+         values.enabled == o.values.enabled;
+}
+
 void Scene::collect_colliders(std::vector<SceneNode*>& out) {
   out.clear();
   collider_worlds_.clear();
   compute_path_worlds();
+  trigger_now_.clear();
   for (size_t i = 0; i < collider_paths_.size(); ++i)
-    if (SceneNode* n = collider_paths_[i].n; n->collider_ && n->collider_->enabled) {
+    if (SceneNode* n = collider_paths_[i].n; n->collider_) {
+      trigger_now_.push_back({n->collider_.get(), *n->collider_});
+      if (!n->collider_->enabled) continue;
       out.push_back(n);
       collider_worlds_.push_back(path_worlds_[i]);
     }
@@ -358,11 +374,15 @@ void Scene::collect_colliders(std::vector<SceneNode*>& out) {
 void Scene::update_triggers() {
   std::vector<SceneNode*>& cols = scratch_colliders_;
   collect_colliders(cols);
+  if (path_worlds_version_ == trigger_seen_version_ && trigger_now_ == trigger_seen_) return;
+  trigger_seen_version_ = path_worlds_version_;
+  trigger_seen_.swap(trigger_now_);
   std::vector<uint32_t>& triggers = scratch_triggers_;  // indices into cols, ascending
   triggers.clear();
   for (size_t i = 0; i < cols.size(); ++i)
     if (cols[i]->collider_->trigger) triggers.push_back(uint32_t(i));
-  std::vector<Contact> now;
+  std::vector<Contact>& now = contacts_now_;
+  now.clear();
   if (!triggers.empty()) {
     std::vector<std::array<Vec2, 4>>& quads = scratch_quads_;
     quads.resize(cols.size());
@@ -415,6 +435,7 @@ void Scene::update_triggers() {
         if (node_slots().get(c.a)) enter ? x.on_trigger_enter(*a) : x.on_trigger_leave(*a);
       });
   };
+  if (now == contacts_) return;
   std::vector<Contact> before = std::move(contacts_);
   contacts_ = now;
   for (const Contact& c : before)

@@ -170,7 +170,7 @@ class Scene {
     Handle a, b;
     bool operator==(const Contact&) const = default;
   };
-  std::vector<Contact> contacts_;
+  std::vector<Contact> contacts_, contacts_now_;
   std::vector<SceneNode*> scratch_nodes_;
   std::vector<SceneNode*> tree_nodes_;  // pre-order, from number_tree
   // The active nodes on the way to a collider (pending destruction excluded), parents before
@@ -185,11 +185,23 @@ class Scene {
     // transform is computed again only when they or the parent's world changed.
     float inputs[6];
     bool computed = false;
-    bool changed = false;  // in the last compute_path_worlds
+    bool changed = false;     // in the last compute_path_worlds
+    bool inverse_ok = false;  // path_inverses_ holds the inverse of the current world
   };
   std::vector<PathEntry> collider_paths_;
-  std::vector<Affine2> path_worlds_;  // world transform of each entry, from compute_path_worlds
-  std::vector<int> path_orders_;      // inherited sorting order of each entry (ray test)
+  std::vector<Affine2> path_worlds_;    // world transform of each entry, from compute_path_worlds
+  std::vector<int> path_orders_;        // inherited sorting order of each entry (ray test)
+  std::vector<Affine2> path_inverses_;  // inverses of path_worlds_ (ray test), when inverse_ok
+  uint64_t path_worlds_version_ = 0;    // counts the changes of the list or of a world in it
+  // What the last trigger pass saw: with the same list, worlds and collider settings, the
+  // contacts are the same, so nothing is told and the pass ends early.
+  struct ColliderState {
+    const BoxCollider* c;
+    BoxCollider values;
+    bool operator==(const ColliderState& o) const;  // bitwise in the sizes and offsets
+  };
+  std::vector<ColliderState> trigger_seen_, trigger_now_;
+  uint64_t trigger_seen_version_ = ~uint64_t(0);
   std::vector<SceneNode*> scratch_colliders_;
   std::vector<Handle> scratch_handles_;
   std::vector<Affine2> collider_worlds_;  // world transforms of scratch_colliders_
