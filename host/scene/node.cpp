@@ -42,7 +42,7 @@ void SceneNode::propagate_activity(bool parent_active) {
   const bool now = parent_active && active_self_ && !pending_destroy_;
   if (now == active_in_hierarchy_) return;
   active_in_hierarchy_ = now;
-  if (scene_) scene_->colliders_changed_ = true;
+  if (scene_) scene_->colliders_changed_ = scene_->updates_changed_ = true;
   if (now) {
     if (animation_ && animation_->play_on_activate) on_node_activated_animation(*this);
     if (particles_ && particles_->play_on_activate) particles_->play();
@@ -123,7 +123,7 @@ void SceneNode::set_sibling_index(int index) {
   auto self = std::move(sib[size_t(from)]);
   sib.erase(sib.begin() + from);
   sib.insert(sib.begin() + index, std::move(self));
-  if (scene_) scene_->tree_changed_ = scene_->colliders_changed_ = true;
+  if (scene_) scene_->tree_changed_ = scene_->colliders_changed_ = scene_->updates_changed_ = true;
 }
 
 SceneNode& SceneNode::add_child(std::string name, int index) {
@@ -139,7 +139,7 @@ SceneNode& SceneNode::adopt(std::unique_ptr<SceneNode> child, int index) {
     children_.push_back(std::move(child));
   else
     children_.insert(children_.begin() + index, std::move(child));
-  if (scene_) scene_->tree_changed_ = scene_->colliders_changed_ = true;
+  if (scene_) scene_->tree_changed_ = scene_->colliders_changed_ = scene_->updates_changed_ = true;
   // A subtree built before the scene starts gets its calls from Scene::start().
   if (!scene_ || scene_->started()) c->propagate_activity(active_in_hierarchy_);
   return *c;
@@ -153,7 +153,7 @@ void SceneNode::set_parent(SceneNode* new_parent, bool keep_world_position) {
   std::unique_ptr<SceneNode> self = std::move(sib[size_t(idx)]);
   sib.erase(sib.begin() + idx);
   parent_ = nullptr;
-  if (scene_) scene_->tree_changed_ = scene_->colliders_changed_ = true;
+  if (scene_) scene_->tree_changed_ = scene_->colliders_changed_ = scene_->updates_changed_ = true;
   new_parent->adopt(std::move(self));
   if (keep_world_position) set_world_position(world);
 }
@@ -300,7 +300,10 @@ Behaviour& SceneNode::add_behaviour(std::unique_ptr<Behaviour> b) {
   raw->node_ = this;
   if (!raw->class_info_) raw->class_info_ = Registry::instance().find(std::type_index(typeid(*raw)));
   behaviours_.push_back(std::move(b));
-  if (runs_frames(*raw)) mark_walk_kinds(kWalkBehaviour);
+  if (runs_frames(*raw)) {
+    mark_walk_kinds(kWalkBehaviour);
+    if (scene_) scene_->updates_changed_ = true;
+  }
   if (active_in_hierarchy_) {
     raw->created_ = true;
     raw->on_create();

@@ -324,26 +324,30 @@ void Scene::run_first_frames() {
 }
 
 void Scene::run_updates() {
-  std::vector<Behaviour*>& list = scratch_behaviours_;
-  list.clear();
-  std::vector<SceneNode*>& stack = scratch_nodes_;
-  stack.clear();
-  stack.push_back(root_.get());
-  while (!stack.empty()) {
-    SceneNode* n = stack.back();
-    stack.pop_back();
-    if (!n->active_in_hierarchy_) continue;
-    for (auto& b : n->behaviours_)
-      if (runs_frames(*b)) list.push_back(b.get());  // the others' on_frame does nothing
-    for (size_t i = n->children_.size(); i-- > 0;)
-      if (SceneNode* c = n->children_[i].get(); c->active_in_hierarchy_ && c->subtree_has(SceneNode::kWalkBehaviour))
-        stack.push_back(c);
+  // The behaviours to update, in tree order, listed again only after a change of activity,
+  // structure or behaviours (a destroyed or deactivated one is passed over when its turn comes).
+  std::vector<Handle>& handles = update_handles_;
+  if (updates_changed_) {
+    updates_changed_ = false;
+    handles.clear();
+    std::vector<SceneNode*>& stack = scratch_nodes_;
+    stack.clear();
+    stack.push_back(root_.get());
+    while (!stack.empty()) {
+      SceneNode* n = stack.back();
+      stack.pop_back();
+      if (!n->active_in_hierarchy_) continue;
+      for (auto& b : n->behaviours_)
+        if (runs_frames(*b)) handles.push_back(b->handle());  // the others' on_frame does nothing
+      for (size_t i = n->children_.size(); i-- > 0;)
+        if (SceneNode* c = n->children_[i].get(); c->active_in_hierarchy_ && c->subtree_has(SceneNode::kWalkBehaviour))
+          stack.push_back(c);
+    }
   }
-  std::vector<Handle>& handles = scratch_handles_;
-  handles.clear();
-  for (Behaviour* b : list) handles.push_back(b->handle());
-  for (const Handle& h : handles) {
-    Behaviour* b = behaviour_slots().get(h);
+  // By index: the list is not rebuilt inside the loop (changes made by on_frame mark it stale for
+  // the next frame).
+  for (size_t i = 0; i < handles.size(); ++i) {
+    Behaviour* b = behaviour_slots().get(handles[i]);
     if (!b || b->destroyed_ || !b->first_frame_done_ || !b->is_active()) continue;
     b->on_frame();
   }
@@ -490,7 +494,7 @@ void Scene::destroy_now(SceneNode& n) {
       if (sib[i]->handle() == h) {
         std::unique_ptr<SceneNode> dead = std::move(sib[i]);
         sib.erase(sib.begin() + long(i));
-        tree_changed_ = colliders_changed_ = true;
+        tree_changed_ = colliders_changed_ = updates_changed_ = true;
         break;  // `dead` frees the subtree here
       }
   }

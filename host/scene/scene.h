@@ -155,6 +155,8 @@ class Scene {
   bool started_ = false;
   bool tree_changed_ = true;       // tree_order() is stale
   bool colliders_changed_ = true;  // collider_paths_ is stale (activity, structure or colliders)
+  bool updates_changed_ = true;    // update_handles_ is stale (activity, structure or behaviours)
+  std::vector<Handle> update_handles_;
 
   std::vector<BehaviourRef<Behaviour>> first_frame_queue_;
   std::vector<NodeRef> destroy_queue_;
@@ -203,7 +205,6 @@ class Scene {
   std::vector<ColliderState> trigger_seen_, trigger_now_;
   uint64_t trigger_seen_version_ = ~uint64_t(0);
   std::vector<SceneNode*> scratch_colliders_;
-  std::vector<Handle> scratch_handles_;
   std::vector<Affine2> collider_worlds_;  // world transforms of scratch_colliders_
   std::vector<uint32_t> scratch_triggers_;
   std::vector<std::array<Vec2, 4>> scratch_quads_;
@@ -211,7 +212,6 @@ class Scene {
     float x0, y0, x1, y1;
   };
   std::vector<Box> scratch_boxes_;  // bounding boxes of scratch_quads_
-  std::vector<Behaviour*> scratch_behaviours_;
 };
 
 }  // namespace lk
