@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -196,6 +197,10 @@ void Scene::refresh_collider_paths() {
   }
 }
 
+static_assert(offsetof(Vec3, y) == offsetof(Vec3, x) + sizeof(float) &&
+                  offsetof(Vec3, z) == offsetof(Vec3, y) + sizeof(float),
+              "compute_path_worlds reads two neighbouring floats of a Vec3 at once");
+
 void Scene::compute_path_worlds() {
   refresh_collider_paths();
   path_worlds_.resize(collider_paths_.size());
@@ -203,14 +208,18 @@ void Scene::compute_path_worlds() {
   for (size_t i = 0; i < collider_paths_.size(); ++i) {
     PathEntry& e = collider_paths_[i];
     const SceneNode& n = *e.n;
-    const float inputs[6] = {n.local_position.x, n.local_position.y, n.local_euler.y,
-                             n.local_euler.z,    n.local_scale.x,    n.local_scale.y};
-    // Bitwise: a sign of zero or a NaN counts as a change, so a reused world is always the one
-    // the product would give.
+    // The bits of position x y, angles y z and scale x y, two floats at a time: a sign of zero
+    // or a NaN counts as a change, so a reused world is always the one the product would give.
+    uint64_t inputs[3];
+    std::memcpy(&inputs[0], &n.local_position.x, sizeof(uint64_t));
+    std::memcpy(&inputs[1], &n.local_euler.y, sizeof(uint64_t));
+    std::memcpy(&inputs[2], &n.local_scale.x, sizeof(uint64_t));
     e.changed = !e.computed || (e.parent >= 0 && collider_paths_[size_t(e.parent)].changed) ||
-                std::memcmp(inputs, e.inputs, sizeof inputs) != 0;
+                inputs[0] != e.inputs[0] || inputs[1] != e.inputs[1] || inputs[2] != e.inputs[2];
     if (!e.changed) continue;
-    std::memcpy(e.inputs, inputs, sizeof inputs);
+    e.inputs[0] = inputs[0];
+    e.inputs[1] = inputs[1];
+    e.inputs[2] = inputs[2];
     e.computed = true;
     e.inverse_ok = false;
     ++path_worlds_version_;

@@ -185,7 +185,7 @@ class Scene {
     int32_t parent;  // -1 for the root
     // The local transform's inputs when path_worlds_ was last computed for this entry: the world
     // transform is computed again only when they or the parent's world changed.
-    float inputs[6];
+    uint64_t inputs[3];
     bool computed = false;
     bool changed = false;     // in the last compute_path_worlds
     bool inverse_ok = false;  // path_inverses_ holds the inverse of the current world
