@@ -56,10 +56,12 @@ bool Inventory_Script::draggable() const {
   SceneNode* down = down_btn_.get();
   SceneNode* up = up_btn_.get();
   if (!column || !down || !up) return true;
-  // Compared in the column's own space, where a box is about 1.2 units tall.
-  const Vec2 b = column->world_to_local(box->world_position().xy());
-  const Vec2 d = column->world_to_local(down->world_position().xy());
-  const Vec2 u = column->world_to_local(up->world_position().xy());
+  // Compared in the column's own space, where a box is about 1.2 units tall (one inverse for the
+  // three points: world_to_local computes the same one each time).
+  const Affine2 to_column = column->world_transform().inverse();
+  const Vec2 b = to_column.apply(box->world_position().xy());
+  const Vec2 d = to_column.apply(down->world_position().xy());
+  const Vec2 u = to_column.apply(up->world_position().xy());
   return b.x >= d.x + 2 || (b.y >= d.y && b.y < u.y);
 }
 

@@ -99,14 +99,88 @@ bool Record::operator==(const Record& other) const {
   return true;
 }
 
+namespace {
+
+// Writes CBOR straight into a string, in the shortest form of every head (as nlohmann's
+// to_cbor does, so the bytes are the same as they always were).
+class CborOut {
+ public:
+  explicit CborOut(std::string& out) : out_(out) {}
+  void head(uint8_t major, uint64_t n) {
+    const uint8_t m = uint8_t(major << 5);
+    if (n <= 0x17) {
+      out_ += char(m | n);
+    } else if (n <= 0xFF) {
+      out_ += char(m | 0x18);
+      be(n, 1);
+    } else if (n <= 0xFFFF) {
+      out_ += char(m | 0x19);
+      be(n, 2);
+    } else if (n <= 0xFFFFFFFF) {
+      out_ += char(m | 0x1A);
+      be(n, 4);
+    } else {
+      out_ += char(m | 0x1B);
+      be(n, 8);
+    }
+  }
+  void value(bool v) { out_ += char(v ? 0xF5 : 0xF4); }
+  void value(int64_t v) {
+    if (v >= 0)
+      head(0, uint64_t(v));
+    else
+      head(1, uint64_t(-1 - v));
+  }
+  void value(const std::string& v) {
+    head(3, v.size());
+    out_ += v;
+  }
+  template <typename T>
+  void value(const std::vector<T>& list) {
+    head(4, list.size());
+    for (const auto& v : list) value(T(v));
+  }
+  void value(const std::vector<std::string>& list) {
+    head(4, list.size());
+    for (const auto& v : list) value(v);
+  }
+
+ private:
+  void be(uint64_t n, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out_ += char((n >> (8 * i)) & 0xFF);
+  }
+  std::string& out_;
+};
+
+}  // namespace
+
 std::string encode_record(const Record& record) {
-  nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-  for (const auto& f : record.fields) std::visit([&](const auto& v) { fields[f.name] = v; }, f.value);
-  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-  doc["type"] = record.type;
-  doc["fields"] = std::move(fields);
-  std::vector<uint8_t> bytes = nlohmann::ordered_json::to_cbor(doc);
-  return std::string(bytes.begin(), bytes.end());
+  // A name given twice keeps its first place and its last value (a map holds each key once).
+  const auto& fields = record.fields;
+  auto first_of = [&](size_t i) {
+    for (size_t k = 0; k < i; ++k)
+      if (fields[k].name == fields[i].name) return false;
+    return true;
+  };
+  size_t distinct = 0;
+  for (size_t i = 0; i < fields.size(); ++i) distinct += first_of(i) ? 1 : 0;
+  std::string out;
+  out.reserve(64 + record.type.size() + fields.size() * 16);
+  CborOut w(out);
+  w.head(5, 2);
+  w.value(std::string("type"));
+  w.value(record.type);
+  w.value(std::string("fields"));
+  w.head(5, distinct);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!first_of(i)) continue;
+    size_t last = i;
+    for (size_t k = i + 1; k < fields.size(); ++k)
+      if (fields[k].name == fields[i].name) last = k;
+    w.value(fields[i].name);
+    std::visit([&](const auto& v) { w.value(v); }, fields[last].value);
+  }
+  return out;
 }
 
 namespace {

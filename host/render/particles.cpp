@@ -40,8 +40,8 @@ void emit(ParticleEmitter& e, Vec2 origin, float base_degrees, int count) {
 void walk(SceneNode& n, float dt) {
   if (ParticleEmitter* e = n.particles(); e && e->alive()) step_emitter(*e, n.local_position.xy(), n.local_euler.z, dt);
   for (const auto& c : n.children())
-    if (c->active_self() && (c->particles() || c->child_count()))
-      walk(*c, dt);  // leaves without an emitter: nothing to do
+    if (c->active_self() && c->subtree_has(SceneNode::kWalkParticles))
+      walk(*c, dt);  // subtrees without an emitter: nothing to do
 }
 
 }  // namespace

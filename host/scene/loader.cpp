@@ -187,6 +187,22 @@ std::string Loader::chain_text(const std::string& last) const {
   return s + last;
 }
 
+// Starts the merge of a template body or included node with the keys of the use site. The
+// children, usually most of it, are not copied when the merge cannot change them: the use site
+// gives none, and the source names no further template or file (whose merge would need them).
+void Loader::take_source(const json& src, const json& over, Resolved& out) {
+  out.children = nullptr;
+  const auto kids = src.is_object() ? src.find("children") : src.end();
+  if (kids == src.end() || over.contains("children") || src.contains("use") || src.contains("include")) {
+    out.owned = src;
+    return;
+  }
+  out.owned = json::object();
+  for (auto it = src.begin(); it != src.end(); ++it)
+    if (it != kids) out.owned[it.key()] = *it;
+  out.children = &*kids;
+}
+
 bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const Place& at) {
   out.node = &raw;
   for (int step = 0;; ++step) {
@@ -230,7 +246,7 @@ bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const
         if (e == entry) return error(at, "use", "template cycle: " + chain_text(entry)), false;
       stack_.push_back(entry);
       ++out.pushed;
-      out.owned = t->second.body;
+      take_source(t->second.body, over, out);
       out.file = t->second.file;
     } else {
       std::string path, why;
@@ -248,7 +264,7 @@ bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const
       if (!node) return false;
       stack_.push_back(path);
       ++out.pushed;
-      out.owned = *node;
+      take_source(*node, over, out);
       out.file = path;
     }
     if (out.default_name.empty()) out.default_name = is_use ? name : file_stem(name);

@@ -6,6 +6,7 @@ namespace lk::loader_detail {
 ObjectReader::ObjectReader(const json& object, ErrorSink& sink, std::string prefix)
     : object_(object), sink_(sink), prefix_(std::move(prefix)), dot_(prefix_.empty() ? "" : prefix_ + ".") {
   if (!object_.is_object()) sink_.report(prefix_, std::string("expected an object, got ") + object_.type_name());
+  known_.reserve(24);  // a component's keys, without growing
 }
 
 const json* ObjectReader::find(const char* key) {

@@ -99,7 +99,7 @@ class ObjectReader {
   bool field(const char* key, T& out) {
     const json* v = find(key);
     if (!v) return false;
-    Ctx ctx(sink_, dot_ + key);
+    Ctx ctx(sink_, dot_, key);
     return FieldCodec<T>::read(*v, out, ctx);
   }
   // Reads a text key that must be one of `names`; `values[i]` is stored for `names[i]`.
@@ -115,20 +115,22 @@ class ObjectReader {
   void finish();
 
  private:
+  // The field's name ("sprite.size") is put together only for a message.
   class Ctx : public FieldContext {
    public:
-    Ctx(ErrorSink& s, std::string f) : sink_(s), field_(std::move(f)) {}
-    void error(const std::string& message) override { sink_.report(field_, message); }
+    Ctx(ErrorSink& s, const std::string& dot, const char* key) : sink_(s), dot_(dot), key_(key) {}
+    void error(const std::string& message) override { sink_.report(dot_ + key_, message); }
     void resolve_node(const std::string&, std::function<void(SceneNode*)>) override {
-      sink_.report(field_, "node references are not allowed here");
+      sink_.report(dot_ + key_, "node references are not allowed here");
     }
     void check_binding(const std::string&, const std::string&, const std::string&) override {
-      sink_.report(field_, "operation bindings are not allowed here");
+      sink_.report(dot_ + key_, "operation bindings are not allowed here");
     }
 
    private:
     ErrorSink& sink_;
-    std::string field_;
+    const std::string& dot_;
+    const char* key_;
   };
   bool choice_index(const char* key, const std::vector<std::string>& names, int& index);
 

@@ -62,6 +62,9 @@ class Loader {
   struct Resolved {
     const json* node = nullptr;  // the raw entry, or `owned` once a template or file was merged
     json owned;
+    // The children, when they come unchanged from the template or file (left out of `owned`
+    // rather than copied); null: the node's own "children", if any.
+    const json* children = nullptr;
     std::string file;  // the file of the template or included node it came from
     // Keys written at the use or include site (or in an outer template), with their file, so
     // that messages and relative include paths follow the file a key was written in.
@@ -108,6 +111,7 @@ class Loader {
   void prescan_node(const json& node, const std::string& file, int depth);
   std::string chain_text(const std::string& last) const;
   bool resolve_entry(const json& raw, const Env& env, Resolved& out, const Place& at);
+  void take_source(const json& src, const json& over, Resolved& out);
   void build_child(const json& raw, const Env& env, SceneNode& parent, const std::string& file,
                    const std::string& parent_path, int depth);
   void build_children(const json& list, const Env& env, SceneNode& node, const std::string& file,

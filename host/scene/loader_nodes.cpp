@@ -178,7 +178,9 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
   if (const json* v = k.find("behaviours")) read_behaviours(*v, node, {r.file_of("behaviours"), place.node_path});
   k.finish();
 
-  if (auto it = r.node->find("children"); it != r.node->end())
+  if (r.children)
+    build_children(*r.children, env, node, r.file_of("children"), place.node_path, depth);
+  else if (auto it = r.node->find("children"); it != r.node->end())
     build_children(*it, env, node, r.file_of("children"), place.node_path, depth);
   if (has_active) node.set_active(active);
 }

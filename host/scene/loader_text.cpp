@@ -1,6 +1,5 @@
 // JSON text, paths and message helpers of the scene loader.
 #include <algorithm>
-#include <unordered_set>
 
 #include "host/scene/loader_detail.h"
 
@@ -42,27 +41,72 @@ bool too_deep(std::string_view text, int max_depth, size_t& where) {
   return false;
 }
 
-// Records the position and message of the first syntax error.
-struct ErrorProbe : nlohmann::json_sax<json> {
-  size_t position = 0;
-  std::string message;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t pos, const std::string&, const nlohmann::detail::exception& ex) override {
-    position = pos;
-    message = ex.what();
+// Builds the document straight from the parser's events (no callback per event, no key sets):
+// a key met again in the same object is noted as a duplicate, and its last value is kept, as
+// the document parser does. The first syntax error stops the parse with its position and message.
+class DocumentBuilder {
+ public:
+  DocumentBuilder(json& root, std::vector<std::string>& duplicates) : root_(root), duplicates_(duplicates) {}
+  size_t error_position = 0;
+  std::string error_message;
+  bool failed = false;
+
+  bool null() { return put(nullptr), true; }
+  bool boolean(bool v) { return put(v), true; }
+  bool number_integer(json::number_integer_t v) { return put(v), true; }
+  bool number_unsigned(json::number_unsigned_t v) { return put(v), true; }
+  bool number_float(json::number_float_t v, const json::string_t&) { return put(v), true; }
+  bool string(json::string_t& v) { return put(std::move(v)), true; }
+  bool binary(json::binary_t& v) { return put(json::binary_t(std::move(v))), true; }
+  bool start_object(std::size_t) {
+    open_.push_back(put(json::value_t::object));
+    return true;
+  }
+  bool key(json::string_t& k) {
+    json::object_t& obj = *open_.back()->get_ptr<json::object_t*>();
+    auto [it, added] = obj.try_emplace(k);
+    if (!added) duplicates_.push_back(k);
+    member_ = &it->second;
+    return true;
+  }
+  bool end_object() {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    open_.push_back(put(json::value_t::array));
+    return true;
+  }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t pos, const std::string&, const nlohmann::detail::exception& ex) {
+    failed = true;
+    error_position = pos;
+    error_message = ex.what();
     return false;
   }
+
+ private:
+  template <class V>
+  json* put(V&& v) {
+    if (open_.empty()) {
+      root_ = json(std::forward<V>(v));
+      return &root_;
+    }
+    json* top = open_.back();
+    if (json::array_t* arr = top->get_ptr<json::array_t*>()) {
+      arr->emplace_back(std::forward<V>(v));
+      return &arr->back();
+    }
+    *member_ = json(std::forward<V>(v));
+    return member_;
+  }
+  json& root_;
+  std::vector<std::string>& duplicates_;
+  std::vector<json*> open_;  // the open objects and arrays
+  json* member_ = nullptr;   // the value of the object key just read
 };
 
 // nlohmann's messages start with "[json.exception.parse_error.101] parse error at line 3,
@@ -87,38 +131,16 @@ ParsedText parse_json_text(std::string_view text, int max_depth) {
     out.message = "nested deeper than " + std::to_string(max_depth) + " levels";
     return out;
   }
-  // One set of keys per open object, to catch a key written twice (the parser would keep the
-  // last one silently).
-  std::vector<std::unordered_set<std::string>> open;
-  std::vector<std::string>& dups = out.duplicate_keys;
-  auto callback = [&open, &dups](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        open.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        if (!open.empty()) open.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!open.empty() && parsed.is_string() && !open.back().insert(parsed.get_ref<const std::string&>()).second)
-          dups.push_back(parsed.get_ref<const std::string&>());
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  out.value = json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-  if (!out.value.is_discarded()) {
+  DocumentBuilder builder(out.value, out.duplicate_keys);
+  const bool parsed = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, /*strict=*/true,
+                                      /*ignore_comments=*/true);
+  if (parsed && !builder.failed) {
     out.ok = true;
     return out;
   }
-  ErrorProbe probe;
-  json::sax_parse(text.begin(), text.end(), &probe, json::input_format_t::json, /*strict=*/true,
-                  /*ignore_comments=*/true);
   // `position` counts the characters read, the offending one included.
-  line_column(text, probe.position > 0 ? probe.position - 1 : 0, out.line, out.column);
-  out.message = probe.message.empty() ? "malformed JSON" : plain_parse_message(probe.message);
+  line_column(text, builder.error_position > 0 ? builder.error_position - 1 : 0, out.line, out.column);
+  out.message = builder.error_message.empty() ? "malformed JSON" : plain_parse_message(builder.error_message);
   out.value = json();
   return out;
 }

@@ -42,6 +42,7 @@ void SceneNode::propagate_activity(bool parent_active) {
   const bool now = parent_active && active_self_ && !pending_destroy_;
   if (now == active_in_hierarchy_) return;
   active_in_hierarchy_ = now;
+  if (scene_) scene_->colliders_changed_ = scene_->updates_changed_ = true;
   if (now) {
     if (animation_ && animation_->play_on_activate) on_node_activated_animation(*this);
     if (particles_ && particles_->play_on_activate) particles_->play();
@@ -77,6 +78,20 @@ void SceneNode::deliver_created_activated() {
   }
 }
 
+bool runs_frames(const Behaviour& b) { return !b.class_info() || b.class_info()->runs_frames; }
+
+uint8_t SceneNode::own_walk_kinds() const {
+  bool frames = false;
+  for (const auto& b : behaviours_) frames = frames || runs_frames(*b);
+  return uint8_t((collider_ ? kWalkCollider : 0) | (frames ? kWalkBehaviour : 0) | (animation_ ? kWalkAnimation : 0) |
+                 (particles_ ? kWalkParticles : 0));
+}
+
+void SceneNode::mark_walk_kinds(uint8_t k) {
+  // A parent's kinds include its children's, so the climb stops where the bits are set already.
+  for (SceneNode* n = this; n && (n->walk_kinds_ & k) != k; n = n->parent_) n->walk_kinds_ |= k;
+}
+
 void SceneNode::attach_scene(Scene* s) {
   scene_ = s;
   for (auto& c : children_) c->attach_scene(s);
@@ -108,7 +123,7 @@ void SceneNode::set_sibling_index(int index) {
   auto self = std::move(sib[size_t(from)]);
   sib.erase(sib.begin() + from);
   sib.insert(sib.begin() + index, std::move(self));
-  if (scene_) scene_->tree_changed_ = true;
+  if (scene_) scene_->tree_changed_ = scene_->colliders_changed_ = scene_->updates_changed_ = true;
 }
 
 SceneNode& SceneNode::add_child(std::string name, int index) {
@@ -119,11 +134,12 @@ SceneNode& SceneNode::adopt(std::unique_ptr<SceneNode> child, int index) {
   SceneNode* c = child.get();
   c->parent_ = this;
   c->attach_scene(scene_);
+  mark_walk_kinds(c->walk_kinds_);
   if (index < 0 || index > int(children_.size()))
     children_.push_back(std::move(child));
   else
     children_.insert(children_.begin() + index, std::move(child));
-  if (scene_) scene_->tree_changed_ = true;
+  if (scene_) scene_->tree_changed_ = scene_->colliders_changed_ = scene_->updates_changed_ = true;
   // A subtree built before the scene starts gets its calls from Scene::start().
   if (!scene_ || scene_->started()) c->propagate_activity(active_in_hierarchy_);
   return *c;
@@ -137,7 +153,7 @@ void SceneNode::set_parent(SceneNode* new_parent, bool keep_world_position) {
   std::unique_ptr<SceneNode> self = std::move(sib[size_t(idx)]);
   sib.erase(sib.begin() + idx);
   parent_ = nullptr;
-  if (scene_) scene_->tree_changed_ = true;
+  if (scene_) scene_->tree_changed_ = scene_->colliders_changed_ = scene_->updates_changed_ = true;
   new_parent->adopt(std::move(self));
   if (keep_world_position) set_world_position(world);
 }
@@ -255,12 +271,27 @@ static T& get_or_add(std::unique_ptr<T>& slot) {
 
 Sprite& SceneNode::add_sprite() { return get_or_add(sprite_); }
 SpriteMask& SceneNode::add_mask() { return get_or_add(mask_); }
-BoxCollider& SceneNode::add_collider() { return get_or_add(collider_); }
+BoxCollider& SceneNode::add_collider() {
+  mark_walk_kinds(kWalkCollider);
+  if (scene_ && !collider_) scene_->colliders_changed_ = true;
+  return get_or_add(collider_);
+}
+
+void SceneNode::remove_collider() {
+  if (scene_ && collider_) scene_->colliders_changed_ = true;
+  collider_.reset();
+}
 Text& SceneNode::add_text() { return get_or_add(text_); }
 FillImage& SceneNode::add_fill() { return get_or_add(fill_); }
-ParticleEmitter& SceneNode::add_particles() { return get_or_add(particles_); }
+ParticleEmitter& SceneNode::add_particles() {
+  mark_walk_kinds(kWalkParticles);
+  return get_or_add(particles_);
+}
 AudioSource& SceneNode::add_audio() { return get_or_add(audio_); }
-Animation& SceneNode::add_animation() { return get_or_add(animation_); }
+Animation& SceneNode::add_animation() {
+  mark_walk_kinds(kWalkAnimation);
+  return get_or_add(animation_);
+}
 
 // --- behaviours -----------------------------------------------------------------------------
 
@@ -269,6 +300,10 @@ Behaviour& SceneNode::add_behaviour(std::unique_ptr<Behaviour> b) {
   raw->node_ = this;
   if (!raw->class_info_) raw->class_info_ = Registry::instance().find(std::type_index(typeid(*raw)));
   behaviours_.push_back(std::move(b));
+  if (runs_frames(*raw)) {
+    mark_walk_kinds(kWalkBehaviour);
+    if (scene_) scene_->updates_changed_ = true;
+  }
   if (active_in_hierarchy_) {
     raw->created_ = true;
     raw->on_create();

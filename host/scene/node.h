@@ -24,6 +24,8 @@ class Scene;
 class SceneNode;
 
 SlotTable<SceneNode>& node_slots();
+// Whether the behaviour's class overrides on_frame (unregistered classes count as doing so).
+bool runs_frames(const Behaviour& b);
 
 // A reference to a node that survives its destruction as null.
 struct NodeRef {
@@ -79,6 +81,12 @@ class SceneNode {
   // Depth-first index of the last walk (draw order tie-break).
   uint32_t tree_order() const { return tree_order_; }
   bool pending_destroy() const { return pending_destroy_; }
+  // Kinds of per-frame work in this subtree (the node included): the frame's walks skip subtrees
+  // without the kind they look for. Kept a superset (a removal leaves its bit until the scene
+  // renumbers the tree), so a walk never skips something it would have found.
+  // kWalkBehaviour: a behaviour whose class has an on_frame of its own.
+  enum WalkKind : uint8_t { kWalkCollider = 1, kWalkBehaviour = 2, kWalkAnimation = 4, kWalkParticles = 8 };
+  bool subtree_has(WalkKind k) const { return (walk_kinds_ & k) != 0; }
 
   // --- transform
   Vec3 local_position{0, 0, 0};
@@ -113,7 +121,7 @@ class SceneNode {
   AudioSource& add_audio();
   Animation* animation() const { return animation_.get(); }
   Animation& add_animation();
-  void remove_collider() { collider_.reset(); }
+  void remove_collider();
 
   // Axis-aligned bounds of the sprite as drawn, in world units (null sprite: a point).
   Rect sprite_drawn_bounds() const;
@@ -137,6 +145,8 @@ class SceneNode {
   void attach_scene(Scene* s);
   void propagate_activity(bool parent_active);
   void deliver_created_activated();
+  uint8_t own_walk_kinds() const;
+  void mark_walk_kinds(uint8_t k);  // this node and its ancestors
 
   std::string name_;
   Handle handle_;
@@ -148,6 +158,7 @@ class SceneNode {
   bool active_in_hierarchy_ = false;
   bool pending_destroy_ = false;
   uint32_t tree_order_ = 0;
+  uint8_t walk_kinds_ = 0;
 
   std::unique_ptr<Sprite> sprite_;
   std::unique_ptr<SpriteMask> mask_;

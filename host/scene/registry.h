@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,8 @@ struct ClassInfo {
   std::vector<OpInfo> ops;
   std::vector<StateInfo> states;
   std::vector<std::function<void()>> resets;
+  // False when the class keeps Behaviour's empty on_frame: the frame's update pass skips it.
+  bool runs_frames = true;
 
   const FieldInfo* field(std::string_view n) const;
   const OpInfo* op(std::string_view n) const;
@@ -157,6 +160,8 @@ const ClassInfo& register_class(std::string name) {
   ClassInfo& info = r.add(std::move(name), typeid(C));
   info.create = [] { return std::unique_ptr<Behaviour>(new C()); };
   info.clone = [](const Behaviour& b) { return std::unique_ptr<Behaviour>(new C(static_cast<const C&>(b))); };
+  // &C::on_frame has Behaviour's member type unless C or a base between overrides it.
+  info.runs_frames = !std::is_same_v<decltype(&C::on_frame), void (Behaviour::*)()>;
   Binder<C> binder(info);
   if constexpr (requires(Binder<C> & bb) { C::bind(bb); }) C::bind(binder);
   return info;

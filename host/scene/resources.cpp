@@ -88,12 +88,22 @@ bool read_image_size(const std::vector<uint8_t>& b, int& width, int& height) {
 bool read_image_size_file(const std::string& path, int& width, int& height) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  // Headers of the pictures we accept sit in the first 64 KiB (JPEG metadata segments included).
-  std::vector<uint8_t> buf(64 * 1024);
-  const size_t n = std::fread(buf.data(), 1, buf.size(), f);
-  std::fclose(f);
+  // Headers of the pictures we accept sit in the first 64 KiB (JPEG metadata segments included);
+  // most are found in the first 4 KiB, and a size is only ever read from bytes that are there,
+  // so the rest is read only when that was not enough.
+  constexpr size_t kFirst = 4 * 1024, kAll = 64 * 1024;
+  std::vector<uint8_t> buf(kFirst);
+  size_t n = std::fread(buf.data(), 1, kFirst, f);
   buf.resize(n);
-  return read_image_size(buf, width, height);
+  bool ok = read_image_size(buf, width, height);
+  if (!ok && n == kFirst) {
+    buf.resize(kAll);
+    n += std::fread(buf.data() + kFirst, 1, kAll - kFirst, f);
+    buf.resize(n);
+    ok = read_image_size(buf, width, height);
+  }
+  std::fclose(f);
+  return ok;
 }
 
 }  // namespace lk

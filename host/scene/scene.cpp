@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 
 #include "host/log.h"
@@ -26,8 +28,8 @@ void collider_corners(const BoxCollider& c, const Affine2& m, Vec2 out[4]) {
   out[3] = m.apply({c.offset.x - hx, c.offset.y + hy});
 }
 
-bool collider_contains(const BoxCollider& c, const Affine2& node_world, Vec2 world) {
-  const Affine2 inv = node_world.inverse();
+// `inv`: the inverse of the node's world transform.
+bool collider_contains(const BoxCollider& c, const Affine2& inv, Vec2 world) {
   if (inv.determinant() == 0) return false;  // zero scale: nothing to hit
   const Vec2 p = inv.apply(world) - c.offset;
   return std::fabs(p.x) <= std::fabs(c.size.x) * 0.5f && std::fabs(p.y) <= std::fabs(c.size.y) * 0.5f;
@@ -55,9 +57,6 @@ bool quads_overlap(const Vec2 a[4], const Vec2 b[4]) {
   }
   return true;
 }
-
-// Walks for colliders skip leaves without one.
-bool has_collider(const SceneNode& n) { return n.collider() && n.collider()->enabled; }
 
 int own_sorting_order(const SceneNode& n, int inherited) {
   if (n.sprite()) return n.sprite()->sorting_order;
@@ -129,16 +128,25 @@ size_t Scene::behaviour_count() const {
 void Scene::number_tree() {
   if (!tree_changed_) return;
   tree_changed_ = false;
-  uint32_t order = 0;
   // Iterative pre-order walk: deep trees must not overflow the stack.
+  std::vector<SceneNode*>& order = tree_nodes_;
+  order.clear();
   std::vector<SceneNode*>& stack = scratch_nodes_;
   stack.clear();
   stack.push_back(root_.get());
   while (!stack.empty()) {
     SceneNode* n = stack.back();
     stack.pop_back();
-    n->tree_order_ = order++;
+    n->tree_order_ = uint32_t(order.size());
+    order.push_back(n);
     for (size_t i = n->children_.size(); i-- > 0;) stack.push_back(n->children_[i].get());
+  }
+  // Exact walk kinds again (removals left theirs): children come after their parent in pre-order.
+  for (size_t i = order.size(); i-- > 0;) {
+    SceneNode* n = order[i];
+    uint8_t k = n->own_walk_kinds();
+    for (const auto& c : n->children_) k |= c->walk_kinds_;
+    n->walk_kinds_ = k;
   }
 }
 
@@ -168,33 +176,84 @@ void Scene::frame(float real_dt) {
 
 // --- input ----------------------------------------------------------------------------------
 
-SceneNode* Scene::ray_test(Vec2 world, bool skip_triggers) {
-  number_tree();
-  SceneNode* best = nullptr;
-  int best_order = 0;
-  uint32_t best_tree = 0;
-  // World transforms are carried down the walk instead of recomputed up each collider's chain.
-  std::vector<RayItem>& stack = ray_stack_;
-  stack.clear();
-  stack.push_back({root_.get(), 0, Affine2{}});
+void Scene::refresh_collider_paths() {
+  if (!colliders_changed_) return;
+  colliders_changed_ = false;
+  collider_paths_.clear();
+  struct Item {
+    SceneNode* n;
+    int32_t parent;
+  };
+  std::vector<Item> stack{{root_.get(), -1}};
   while (!stack.empty()) {
-    const RayItem item = stack.back();
+    const Item item = stack.back();
     stack.pop_back();
     SceneNode* n = item.n;
     if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
-    const int so = own_sorting_order(*n, item.inherited);
-    const Affine2 w = item.parent_world * n->local_transform();
-    if (n->collider_ && n->collider_->enabled && !(skip_triggers && n->collider_->trigger) &&
-        collider_contains(*n->collider_, w, world)) {
+    const int32_t self = int32_t(collider_paths_.size());
+    collider_paths_.push_back({n, item.parent, {}});
+    for (auto& c : n->children_)
+      if (c->active_in_hierarchy_ && c->subtree_has(SceneNode::kWalkCollider)) stack.push_back({c.get(), self});
+  }
+}
+
+static_assert(offsetof(Vec3, y) == offsetof(Vec3, x) + sizeof(float) &&
+                  offsetof(Vec3, z) == offsetof(Vec3, y) + sizeof(float),
+              "compute_path_worlds reads two neighbouring floats of a Vec3 at once");
+
+void Scene::compute_path_worlds() {
+  refresh_collider_paths();
+  path_worlds_.resize(collider_paths_.size());
+  path_inverses_.resize(collider_paths_.size());
+  for (size_t i = 0; i < collider_paths_.size(); ++i) {
+    PathEntry& e = collider_paths_[i];
+    const SceneNode& n = *e.n;
+    // The bits of position x y, angles y z and scale x y, two floats at a time: a sign of zero
+    // or a NaN counts as a change, so a reused world is always the one the product would give.
+    uint64_t inputs[3];
+    std::memcpy(&inputs[0], &n.local_position.x, sizeof(uint64_t));
+    std::memcpy(&inputs[1], &n.local_euler.y, sizeof(uint64_t));
+    std::memcpy(&inputs[2], &n.local_scale.x, sizeof(uint64_t));
+    e.changed = !e.computed || (e.parent >= 0 && collider_paths_[size_t(e.parent)].changed) ||
+                inputs[0] != e.inputs[0] || inputs[1] != e.inputs[1] || inputs[2] != e.inputs[2];
+    if (!e.changed) continue;
+    e.inputs[0] = inputs[0];
+    e.inputs[1] = inputs[1];
+    e.inputs[2] = inputs[2];
+    e.computed = true;
+    e.inverse_ok = false;
+    ++path_worlds_version_;
+    path_worlds_[i] = (e.parent < 0 ? Affine2{} : path_worlds_[size_t(e.parent)]) * n.local_transform();
+  }
+}
+
+SceneNode* Scene::ray_test(Vec2 world, bool skip_triggers) {
+  number_tree();
+  compute_path_worlds();
+  SceneNode* best = nullptr;
+  int best_order = 0;
+  uint32_t best_tree = 0;
+  // Sorting orders are inherited down the tree; the picked node (highest order, then drawn
+  // last) does not depend on the order of the list.
+  std::vector<int>& orders = path_orders_;
+  orders.resize(collider_paths_.size());
+  for (size_t i = 0; i < collider_paths_.size(); ++i) {
+    PathEntry& e = collider_paths_[i];
+    SceneNode* n = e.n;
+    const int so = own_sorting_order(*n, e.parent < 0 ? 0 : orders[size_t(e.parent)]);
+    orders[i] = so;
+    if (!n->collider_ || !n->collider_->enabled || (skip_triggers && n->collider_->trigger)) continue;
+    if (!e.inverse_ok) {
+      path_inverses_[i] = path_worlds_[i].inverse();
+      e.inverse_ok = true;
+    }
+    if (collider_contains(*n->collider_, path_inverses_[i], world)) {
       if (!best || so > best_order || (so == best_order && n->tree_order_ > best_tree)) {
         best = n;
         best_order = so;
         best_tree = n->tree_order_;
       }
     }
-    for (size_t i = n->children_.size(); i-- > 0;)
-      if (SceneNode* c = n->children_[i].get(); c->active_in_hierarchy_ && (has_collider(*c) || !c->children_.empty()))
-        stack.push_back({c, so, w});
   }
   return best;
 }
@@ -274,26 +333,30 @@ void Scene::run_first_frames() {
 }
 
 void Scene::run_updates() {
-  std::vector<Behaviour*>& list = scratch_behaviours_;
-  list.clear();
-  std::vector<SceneNode*>& stack = scratch_nodes_;
-  stack.clear();
-  stack.push_back(root_.get());
-  while (!stack.empty()) {
-    SceneNode* n = stack.back();
-    stack.pop_back();
-    if (!n->active_in_hierarchy_) continue;
-    for (auto& b : n->behaviours_) list.push_back(b.get());
-    for (size_t i = n->children_.size(); i-- > 0;)
-      if (SceneNode* c = n->children_[i].get();
-          c->active_in_hierarchy_ && (!c->behaviours_.empty() || !c->children_.empty()))
-        stack.push_back(c);
+  // The behaviours to update, in tree order, listed again only after a change of activity,
+  // structure or behaviours (a destroyed or deactivated one is passed over when its turn comes).
+  std::vector<Handle>& handles = update_handles_;
+  if (updates_changed_) {
+    updates_changed_ = false;
+    handles.clear();
+    std::vector<SceneNode*>& stack = scratch_nodes_;
+    stack.clear();
+    stack.push_back(root_.get());
+    while (!stack.empty()) {
+      SceneNode* n = stack.back();
+      stack.pop_back();
+      if (!n->active_in_hierarchy_) continue;
+      for (auto& b : n->behaviours_)
+        if (runs_frames(*b)) handles.push_back(b->handle());  // the others' on_frame does nothing
+      for (size_t i = n->children_.size(); i-- > 0;)
+        if (SceneNode* c = n->children_[i].get(); c->active_in_hierarchy_ && c->subtree_has(SceneNode::kWalkBehaviour))
+          stack.push_back(c);
+    }
   }
-  std::vector<Handle>& handles = scratch_handles_;
-  handles.clear();
-  for (Behaviour* b : list) handles.push_back(b->handle());
-  for (const Handle& h : handles) {
-    Behaviour* b = behaviour_slots().get(h);
+  // By index: the list is not rebuilt inside the loop (changes made by on_frame mark it stale for
+  // the next frame).
+  for (size_t i = 0; i < handles.size(); ++i) {
+    Behaviour* b = behaviour_slots().get(handles[i]);
     if (!b || b->destroyed_ || !b->first_frame_done_ || !b->is_active()) continue;
     b->on_frame();
   }
@@ -301,35 +364,38 @@ void Scene::run_updates() {
 
 // --- triggers -------------------------------------------------------------------------------
 
-void Scene::collect_colliders(SceneNode& root, std::vector<SceneNode*>& out) {
+bool Scene::ColliderState::operator==(const ColliderState& o) const {
+  return c == o.c && std::memcmp(&values.size, &o.values.size, sizeof(Vec2)) == 0 &&
+         std::memcmp(&values.offset, &o.values.offset, sizeof(Vec2)) == 0 && values.trigger == o.values.trigger &&
+         values.enabled == o.values.enabled;
+}
+
+void Scene::collect_colliders(std::vector<SceneNode*>& out) {
   out.clear();
   collider_worlds_.clear();
-  std::vector<RayItem>& stack = ray_stack_;
-  stack.clear();
-  stack.push_back({&root, 0, root.parent_ ? root.parent_->world_transform() : Affine2{}});
-  while (!stack.empty()) {
-    const RayItem item = stack.back();
-    stack.pop_back();
-    SceneNode* n = item.n;
-    if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
-    const Affine2 w = item.parent_world * n->local_transform();
-    if (n->collider_ && n->collider_->enabled) {
+  compute_path_worlds();
+  trigger_now_.clear();
+  for (size_t i = 0; i < collider_paths_.size(); ++i)
+    if (SceneNode* n = collider_paths_[i].n; n->collider_) {
+      trigger_now_.push_back({n->collider_.get(), *n->collider_});
+      if (!n->collider_->enabled) continue;
       out.push_back(n);
-      collider_worlds_.push_back(w);
+      collider_worlds_.push_back(path_worlds_[i]);
     }
-    for (auto& c : n->children_)
-      if (c->active_in_hierarchy_ && (has_collider(*c) || !c->children_.empty())) stack.push_back({c.get(), 0, w});
-  }
 }
 
 void Scene::update_triggers() {
   std::vector<SceneNode*>& cols = scratch_colliders_;
-  collect_colliders(*root_, cols);
+  collect_colliders(cols);
+  if (path_worlds_version_ == trigger_seen_version_ && trigger_now_ == trigger_seen_) return;
+  trigger_seen_version_ = path_worlds_version_;
+  trigger_seen_.swap(trigger_now_);
   std::vector<uint32_t>& triggers = scratch_triggers_;  // indices into cols, ascending
   triggers.clear();
   for (size_t i = 0; i < cols.size(); ++i)
     if (cols[i]->collider_->trigger) triggers.push_back(uint32_t(i));
-  std::vector<Contact> now;
+  std::vector<Contact>& now = contacts_now_;
+  now.clear();
   if (!triggers.empty()) {
     std::vector<std::array<Vec2, 4>>& quads = scratch_quads_;
     quads.resize(cols.size());
@@ -382,6 +448,7 @@ void Scene::update_triggers() {
         if (node_slots().get(c.a)) enter ? x.on_trigger_enter(*a) : x.on_trigger_leave(*a);
       });
   };
+  if (now == contacts_) return;
   std::vector<Contact> before = std::move(contacts_);
   contacts_ = now;
   for (const Contact& c : before)
@@ -400,6 +467,7 @@ void Scene::destroy(SceneNode& n, float delay) {
   }
   if (n.pending_destroy_) return;
   n.pending_destroy_ = true;
+  colliders_changed_ = true;
   destroy_queue_.push_back(NodeRef(&n));
 }
 
@@ -435,7 +503,7 @@ void Scene::destroy_now(SceneNode& n) {
       if (sib[i]->handle() == h) {
         std::unique_ptr<SceneNode> dead = std::move(sib[i]);
         sib.erase(sib.begin() + long(i));
-        tree_changed_ = true;
+        tree_changed_ = colliders_changed_ = updates_changed_ = true;
         break;  // `dead` frees the subtree here
       }
   }
@@ -486,9 +554,11 @@ SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
     if (s.audio_) n->audio_ = std::make_unique<AudioSource>(*s.audio_);
     if (s.animation_) n->animation_ = std::make_unique<Animation>(*s.animation_);
     map.emplace_back(&s, n.get());
+    n->walk_kinds_ = n->own_walk_kinds();
     for (const auto& c : s.children_) {
       auto cc = copy(*c);
       cc->parent_ = n.get();
+      n->walk_kinds_ |= cc->walk_kinds_;
       n->children_.push_back(std::move(cc));
     }
     return n;
@@ -512,6 +582,7 @@ SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
       for (const FieldInfo& f : info->fields)
         if (f.remap) f.remap(*nb, remap);
       nb->node_ = to;
+      if (runs_frames(*nb)) to->mark_walk_kinds(SceneNode::kWalkBehaviour);
       to->behaviours_.push_back(std::move(nb));
     }
   }

@@ -136,7 +136,9 @@ class Scene {
   void update_triggers();
   void flush_destroyed();
   void destroy_now(SceneNode& n);
-  void collect_colliders(SceneNode& n, std::vector<SceneNode*>& out);
+  void collect_colliders(std::vector<SceneNode*>& out);
+  void refresh_collider_paths();
+  void compute_path_worlds();
 
   std::unique_ptr<SceneNode> root_;
   Platform* platform_ = nullptr;
@@ -151,7 +153,10 @@ class Scene {
   float text_scale_ = 1;
   bool safe_colours_ = false;
   bool started_ = false;
-  bool tree_changed_ = true;  // tree_order() is stale
+  bool tree_changed_ = true;       // tree_order() is stale
+  bool colliders_changed_ = true;  // collider_paths_ is stale (activity, structure or colliders)
+  bool updates_changed_ = true;    // update_handles_ is stale (activity, structure or behaviours)
+  std::vector<Handle> update_handles_;
 
   std::vector<BehaviourRef<Behaviour>> first_frame_queue_;
   std::vector<NodeRef> destroy_queue_;
@@ -167,16 +172,39 @@ class Scene {
     Handle a, b;
     bool operator==(const Contact&) const = default;
   };
-  std::vector<Contact> contacts_;
+  std::vector<Contact> contacts_, contacts_now_;
   std::vector<SceneNode*> scratch_nodes_;
-  struct RayItem {
+  std::vector<SceneNode*> tree_nodes_;  // pre-order, from number_tree
+  // The active nodes on the way to a collider (pending destruction excluded), parents before
+  // children (depth first, last child first: the order trigger pairs are formed in), with the
+  // index of each one's parent entry. The ray test and the trigger pass compute world
+  // transforms over this list instead of walking the tree; it is rebuilt after a change of
+  // activity, structure or colliders.
+  struct PathEntry {
     SceneNode* n;
-    int inherited;
-    Affine2 parent_world;
+    int32_t parent;  // -1 for the root
+    // The local transform's inputs when path_worlds_ was last computed for this entry: the world
+    // transform is computed again only when they or the parent's world changed.
+    uint64_t inputs[3];
+    bool computed = false;
+    bool changed = false;     // in the last compute_path_worlds
+    bool inverse_ok = false;  // path_inverses_ holds the inverse of the current world
   };
-  std::vector<RayItem> ray_stack_;
+  std::vector<PathEntry> collider_paths_;
+  std::vector<Affine2> path_worlds_;    // world transform of each entry, from compute_path_worlds
+  std::vector<int> path_orders_;        // inherited sorting order of each entry (ray test)
+  std::vector<Affine2> path_inverses_;  // inverses of path_worlds_ (ray test), when inverse_ok
+  uint64_t path_worlds_version_ = 0;    // counts the changes of the list or of a world in it
+  // What the last trigger pass saw: with the same list, worlds and collider settings, the
+  // contacts are the same, so nothing is told and the pass ends early.
+  struct ColliderState {
+    const BoxCollider* c;
+    BoxCollider values;
+    bool operator==(const ColliderState& o) const;  // bitwise in the sizes and offsets
+  };
+  std::vector<ColliderState> trigger_seen_, trigger_now_;
+  uint64_t trigger_seen_version_ = ~uint64_t(0);
   std::vector<SceneNode*> scratch_colliders_;
-  std::vector<Handle> scratch_handles_;
   std::vector<Affine2> collider_worlds_;  // world transforms of scratch_colliders_
   std::vector<uint32_t> scratch_triggers_;
   std::vector<std::array<Vec2, 4>> scratch_quads_;
@@ -184,7 +212,6 @@ class Scene {
     float x0, y0, x1, y1;
   };
   std::vector<Box> scratch_boxes_;  // bounding boxes of scratch_quads_
-  std::vector<Behaviour*> scratch_behaviours_;
 };
 
 }  // namespace lk

@@ -83,7 +83,7 @@ void walk(SceneNode& n, float dt) {
   if (Animation* a = n.animation(); a && a->playing) advance(n, *a, dt);
   // By index: an Active track's activation calls may add children while the walk runs.
   for (size_t i = 0; i < n.child_count(); ++i)
-    if (SceneNode* c = n.child(i); c && (c->animation() || c->child_count())) walk(*c, dt);
+    if (SceneNode* c = n.child(i); c && c->subtree_has(SceneNode::kWalkAnimation)) walk(*c, dt);
 }
 
 }  // namespace

@@ -66,6 +66,42 @@ TEST(Cbor, EncodingIsSelfDescribing) {
   EXPECT_EQ(j.dump(), R"({"type":"SaveData","fields":{"resume":false,"inv_arr":[0,0,0,0]}})");
 }
 
+// The encoder writes CBOR itself; its bytes must stay those of the document encoder the saves
+// were first written with (every head in its shortest form, at each size boundary).
+TEST(Cbor, EncodingMatchesTheDocumentEncoderByteForByte) {
+  auto document = [](const Record& r) {
+    ordered_json fields = ordered_json::object();
+    for (const auto& f : r.fields) std::visit([&](const auto& v) { fields[f.name] = v; }, f.value);
+    ordered_json doc = ordered_json::object();
+    doc["type"] = r.type;
+    doc["fields"] = std::move(fields);
+    return cbor(doc);
+  };
+  std::vector<Record> cases{sample_record(), Record{}};
+  for (size_t n : {0, 23, 24, 255, 256, 65535, 65536}) {
+    Record r;
+    r.type = std::string(n, 't');
+    r.set(std::string(n, 'k'), std::string(n, 'v'));
+    r.set("bools", std::vector<bool>(n, true));
+    r.set("texts", std::vector<std::string>(n % 300, "x"));
+    cases.push_back(r);
+  }
+  Record ints;
+  int64_t i = 0;
+  for (int64_t v : {int64_t(0),      int64_t(23),     int64_t(24),           int64_t(255),          int64_t(256),
+                    int64_t(65535),  int64_t(65536),  int64_t(0xFFFFFFFF),   int64_t(0x100000000),  INT64_MAX,
+                    int64_t(-1),     int64_t(-24),    int64_t(-25),          int64_t(-256),         int64_t(-257),
+                    int64_t(-65536), int64_t(-65537), int64_t(-0x100000000), int64_t(-0x100000001), INT64_MIN})
+    ints.set("i" + std::to_string(i++), v);
+  cases.push_back(ints);
+  Record many;  // more than 23 fields, and names given twice (first place, last value)
+  for (int k = 0; k < 30; ++k) many.set("f" + std::to_string(k), k % 2 == 0);
+  many.fields.push_back({"f3", int64_t(7)});
+  many.fields.push_back({"f3", std::string("last")});
+  cases.push_back(many);
+  for (const Record& r : cases) EXPECT_EQ(encode_record(r), document(r)) << "record type " << r.type.substr(0, 30);
+}
+
 TEST(Cbor, SetReplacesInPlace) {
   Record r;
   r.set("a", int64_t(1));

@@ -114,6 +114,90 @@ TEST_F(InputTest, RayTestFollowsRotationAndScale) {
   EXPECT_EQ(scene().ray_test({150, 0}), nullptr);
 }
 
+// The ray test keeps the list of nodes leading to colliders and their world transforms between
+// calls; every kind of change in between must show in the next answer.
+TEST_F(InputTest, RayTestSeesEveryChangeBetweenCalls) {
+  SceneNode& layer = scene().root().add_child("layer");
+  SceneNode& a = box("a", {0, 0}, {100, 100}, 0, &layer);
+  SceneNode& hidden = scene().root().add_child("hidden");
+  hidden.set_active(false);
+  host.start();
+  host.step();
+  EXPECT_EQ(scene().ray_test({0, 0}), &a);
+  a.local_position = {300, 0, 0};
+  EXPECT_EQ(scene().ray_test({0, 0}), nullptr) << "the node moved";
+  EXPECT_EQ(scene().ray_test({300, 0}), &a);
+  layer.local_position = {0, 200, 0};
+  EXPECT_EQ(scene().ray_test({300, 0}), nullptr) << "its parent moved";
+  EXPECT_EQ(scene().ray_test({300, 200}), &a);
+  layer.local_scale = {-0.f, 1, 1};
+  EXPECT_EQ(scene().ray_test({300, 200}), nullptr) << "zero scale: nothing to hit";
+  layer.local_scale = {1, 1, 1};
+  layer.local_euler.z = 90;
+  EXPECT_EQ(scene().ray_test({0, 500}), &a) << "its parent turned";
+  layer.local_euler.z = 0;
+  a.collider()->size = {10, 10};
+  EXPECT_EQ(scene().ray_test({330, 200}), nullptr) << "the collider shrank";
+  a.collider()->offset = {30, 0};
+  EXPECT_EQ(scene().ray_test({330, 200}), &a) << "the collider moved off the node's centre";
+  a.remove_collider();
+  EXPECT_EQ(scene().ray_test({330, 200}), nullptr) << "the collider was removed";
+  a.add_collider().size = {100, 100};
+  EXPECT_EQ(scene().ray_test({300, 200}), &a) << "a collider again";
+  a.set_parent(&hidden);
+  EXPECT_EQ(scene().ray_test({300, 200}), nullptr) << "moved under an inactive node";
+  hidden.set_active(true);
+  EXPECT_EQ(scene().ray_test({300, 0}), &a) << "which became active";
+  // A collider deep under nodes that had none, added after the scene started.
+  SceneNode& deep = scene().root().add_child("x").add_child("y").add_child("deep");
+  deep.local_position = {-400, 0, 0};
+  EXPECT_EQ(scene().ray_test({-400, 0}), nullptr);
+  deep.add_collider().size = {20, 20};
+  EXPECT_EQ(scene().ray_test({-400, 0}), &deep);
+  scene().destroy(deep);
+  EXPECT_EQ(scene().ray_test({-400, 0}), nullptr) << "waiting for destruction already passes the point";
+  SceneNode& copy = scene().instantiate(a, &scene().root());
+  copy.local_position = {-400, 0, 0};
+  EXPECT_EQ(scene().ray_test({-400, 0}), &copy) << "a template copy";
+  host.step();
+  EXPECT_EQ(scene().ray_test({-400, 0}), &copy);
+}
+
+// Contacts come from collider settings as well as from movement: a pass that saw nothing change
+// may end early, but never miss a change of size, offset, enabling or trigger.
+TEST_F(InputTest, TriggerContactsFollowColliderSettingsOfStillNodes) {
+  // Which of the two hears first depends on their handles.
+  auto sorted = [](V v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  SceneNode& item = box("item", {0, 0}, {50, 50});
+  item.collider()->trigger = true;
+  SceneNode& t1 = box("t1", {200, 0}, {100, 100});
+  host.start();
+  host.step(3);
+  take();
+  t1.collider()->size = {400, 100};
+  host.step(3);
+  EXPECT_EQ(sorted(only(take(), "tenter")), (V{"item:tenter t1", "t1:tenter item"})) << "once, when it grew";
+  t1.collider()->enabled = false;
+  host.step();
+  EXPECT_EQ(sorted(only(take(), "tleave")), (V{"item:tleave t1", "t1:tleave item"}));
+  t1.collider()->enabled = true;
+  host.step();
+  EXPECT_EQ(sorted(only(take(), "tenter")), (V{"item:tenter t1", "t1:tenter item"}));
+  t1.collider()->offset = {200, 0};
+  host.step();
+  EXPECT_EQ(sorted(only(take(), "tleave")), (V{"item:tleave t1", "t1:tleave item"}));
+  t1.collider()->offset = {0, 0};
+  item.collider()->trigger = false;
+  host.step();
+  EXPECT_EQ(only(take(), ":t"), V{}) << "no trigger in the pair: no contact";
+  item.collider()->trigger = true;
+  host.step();
+  EXPECT_EQ(sorted(only(take(), "tenter")), (V{"item:tenter t1", "t1:tenter item"}));
+}
+
 TEST_F(InputTest, EnterAndLeaveFollowThePointer) {
   box("a", {0, 0}, {100, 100});
   host.start();

@@ -163,6 +163,44 @@ TEST_F(Lifecycle, BehaviourAddedAtRunTimeGetsFirstFrameNextFrameBeforeDelayedCal
   EXPECT_EQ(take(), (V{"late:first", "r:other"})) << "first frame precedes that frame's delayed calls";
 }
 
+TEST_F(Lifecycle, FrameUpdatesReachClassesWithAnOnFrameWhereverTheyAre) {
+  struct Quiet : Behaviour {
+    void on_first_frame() override { journal().push_back("quiet:first"); }
+  };
+  struct Ticker : Behaviour {
+    void on_frame() override { ++ticks; }
+    int ticks = 0;
+  };
+  struct FromTicker : Ticker {};
+  EXPECT_FALSE(register_class<Quiet>("TestQuiet").runs_frames);
+  EXPECT_TRUE(register_class<Ticker>("TestTicker").runs_frames);
+  EXPECT_TRUE(register_class<FromTicker>("TestFromTicker").runs_frames) << "inherits an on_frame";
+  SceneNode& top = scene().root().add_child("top");
+  top.add<Quiet>();
+  host.start();
+  host.step();
+  EXPECT_EQ(take(), V{"quiet:first"}) << "a class without on_frame still gets its other calls";
+  // Added after the start, below nodes that had nothing to update: each one is reached.
+  SceneNode& deep = top.add_child("a").add_child("deep");
+  Ticker& t = deep.add<Ticker>();
+  FromTicker& f = top.add_child("b").add<FromTicker>();
+  struct Unregistered : Behaviour {
+    void on_frame() override { ++ticks; }
+    int ticks = 0;
+  };
+  Unregistered& u = top.add_child("c").add<Unregistered>();
+  SceneNode& copy = scene().instantiate(*top.find("a"), &scene().root());
+  host.step(3);
+  EXPECT_EQ(t.ticks, 3) << "every frame from the next one on";
+  EXPECT_EQ(f.ticks, 3);
+  EXPECT_EQ(u.ticks, 3) << "a class unknown to the registry counts as having an on_frame";
+  ASSERT_NE(copy.find("deep"), nullptr);
+  EXPECT_EQ(copy.find("deep")->get<Ticker>()->ticks, 3) << "a template copy's";
+  deep.set_active(false);
+  host.step();
+  EXPECT_EQ(t.ticks, 3) << "inactive: no update";
+}
+
 TEST_F(Lifecycle, ParentPathsAndSiblings) {
   SceneNode& a = scene().root().add_child("a");
   SceneNode& b = a.add_child("b");
