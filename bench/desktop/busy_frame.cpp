@@ -4,7 +4,9 @@
 // Both sides clear, draw and glFinish a 1280 x 720 offscreen frame; the game side also runs
 // Scene::frame. They alternate in rounds of 60 frames; each round gives one ratio of thread CPU
 // time (CLOCK_THREAD_CPUTIME_ID, so the renderer's worker threads and waits do not count).
-//   bench_desktop_busy_frame [--rounds N] [--game DIR]
+// --scan renders every shot of the walkthrough instead (no Scene::frame, so the walk is not
+// disturbed) and prints its draw items, draw calls and render CPU, to check which view is busiest.
+//   bench_desktop_busy_frame [--rounds N] [--game DIR] [--shot NAME] [--scan]
 #include <GLES2/gl2.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -238,16 +240,56 @@ Result measure(lk::Scene& scene, int rounds) {
   return r;
 }
 
+// Renders the view as it stands (20 frames after 5 warm ones) and prints one line about it.
+void scan_shot(lk::Scene& scene, const std::string& name) {
+  static lk::OffscreenGl gl;
+  static std::unique_ptr<lk::Gles2Renderer> renderer;
+  if (!renderer) {
+    std::string why;
+    if (!gl.create(kW, kH, why)) {
+      std::fprintf(stderr, "no GL context: %s\n", why.c_str());
+      std::exit(1);
+    }
+    renderer = std::make_unique<lk::Gles2Renderer>();
+    renderer->set_default_font(font_path());
+    renderer->init(scene);
+  }
+  const int w = scene.viewport().width, h = scene.viewport().height;
+  scene.viewport().width = kW;
+  scene.viewport().height = kH;
+  for (int i = 0; i < 5; ++i) {
+    renderer->render(scene, {kW, kH});
+    glFinish();
+  }
+  const double t0 = thread_cpu_seconds();
+  for (int i = 0; i < 20; ++i) {
+    renderer->render(scene, {kW, kH});
+    glFinish();
+  }
+  const double us = (thread_cpu_seconds() - t0) * 1e6 / 20;
+  const lk::Gles2Stats& st = renderer->stats();
+  std::printf("%-28s %4zu items %3d draws %5d vertices %2d stencil %3d culled %5.0f us\n", name.c_str(),
+              renderer->last_draw_list().items.size(), st.draw_calls, st.vertices, st.stencil_writes, st.culled_items,
+              us);
+  scene.viewport().width = w;
+  scene.viewport().height = h;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int rounds = 15;
-  std::string game = default_game_dir();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--rounds") == 0)
-      rounds = std::max(1, std::atoi(argv[i + 1]));
-    else if (std::strcmp(argv[i], "--game") == 0)
-      game = argv[i + 1];
+  std::string game = default_game_dir(), shot = kBusyShot;
+  bool scan = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--scan") == 0)
+      scan = true;
+    else if (i + 1 < argc && std::strcmp(argv[i], "--rounds") == 0)
+      rounds = std::max(1, std::atoi(argv[++i]));
+    else if (i + 1 < argc && std::strcmp(argv[i], "--game") == 0)
+      game = argv[++i];
+    else if (i + 1 < argc && std::strcmp(argv[i], "--shot") == 0)
+      shot = argv[++i];
   }
   lk::set_log_echo(false);
   std::ifstream in(game + "/walkthrough.txt", std::ios::binary);
@@ -261,8 +303,16 @@ int main(int argc, char** argv) {
   Result result;
   bool reached = false;
   lk::PlaythroughOptions opt;
+  if (scan) {
+    opt.on_shot = [](lk::Scene& s, const std::string& name) -> std::string {
+      scan_shot(s, name);
+      return "";
+    };
+    const lk::PlaythroughResult done = lk::run_playthrough(game, walk, "walkthrough.txt", opt);
+    return done.ok ? 0 : 1;
+  }
   opt.on_shot = [&](lk::Scene& s, const std::string& name) -> std::string {
-    if (name != kBusyShot) return "";
+    if (name != shot) return "";
     reached = true;
     result = measure(s, rounds);
     return "measured";  // stops the walkthrough here
@@ -273,11 +323,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "busy view: %d draw items, %d draw calls, %d stencil writes; per frame: game %.0f us, bare %.0f us "
+      "%s: %d draw items, %d draw calls, %d stencil writes; per frame: game %.0f us, bare %.0f us "
       "(main-thread CPU, medians of %d rounds)\n",
-      result.items, result.draw_calls, result.stencil_writes, result.game_us, result.bare_us, rounds);
-  lk::bench::record_goal(
-      {"main-thread CPU per frame, lit cellar", "bare loop drawing 500 batched quads", "x", result.ratios, 1.1, true});
+      shot.c_str(), result.items, result.draw_calls, result.stencil_writes, result.game_us, result.bare_us, rounds);
+  lk::bench::record_goal({"main-thread CPU per frame, " + (shot == kBusyShot ? std::string("lit cellar") : shot),
+                          "bare loop drawing 500 batched quads", "x", result.ratios, 1.1, true});
   lk::bench::print_goal_rows();
   return 0;
 }
