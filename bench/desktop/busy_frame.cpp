@@ -6,7 +6,8 @@
 // time (CLOCK_THREAD_CPUTIME_ID, so the renderer's worker threads and waits do not count).
 // --scan renders every shot of the walkthrough instead (no Scene::frame, so the walk is not
 // disturbed) and prints its draw items, draw calls and render CPU, to check which view is busiest.
-//   bench_desktop_busy_frame [--rounds N] [--game DIR] [--shot NAME] [--scan]
+// --no-layer draws every frame whole (the renderer's frame layer off), to see what it saves.
+//   bench_desktop_busy_frame [--rounds N] [--game DIR] [--shot NAME] [--scan] [--no-layer]
 #include <GLES2/gl2.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -126,9 +127,11 @@ std::string font_path() {
 struct Result {
   std::vector<double> ratios;
   double game_us = 0, bare_us = 0;
-  int items = 0, draw_calls = 0, stencil_writes = 0;
+  int items = 0, draw_calls = 0, stencil_writes = 0, layer_indices = 0, vertices = 0;
   std::string error;
 };
+
+bool g_frame_layer = true;
 
 Result measure(lk::Scene& scene, int rounds) {
   Result r;
@@ -136,6 +139,7 @@ Result measure(lk::Scene& scene, int rounds) {
   if (!gl.create(kW, kH, r.error)) return r;
   lk::Gles2Renderer renderer;
   renderer.set_default_font(font_path());
+  renderer.set_frame_layer(g_frame_layer);
   if (!renderer.init(scene)) {
     r.error = "the renderer cannot start";
     return r;
@@ -227,14 +231,21 @@ Result measure(lk::Scene& scene, int rounds) {
         std::fprintf(stderr, "gradient r %.2f c2a %.2f b %g c %g  (%.1f,%.1f)-(%.1f,%.1f)\n", it.corner_radius,
                      it.color2.a, it.transform.b, it.transform.c, p0.x, p0.y, p1.x, p1.y);
       }
-      std::fprintf(stderr, "%-9s order %4d mask %u a %.2f shape %d size %.0fx%.0f %.*s\n", kinds[int(it.kind)],
-                   it.sorting_order, it.mask, it.color.a, int(it.shape),
-                   it.rect.w * std::sqrt(std::fabs(it.transform.determinant())),
-                   it.rect.h * std::sqrt(std::fabs(it.transform.determinant())), int(it.name.size()), it.name.data());
+      const float scale = std::sqrt(std::fabs(it.transform.determinant()));
+      lk::Geometry g;
+      if (it.kind == lk::DrawKind::Shape) lk::add_shape(g, it, 1.f / (scale * scene.viewport().scale()));
+      const lk::Vec2 at = it.transform.apply({it.rect.x + it.rect.w / 2, it.rect.y + it.rect.h / 2});
+      std::fprintf(
+          stderr, "%-9s order %4d mask %u a %.2f shape %d r %.1f line %.1f size %.0fx%.0f at %.0f,%.0f tris %zu %.*s\n",
+          kinds[int(it.kind)], it.sorting_order, it.mask, it.color.a, int(it.shape), it.corner_radius * scale,
+          it.line_width * scale, it.rect.w * scale, it.rect.h * scale, at.x, at.y, g.indices.size() / 3,
+          int(it.name.size()), it.name.data());
     }
   }
   r.draw_calls = renderer.stats().draw_calls;
   r.stencil_writes = renderer.stats().stencil_writes;
+  r.layer_indices = renderer.stats().layer_indices;
+  r.vertices = renderer.stats().vertices;
   if (std::getenv("LATCHKEY_BENCH_DUMP"))
     std::fprintf(stderr, "vertices %d, hidden items %d\n", renderer.stats().vertices, renderer.stats().hidden_items);
   return r;
@@ -252,6 +263,7 @@ void scan_shot(lk::Scene& scene, const std::string& name) {
     }
     renderer = std::make_unique<lk::Gles2Renderer>();
     renderer->set_default_font(font_path());
+    renderer->set_frame_layer(g_frame_layer);
     renderer->init(scene);
   }
   const int w = scene.viewport().width, h = scene.viewport().height;
@@ -268,7 +280,7 @@ void scan_shot(lk::Scene& scene, const std::string& name) {
   }
   const double us = (thread_cpu_seconds() - t0) * 1e6 / 20;
   const lk::Gles2Stats& st = renderer->stats();
-  std::printf("%-28s %4zu items %3d draws %5d vertices %2d stencil %3d culled %5.0f us\n", name.c_str(),
+  std::printf("%-28s %4zu items %3d draws %5d vertices %2d stencil %3d culled %5d from layer %5.0f us\n", name.c_str(),
               renderer->last_draw_list().items.size(), st.draw_calls, st.vertices, st.stencil_writes, st.culled_items,
               us);
   scene.viewport().width = w;
@@ -284,6 +296,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--scan") == 0)
       scan = true;
+    else if (std::strcmp(argv[i], "--no-layer") == 0)
+      g_frame_layer = false;
     else if (i + 1 < argc && std::strcmp(argv[i], "--rounds") == 0)
       rounds = std::max(1, std::atoi(argv[++i]));
     else if (i + 1 < argc && std::strcmp(argv[i], "--game") == 0)
@@ -323,9 +337,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "%s: %d draw items, %d draw calls, %d stencil writes; per frame: game %.0f us, bare %.0f us "
+      "%s: %d draw items, %d draw calls, %d vertices, %d stencil writes, %d indices from the frame layer; per frame: "
+      "game %.0f us, bare %.0f us "
       "(main-thread CPU, medians of %d rounds)\n",
-      shot.c_str(), result.items, result.draw_calls, result.stencil_writes, result.game_us, result.bare_us, rounds);
+      shot.c_str(), result.items, result.draw_calls, result.vertices, result.stencil_writes, result.layer_indices,
+      result.game_us, result.bare_us, rounds);
   lk::bench::record_goal({"main-thread CPU per frame, " + (shot == kBusyShot ? std::string("lit cellar") : shot),
                           "bare loop drawing 500 batched quads", "x", result.ratios, 1.1, true});
   lk::bench::print_goal_rows();

@@ -122,6 +122,7 @@ Gles2Renderer::~Gles2Renderer() {
   for (const Page& p : pages_) textures.push_back(p.texture);
   textures.insert(textures.end(), own_textures_.begin(), own_textures_.end());
   for (GLuint t : uploaded_) textures.push_back(t);
+  textures.push_back(layer_.texture);
   for (GLuint t : textures)
     if (t) glDeleteTextures(1, &t);
   glDeleteBuffers(kBufferRing, vbo_);
@@ -270,6 +271,12 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
   stats_.hidden_items = int(first);
 
   for (const DrawItem& it : std::span<const DrawItem>(list.items).subspan(first)) {
+    // A fully transparent item leaves every pixel as it is (premultiplied blending adds nothing).
+    if (it.kind != DrawKind::Particles && !(it.color.a > 0) &&
+        !(it.kind == DrawKind::Shape && it.shape == ShapeKind::Gradient && it.color2.a > 0)) {
+      ++stats_.culled_items;
+      continue;
+    }
     set_mask(scene, list, it.mask);
     switch (it.kind) {
       case DrawKind::Picture:
@@ -326,43 +333,73 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
       it = it->second.used + kTextKeepFrames < frame_count_ ? texts_.erase(it) : std::next(it);
 }
 
-// The frame's geometry goes to the GPU in one upload per buffer, then the recorded draws and
-// state changes run in order. One upload instead of one per batch matters: a driver may wait
-// for earlier draws before it lets a buffer they read be rewritten.
-void Gles2Renderer::submit() {
-  glActiveTexture(GL_TEXTURE0);
-  ring_ = (ring_ + 1) % kBufferRing;
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_[ring_]);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_[ring_]);
-  if (!frame_.indices.empty()) {
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame_.vertices.size() * sizeof(Vertex)), frame_.vertices.data(),
-                 GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame_.indices.size() * sizeof(uint16_t)), frame_.indices.data(),
-                 GL_STREAM_DRAW);
+// How many of this frame's indices, taken through its draws in order, draw the same triangles with
+// the same textures as the last frame's did. Only draws before the first state change count, and
+// none from the captured frame (its pixels change under the same texture).
+size_t Gles2Renderer::common_prefix() const {
+  const size_t nv = std::min(frame_.vertices.size(), prev_vertices_.size());
+  size_t same_v = 0;
+  while (same_v < nv && std::memcmp(&frame_.vertices[same_v], &prev_vertices_[same_v], sizeof(Vertex)) == 0) ++same_v;
+  const size_t ni = std::min(frame_.indices.size(), prev_indices_.size());
+  size_t same_i = 0;
+  while (same_i < ni && frame_.indices[same_i] == prev_indices_[same_i]) ++same_i;
+  size_t total = 0;
+  for (size_t k = 0; k < std::min(commands_.size(), prev_commands_.size()); ++k) {
+    const Command& a = commands_[k];
+    const Command& b = prev_commands_[k];
+    if (a.kind != Command::Draw || b.kind != Command::Draw || a.texture != b.texture || a.texture == capture_ ||
+        a.first_vertex != b.first_vertex || a.first_index != b.first_index)
+      break;
+    uint32_t t = 0;
+    const uint32_t n = std::min(a.index_count, b.index_count);
+    while (t + 3 <= n && a.first_index + t + 3 <= same_i) {
+      const uint16_t* idx = &frame_.indices[a.first_index + t];
+      if (a.first_vertex + std::max({idx[0], idx[1], idx[2]}) >= same_v) break;
+      t += 3;
+    }
+    total += t;
+    if (t != a.index_count || a.index_count != b.index_count) break;
   }
-  glEnableVertexAttribArray(gl::kPosition);
-  glEnableVertexAttribArray(gl::kTexCoord);
-  glEnableVertexAttribArray(gl::kColor);
-  use_program(program_, proj_);
+  return total;
+}
+
+void Gles2Renderer::draw_range(const Command& c, uint32_t offset, uint32_t count, GLuint& bound) {
+  if (count == 0) return;
+  if (c.texture != bound) glBindTexture(GL_TEXTURE_2D, c.texture);
+  bound = c.texture;
+  const size_t base = size_t(c.first_vertex) * sizeof(Vertex);
+  glVertexAttribPointer(gl::kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(base + offsetof(Vertex, pos)));
+  glVertexAttribPointer(gl::kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(base + offsetof(Vertex, uv)));
+  glVertexAttribPointer(gl::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(base + offsetof(Vertex, color)));
+  glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_SHORT,
+                 reinterpret_cast<const void*>(size_t(c.first_index + offset) * sizeof(uint16_t)));
+  ++stats_.gl_draws;
+}
+
+// Runs the recorded commands from the frame's index position `from` (through the draws in order)
+// to `to`; state changes run when the range reaches them.
+void Gles2Renderer::run_commands(size_t from, size_t to) {
   GLuint bound = 0;
-  bool first = true;
+  glBindTexture(GL_TEXTURE_2D, 0);
+  size_t pos = 0;
   for (const Command& c : commands_) {
-    switch (c.kind) {
-      case Command::Draw: {
-        if (first || c.texture != bound) glBindTexture(GL_TEXTURE_2D, c.texture);
-        bound = c.texture;
-        first = false;
-        const size_t base = size_t(c.first_vertex) * sizeof(Vertex);
-        glVertexAttribPointer(gl::kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(base + offsetof(Vertex, pos)));
-        glVertexAttribPointer(gl::kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(base + offsetof(Vertex, uv)));
-        glVertexAttribPointer(gl::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(base + offsetof(Vertex, color)));
-        glDrawElements(GL_TRIANGLES, GLsizei(c.index_count), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(size_t(c.first_index) * sizeof(uint16_t)));
-        break;
+    if (pos >= to) break;
+    if (c.kind == Command::Draw) {
+      const size_t end = pos + c.index_count;
+      if (end > from) {
+        const size_t begin = std::max(pos, from);
+        draw_range(c, uint32_t(begin - pos), uint32_t(std::min(end, to) - begin), bound);
       }
+      pos = end;
+      continue;
+    }
+    if (pos < from) continue;  // before the range: only draws can be there (see common_prefix)
+    switch (c.kind) {
+      case Command::Draw:
+        break;
       case Command::MaskBegin:
         if (c.clear_stencil) glClear(GL_STENCIL_BUFFER_BIT);
         glEnable(GL_STENCIL_TEST);
@@ -388,6 +425,94 @@ void Gles2Renderer::submit() {
       }
     }
   }
+}
+
+bool Gles2Renderer::ensure_layer() {
+  if (layer_.texture && layer_.width == frame_w_ && layer_.height == frame_h_) return true;
+  if (!layer_.texture) layer_.texture = gl::make_texture();
+  glBindTexture(GL_TEXTURE_2D, layer_.texture);
+  // Copied texel for pixel: nearest sampling keeps the values exact. RGB: a frame without alpha can
+  // be copied too, and the frame's alpha is opaque everywhere anyway (cleared opaque, then blended).
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, frame_w_, frame_h_, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  layer_.width = frame_w_;
+  layer_.height = frame_h_;
+  return true;
+}
+
+// The frame's geometry goes to the GPU in one upload per buffer, then the recorded draws and
+// state changes run in order. One upload instead of one per batch matters: a driver may wait
+// for earlier draws before it lets a buffer they read be rewritten.
+// The start of the frame that has stayed the same for three frames is drawn once into the frame
+// layer (a texture of the frame's size) and from then on copied from it, while it stays the same;
+// the rest is drawn over it. Both start from the same cleared frame and blend the same triangles
+// in the same order, so the pixels are the same; a still view then costs one quad.
+void Gles2Renderer::submit() {
+  glActiveTexture(GL_TEXTURE0);
+  const bool same_target = prev_w_ == frame_w_ && prev_h_ == frame_h_ &&
+                           std::equal(std::begin(proj_values_), std::end(proj_values_), prev_proj_);
+  const size_t common = layer_enabled_ && same_target ? common_prefix() : 0;
+  const size_t stable = std::min(common, prev_common_);
+  prev_common_ = common;
+  size_t layer = layer_.indices && common >= layer_.indices ? layer_.indices : 0;
+  bool build = false;
+  if (stable >= kLayerMinIndices && stable >= layer + kLayerMinIndices && ensure_layer()) {
+    layer = stable;
+    build = true;
+  }
+  layer_.indices = layer;
+  const size_t scene_vertices = frame_.vertices.size();
+  Command blit;
+  if (layer && !build) {
+    blit.texture = layer_.texture;
+    blit.first_vertex = uint32_t(frame_.vertices.size());
+    blit.first_index = uint32_t(frame_.indices.size());
+    blit.index_count = 6;
+    const uint16_t b = 0;
+    frame_.vertices.push_back({{-view_hw_, -view_hh_}, {0, 0}, 0xffffffffu});
+    frame_.vertices.push_back({{view_hw_, -view_hh_}, {1, 0}, 0xffffffffu});
+    frame_.vertices.push_back({{view_hw_, view_hh_}, {1, 1}, 0xffffffffu});
+    frame_.vertices.push_back({{-view_hw_, view_hh_}, {0, 1}, 0xffffffffu});
+    frame_.indices.insert(frame_.indices.end(),
+                          {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)});
+  }
+
+  ring_ = (ring_ + 1) % kBufferRing;
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_[ring_]);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_[ring_]);
+  if (!frame_.indices.empty()) {
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame_.vertices.size() * sizeof(Vertex)), frame_.vertices.data(),
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame_.indices.size() * sizeof(uint16_t)), frame_.indices.data(),
+                 GL_STREAM_DRAW);
+  }
+  glEnableVertexAttribArray(gl::kPosition);
+  glEnableVertexAttribArray(gl::kTexCoord);
+  glEnableVertexAttribArray(gl::kColor);
+  use_program(program_, proj_);
+  if (build) {
+    // The start is drawn as usual, then copied into the layer.
+    run_commands(0, layer);
+    glBindTexture(GL_TEXTURE_2D, layer_.texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, frame_w_, frame_h_);
+    ++stats_.layer_builds;
+  } else if (layer) {
+    // Opaque texels over an opaque frame: blending leaves them as they are.
+    GLuint bound = 0;
+    draw_range(blit, 0, 6, bound);
+    stats_.layer_indices = int(layer);
+  }
+  run_commands(layer, SIZE_MAX);
+
+  frame_.vertices.resize(scene_vertices);
+  frame_.indices.resize(frame_.indices.size() - (layer && !build ? 6 : 0));
+  prev_vertices_.swap(frame_.vertices);
+  prev_indices_.swap(frame_.indices);
+  prev_commands_.swap(commands_);
+  std::copy(std::begin(proj_values_), std::end(proj_values_), prev_proj_);
+  prev_w_ = frame_w_;
+  prev_h_ = frame_h_;
 }
 
 bool Gles2Renderer::prepare(GLuint texture, size_t vertices) {
@@ -787,6 +912,10 @@ uint32_t Gles2Renderer::upload_texture(const PixelImage& image) {
 void Gles2Renderer::release_texture(uint32_t id) {
   if (!uploaded_.erase(id)) return;  // only run-time textures are the caller's to release
   glDeleteTextures(1, &id);
+  // The id may come back for other pixels: nothing drawn so far may be reused.
+  layer_.indices = 0;
+  prev_commands_.clear();
+  prev_common_ = 0;
 }
 
 }  // namespace lk

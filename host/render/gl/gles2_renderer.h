@@ -46,6 +46,9 @@ struct Gles2Stats {
   int hidden_items = 0;   // items under one that paints the whole frame, not drawn
   int culled_items = 0;   // items wholly outside the frame, not drawn
   int texture_pages = 0;  // picture pages made so far
+  int gl_draws = 0;       // glDrawElements calls, the frame layer's included
+  int layer_indices = 0;  // indices of the frame's start copied from the frame layer
+  int layer_builds = 0;   // 1 when the frame layer was drawn anew
 };
 
 class Gles2Renderer : public Renderer {
@@ -63,12 +66,22 @@ class Gles2Renderer : public Renderer {
   void set_default_font(const std::string& path) override { fonts_.set_default_path(path); }
 
   const Gles2Stats& stats() const { return stats_; }  // of the last frame
+  // Whether an unchanged start of the frame is kept in the frame layer (on by default).
+  void set_frame_layer(bool on) {
+    layer_enabled_ = on;
+    layer_.indices = 0;
+  }
   const DrawList& last_draw_list() const { return list_; }
   FontLibrary& fonts() { return fonts_; }
 
  private:
   void flush();
   void submit();
+  struct Command;
+  size_t common_prefix() const;
+  void draw_range(const Command& c, uint32_t offset, uint32_t count, GLuint& bound);
+  void run_commands(size_t from, size_t to);
+  bool ensure_layer();
   bool prepare(GLuint texture, size_t vertices);
   void emit(GLuint texture, const Geometry& g);
   GLuint solid_texture(Geometry& g);
@@ -122,6 +135,20 @@ class Gles2Renderer : public Renderer {
   };
   Geometry frame_;
   std::vector<Command> commands_;
+  // The last frame as recorded, and the frame layer.
+  static constexpr size_t kLayerMinIndices = 768;  // 256 triangles: less is not worth a full-frame copy
+  std::vector<Vertex> prev_vertices_;
+  std::vector<uint16_t> prev_indices_;
+  std::vector<Command> prev_commands_;
+  float prev_proj_[4] = {};
+  int prev_w_ = 0, prev_h_ = 0;
+  size_t prev_common_ = 0;
+  bool layer_enabled_ = true;
+  struct Layer {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    size_t indices = 0;  // the frame's first indices copied into it; 0 = nothing kept
+  } layer_;
   std::vector<Upload> uploads_;
   GLuint current_texture_ = 0;
   uint32_t current_mask_ = 0;
