@@ -282,7 +282,7 @@ void scan_shot(lk::Scene& scene, const std::string& name) {
   const lk::Gles2Stats& st = renderer->stats();
   std::printf("%-28s %4zu items %3d draws %5d vertices %2d stencil %3d culled %5d from layer %5.0f us\n", name.c_str(),
               renderer->last_draw_list().items.size(), st.draw_calls, st.vertices, st.stencil_writes, st.culled_items,
-              us);
+              st.layer_indices, us);
   scene.viewport().width = w;
   scene.viewport().height = h;
 }
