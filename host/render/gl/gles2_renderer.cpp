@@ -306,8 +306,7 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
         break;
       }
       case DrawKind::Shape:
-        scratch_.clear();
-        add_shape(scratch_, it, pixel_size(it.transform, vp_scale));
+        shape_geometry(it, pixel_size(it.transform, vp_scale), scratch_);
         emit(solid_texture(scratch_), scratch_);
         break;
       case DrawKind::Text:
@@ -328,9 +327,37 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
   submit();
   glDisable(GL_STENCIL_TEST);
   stats_.texture_pages = int(pages_.size());
-  if (frame_count_ % kTextKeepFrames == 0)
+  if (frame_count_ % kTextKeepFrames == 0) {
     for (auto it = texts_.begin(); it != texts_.end();)
       it = it->second.used + kTextKeepFrames < frame_count_ ? texts_.erase(it) : std::next(it);
+    for (auto it = shapes_.begin(); it != shapes_.end();)
+      it = it->second.used + kTextKeepFrames < frame_count_ ? shapes_.erase(it) : std::next(it);
+  }
+}
+
+void Gles2Renderer::shape_geometry(const DrawItem& it, float pixel, Geometry& out) {
+  ShapeInputs in;
+  in.transform = it.transform;
+  in.rect = it.rect;
+  in.color = it.color;
+  in.color2 = it.color2;
+  in.corner_radius = it.corner_radius;
+  in.line_width = it.line_width;
+  in.pixel = pixel;
+  in.shape = uint32_t(it.shape);
+  static_assert(sizeof(ShapeInputs) == 22 * sizeof(float), "compared bit for bit: no padding");
+  ShapeEntry& e = shapes_[(uint64_t(it.node.index) << 32) | it.node.gen];
+  const bool same = e.used != 0 && std::memcmp(&e.in, &in, sizeof in) == 0 && e.points.size() == it.points.size() &&
+                    std::equal(e.points.begin(), e.points.end(), it.points.begin());
+  if (!same || e.used == frame_count_) {  // the same node twice in a frame: not kept
+    e.in = in;
+    e.points.assign(it.points.begin(), it.points.end());
+    e.geometry.clear();
+    add_shape(e.geometry, it, pixel);
+  }
+  e.used = frame_count_;
+  out.vertices.assign(e.geometry.vertices.begin(), e.geometry.vertices.end());
+  out.indices.assign(e.geometry.indices.begin(), e.geometry.indices.end());
 }
 
 // How many of this frame's indices, taken through its draws in order, draw the same triangles with

@@ -186,6 +186,22 @@ class Gles2Renderer : public Renderer {
     uint64_t used = 0;
   };
   static constexpr uint64_t kTextKeepFrames = 120;
+  // Shape triangles, kept by node while what makes them stays the same (compared bit for bit).
+  struct ShapeInputs {
+    Affine2 transform;
+    Rect rect;
+    Color color, color2;
+    float corner_radius = 0, line_width = 0, pixel = 0;
+    uint32_t shape = 0;  // ShapeKind; 32 bits, so the struct has no padding to compare
+  };
+  struct ShapeEntry {
+    ShapeInputs in;
+    std::vector<Vec2> points;
+    Geometry geometry;
+    uint64_t used = 0;
+  };
+  std::unordered_map<uint64_t, ShapeEntry> shapes_;
+  void shape_geometry(const DrawItem& it, float pixel, Geometry& out);
   std::unordered_map<uint64_t, TextRun> texts_;
   uint64_t frame_count_ = 0;
   std::unordered_map<std::string, Font*> frame_fonts_;  // font lookups of this frame, by name
