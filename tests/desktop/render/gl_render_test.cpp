@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "host/io/image/image_decode.h"
@@ -518,6 +519,54 @@ TEST_F(GlRender, KeptTextLayoutsFollowTheirText) {
   EXPECT_EQ(lit(0, 60), 0);
   t.font_size = 40;
   EXPECT_GT(lit(-60, 0), 2 * one) << "a resized text is laid out again";
+}
+
+TEST_F(GlRender, KeptShapesFollowTheirShape) {
+  // Each change to a drawn shape must show in the next frame (shape triangles are kept by node).
+  SceneNode& n = rect("shape", {0, 0}, {20, 20}, {1, 1, 1, 1});
+  Sprite& s = *n.sprite();
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    Vec2 probe;
+    Rgba expect;
+  };
+  const Change changes[] = {
+      {"moved", [&] { n.local_position.x = 20; }, {28, 0}, {255, 255, 255, 255}},
+      {"resized",
+       [&] {
+         s.size = {40, 20};
+       },
+       {38, 0},
+       {255, 255, 255, 255}},
+      {"recoloured",
+       [&] {
+         s.color = {0, 1, 0, 1};
+       },
+       {20, 0},
+       {0, 255, 0, 255}},
+      {"outlined", [&] { s.shape.line_width = 4; }, {20, 0}, {0, 0, 0, 255}},
+      {"made a polygon",
+       [&] {
+         s.shape.kind = ShapeKind::Polygon;
+         s.shape.line_width = 0;
+         s.shape.points = {{-10, -10}, {10, -10}, {0, 10}};
+       },
+       {20, -8},
+       {0, 255, 0, 255}},
+      {"polygon point moved",
+       [&] {
+         s.shape.points[2] = {-10, 10};
+       },
+       {12, 4},
+       {0, 255, 0, 255}},
+  };
+  frame();
+  for (const Change& c : changes) {
+    c.apply();
+    const PixelImage img = frame();
+    EXPECT_RGB(at(img, c.probe.x, c.probe.y), c.expect.r, c.expect.g, c.expect.b, 1) << c.what;
+  }
 }
 
 TEST_F(GlRender, FrameLayerKeepsThePixels) {
