@@ -1,5 +1,6 @@
-// Main-thread CPU per frame on the shipped game's busiest view, the lit cellar at the end of the
-// walkthrough (the state of its "room4_cellar_done" shot), against a bare loop drawing 500
+// Main-thread CPU per frame on the shipped game's busy views, each in the state of a walkthrough
+// shot: the crates board ("view12_crates", the busiest view: the most items and triangles) and the
+// lit cellar ("room4_cellar_done", where this row was first measured), against a bare loop drawing 500
 // batched textured quads (one texture, one draw call, re-transformed and re-uploaded every frame).
 // Both sides clear, draw and glFinish a 1280 x 720 offscreen frame; the game side also runs
 // Scene::frame. They alternate in rounds of 60 frames; each round gives one ratio of thread CPU
@@ -7,7 +8,7 @@
 // --scan renders every shot of the walkthrough instead (no Scene::frame, so the walk is not
 // disturbed) and prints its draw items, draw calls and render CPU, to check which view is busiest.
 // --no-layer draws every frame whole (the renderer's frame layer off), to see what it saves.
-//   bench_desktop_busy_frame [--rounds N] [--game DIR] [--shot NAME] [--scan] [--no-layer]
+//   bench_desktop_busy_frame [--rounds N] [--game DIR] [--shot NAME]... [--scan] [--no-layer]
 #include <GLES2/gl2.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -35,7 +36,9 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kW = 1280, kH = 720, kFramesPerRound = 60;
-constexpr const char* kBusyShot = "room4_cellar_done";
+// The views measured by default (walkthrough shots); --scan lists every shot's draw figures.
+constexpr std::pair<const char*, const char*> kViews[] = {{"room4_cellar_done", "lit cellar"},
+                                                          {"view12_crates", "crates board"}};
 
 double thread_cpu_seconds() {
   timespec t{};
@@ -291,7 +294,8 @@ void scan_shot(lk::Scene& scene, const std::string& name) {
 
 int main(int argc, char** argv) {
   int rounds = 15;
-  std::string game = default_game_dir(), shot = kBusyShot;
+  std::string game = default_game_dir();
+  std::vector<std::string> shots;
   bool scan = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--scan") == 0)
@@ -303,8 +307,10 @@ int main(int argc, char** argv) {
     else if (i + 1 < argc && std::strcmp(argv[i], "--game") == 0)
       game = argv[++i];
     else if (i + 1 < argc && std::strcmp(argv[i], "--shot") == 0)
-      shot = argv[++i];
+      shots.push_back(argv[++i]);
   }
+  if (shots.empty())
+    for (const auto& [name, what] : kViews) shots.push_back(name);
   lk::set_log_echo(false);
   std::ifstream in(game + "/walkthrough.txt", std::ios::binary);
   std::stringstream text;
@@ -314,8 +320,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no walkthrough in %s\n", game.c_str());
     return 1;
   }
-  Result result;
-  bool reached = false;
   lk::PlaythroughOptions opt;
   if (scan) {
     opt.on_shot = [](lk::Scene& s, const std::string& name) -> std::string {
@@ -325,25 +329,34 @@ int main(int argc, char** argv) {
     const lk::PlaythroughResult done = lk::run_playthrough(game, walk, "walkthrough.txt", opt);
     return done.ok ? 0 : 1;
   }
-  opt.on_shot = [&](lk::Scene& s, const std::string& name) -> std::string {
-    if (name != shot) return "";
-    reached = true;
-    result = measure(s, rounds);
-    return "measured";  // stops the walkthrough here
-  };
-  lk::run_playthrough(game, walk, "walkthrough.txt", opt);
-  if (!reached || !result.error.empty()) {
-    std::fprintf(stderr, "the busy view was not measured: %s\n", reached ? result.error.c_str() : "shot not reached");
-    return 1;
+  // Each view is measured on a walkthrough of its own: measuring runs the game on, which the rest
+  // of the walkthrough does not expect.
+  for (const std::string& shot : shots) {
+    Result result;
+    bool reached = false;
+    opt.on_shot = [&](lk::Scene& s, const std::string& name) -> std::string {
+      if (name != shot) return "";
+      reached = true;
+      result = measure(s, rounds);
+      return "measured";  // stops the walkthrough here
+    };
+    lk::run_playthrough(game, walk, "walkthrough.txt", opt);
+    if (!reached || !result.error.empty()) {
+      std::fprintf(stderr, "view %s was not measured: %s\n", shot.c_str(),
+                   reached ? result.error.c_str() : "shot not reached");
+      return 1;
+    }
+    std::printf(
+        "%s: %d draw items, %d draw calls, %d vertices, %d stencil writes, %d indices from the frame layer; per "
+        "frame: game %.0f us, bare %.0f us (main-thread CPU, medians of %d rounds)\n",
+        shot.c_str(), result.items, result.draw_calls, result.vertices, result.stencil_writes, result.layer_indices,
+        result.game_us, result.bare_us, rounds);
+    std::string label = shot;
+    for (const auto& [name, what] : kViews)
+      if (shot == name) label = what;
+    lk::bench::record_goal(
+        {"main-thread CPU per frame, " + label, "bare loop drawing 500 batched quads", "x", result.ratios, 1.1, true});
   }
-  std::printf(
-      "%s: %d draw items, %d draw calls, %d vertices, %d stencil writes, %d indices from the frame layer; per frame: "
-      "game %.0f us, bare %.0f us "
-      "(main-thread CPU, medians of %d rounds)\n",
-      shot.c_str(), result.items, result.draw_calls, result.vertices, result.stencil_writes, result.layer_indices,
-      result.game_us, result.bare_us, rounds);
-  lk::bench::record_goal({"main-thread CPU per frame, " + (shot == kBusyShot ? std::string("lit cellar") : shot),
-                          "bare loop drawing 500 batched quads", "x", result.ratios, 1.1, true});
   lk::bench::print_goal_rows();
   return 0;
 }
