@@ -281,6 +281,11 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
     switch (it.kind) {
       case DrawKind::Picture:
       case DrawKind::Fill: {
+        // Off the frame: not drawn, and not even loaded until it comes into view.
+        if (!visible(it.transform, it.rect)) {
+          ++stats_.culled_items;
+          break;
+        }
         const PictureSlot slot = picture_slot(scene, it.name, it.texture);
         if (!slot.texture) break;
         UvRect uv = uv_for(it, slot);
@@ -737,14 +742,15 @@ Gles2Renderer::PictureSlot Gles2Renderer::load_picture(const std::string& path, 
   if (slot.visible.u1 >= 1 - 0.5f / float(w)) slot.visible.u1 = 1;
   if (slot.visible.v1 >= 1 - 0.5f / float(h)) slot.visible.v1 = 1;
 
-  int px = 0, py = 0;
-  if (w + 2 <= page_size_ / 2 && h + 2 <= page_size_ / 2 && place_in_page(w + 2, h + 2, slot.texture, px, py)) {
+  int px = 0, py = 0, page_w = 0, page_h = 0;
+  if (w + 2 <= page_size_ / 2 && h + 2 <= page_size_ / 2 &&
+      place_in_page(w + 2, h + 2, slot.texture, px, py, page_w, page_h)) {
     // Premultiplied, with the edge pixels repeated one pixel outward.
     const int pw = w + 2, ph = h + 2;
-    pixels_.resize(size_t(pw) * size_t(ph) * 4);
+    std::vector<uint8_t> pixels(size_t(pw) * size_t(ph) * 4);
     for (int y = 0; y < ph; ++y) {
       const uint8_t* src = img.rgba.data() + size_t(std::clamp(y - 1, 0, h - 1)) * size_t(w) * 4;
-      uint8_t* dst = pixels_.data() + size_t(y) * size_t(pw) * 4;
+      uint8_t* dst = pixels.data() + size_t(y) * size_t(pw) * 4;
       for (int x = 0; x < pw; ++x) {
         const uint8_t* p = src + size_t(std::clamp(x - 1, 0, w - 1)) * 4;
         const unsigned a = p[3];
@@ -757,9 +763,9 @@ Gles2Renderer::PictureSlot Gles2Renderer::load_picture(const std::string& path, 
     }
     glBindTexture(GL_TEXTURE_2D, slot.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-    const float s = 1.f / float(page_size_);
-    slot.uv = {float(px + 1) * s, float(py + 1) * s, float(px + 1 + w) * s, float(py + 1 + h) * s};
+    glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const float su = 1.f / float(page_w), sv = 1.f / float(page_h);
+    slot.uv = {float(px + 1) * su, float(py + 1) * sv, float(px + 1 + w) * su, float(py + 1 + h) * sv};
   } else {
     slot.texture = gl::make_texture();
     gl::upload_rgba_premultiplied(slot.texture, img);
@@ -769,28 +775,35 @@ Gles2Renderer::PictureSlot Gles2Renderer::load_picture(const std::string& path, 
 }
 
 // Shelf packing: rows of the tallest piece placed so far, a new page when none has room. A new
-// page starts with a solid block (6 x 6, sampled at its centre) for untextured shapes.
-bool Gles2Renderer::place_in_page(int w, int h, GLuint& texture, int& x, int& y) {
+// page starts with a solid block (6 x 6, sampled at its centre) for untextured shapes. The first
+// page is an eighth of the others (1024 x 128): the first screens show few pictures, and a page's
+// memory is taken whole when it is made.
+bool Gles2Renderer::place_in_page(int w, int h, GLuint& texture, int& x, int& y, int& page_w, int& page_h) {
   auto fits = [&](Page& p) {
-    if (p.shelf_x + w > page_size_) {
+    if (w > p.width || h > p.height) return false;
+    if (p.shelf_x + w > p.width) {
       p.shelf_y += p.shelf_h;
       p.shelf_x = 0;
       p.shelf_h = 0;
     }
-    if (p.shelf_y + h > page_size_) return false;
+    if (p.shelf_y + h > p.height) return false;
     x = p.shelf_x;
     y = p.shelf_y;
     p.shelf_x += w;
     p.shelf_h = std::max(p.shelf_h, h);
     texture = p.texture;
+    page_w = p.width;
+    page_h = p.height;
     return true;
   };
   // Only the last page is filled: earlier ones were left because a piece did not fit, and their
   // shelves are closed.
   if (!pages_.empty() && fits(pages_.back())) return true;
   Page page;
+  page.width = page_size_;
+  page.height = pages_.empty() ? std::min(kFirstPageHeight, page_size_) : page_size_;
   page.texture = gl::make_texture();
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, page_size_, page_size_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, page.width, page.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   if (glGetError() != GL_NO_ERROR) {
     glDeleteTextures(1, &page.texture);
     return false;
@@ -802,8 +815,8 @@ bool Gles2Renderer::place_in_page(int w, int h, GLuint& texture, int& x, int& y)
   page.shelf_x = kSolid;
   page.shelf_h = kSolid;
   pages_.push_back(page);
-  solid_uv_[page.texture] = {kSolid * 0.5f / float(page_size_), kSolid * 0.5f / float(page_size_)};
-  return fits(pages_.back());
+  solid_uv_[page.texture] = {kSolid * 0.5f / float(page.width), kSolid * 0.5f / float(page.height)};
+  return fits(pages_.back()) || place_in_page(w, h, texture, x, y, page_w, page_h);
 }
 
 GLuint Gles2Renderer::atlas_texture(const FontAtlas& atlas) {

@@ -6,7 +6,7 @@
 // are premultiplied white, vertex colours are premultiplied.
 // Pictures are loaded on first use from the scene's Resources (decoded by host/io/image) and
 // cached by file; a picture that cannot be loaded is logged once and not drawn. Pictures up to
-// half a page on each side are packed into shared texture pages (1024 x 1024, each with a 1-pixel
+// half a page on each side are packed into shared texture pages (1024 x 1024, the first 1024 x 128, each with a 1-pixel
 // border copied from the picture's edge, so linear filtering at its edges reads what a
 // clamped texture of its own would; a page is made only when a picture drawn needs room), so runs
 // of pictures and the shapes between them share one draw; larger pictures and run-time textures
@@ -97,7 +97,7 @@ class Gles2Renderer : public Renderer {
   };
   PictureSlot picture_slot(Scene& scene, std::string_view name, uint32_t runtime);
   PictureSlot load_picture(const std::string& path, std::string_view name);
-  bool place_in_page(int w, int h, GLuint& texture, int& x, int& y);
+  bool place_in_page(int w, int h, GLuint& texture, int& x, int& y, int& page_w, int& page_h);
   GLuint atlas_texture(const FontAtlas& atlas);
   UvRect uv_for(const DrawItem& item, const PictureSlot& slot) const;
   bool covers_frame(Scene& scene, const DrawItem& it);
@@ -206,9 +206,10 @@ class Gles2Renderer : public Renderer {
   uint64_t frame_count_ = 0;
   std::unordered_map<std::string, Font*> frame_fonts_;  // font lookups of this frame, by name
 
-  static constexpr int kPageSize = 1024;
+  static constexpr int kPageSize = 1024, kFirstPageHeight = 128;
   struct Page {
     GLuint texture = 0;
+    int width = 0, height = 0;
     int shelf_x = 0, shelf_y = 0, shelf_h = 0;
   };
   std::vector<Page> pages_;
@@ -225,7 +226,6 @@ class Gles2Renderer : public Renderer {
   std::unordered_set<GLuint> uploaded_;  // run-time textures
   std::string last_picture_;
   PictureSlot last_slot_;
-  std::vector<uint8_t> pixels_;  // upload scratch
 };
 
 }  // namespace lk
