@@ -1,10 +1,14 @@
-// Main-thread CPU per frame on the shipped game's busiest view, the lit cellar at the end of the
-// walkthrough (the state of its "room4_cellar_done" shot), against a bare loop drawing 500
+// Main-thread CPU per frame on the shipped game's busy views, each in the state of a walkthrough
+// shot: the crates board ("view12_crates", the busiest view: the most items and triangles) and the
+// lit cellar ("room4_cellar_done", where this row was first measured), against a bare loop drawing 500
 // batched textured quads (one texture, one draw call, re-transformed and re-uploaded every frame).
 // Both sides clear, draw and glFinish a 1280 x 720 offscreen frame; the game side also runs
 // Scene::frame. They alternate in rounds of 60 frames; each round gives one ratio of thread CPU
 // time (CLOCK_THREAD_CPUTIME_ID, so the renderer's worker threads and waits do not count).
-//   bench_desktop_busy_frame [--rounds N] [--game DIR]
+// --scan renders every shot of the walkthrough instead (no Scene::frame, so the walk is not
+// disturbed) and prints its draw items, draw calls and render CPU, to check which view is busiest.
+// --no-layer draws every frame whole (the renderer's frame layer off), to see what it saves.
+//   bench_desktop_busy_frame [--rounds N] [--game DIR] [--shot NAME]... [--scan] [--no-layer]
 #include <GLES2/gl2.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -32,7 +36,9 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kW = 1280, kH = 720, kFramesPerRound = 60;
-constexpr const char* kBusyShot = "room4_cellar_done";
+// The views measured by default (walkthrough shots); --scan lists every shot's draw figures.
+constexpr std::pair<const char*, const char*> kViews[] = {{"room4_cellar_done", "lit cellar"},
+                                                          {"view12_crates", "crates board"}};
 
 double thread_cpu_seconds() {
   timespec t{};
@@ -124,9 +130,11 @@ std::string font_path() {
 struct Result {
   std::vector<double> ratios;
   double game_us = 0, bare_us = 0;
-  int items = 0, draw_calls = 0, stencil_writes = 0;
+  int items = 0, draw_calls = 0, stencil_writes = 0, layer_indices = 0, vertices = 0;
   std::string error;
 };
+
+bool g_frame_layer = true;
 
 Result measure(lk::Scene& scene, int rounds) {
   Result r;
@@ -134,6 +142,7 @@ Result measure(lk::Scene& scene, int rounds) {
   if (!gl.create(kW, kH, r.error)) return r;
   lk::Gles2Renderer renderer;
   renderer.set_default_font(font_path());
+  renderer.set_frame_layer(g_frame_layer);
   if (!renderer.init(scene)) {
     r.error = "the renderer cannot start";
     return r;
@@ -225,17 +234,60 @@ Result measure(lk::Scene& scene, int rounds) {
         std::fprintf(stderr, "gradient r %.2f c2a %.2f b %g c %g  (%.1f,%.1f)-(%.1f,%.1f)\n", it.corner_radius,
                      it.color2.a, it.transform.b, it.transform.c, p0.x, p0.y, p1.x, p1.y);
       }
-      std::fprintf(stderr, "%-9s order %4d mask %u a %.2f shape %d size %.0fx%.0f %.*s\n", kinds[int(it.kind)],
-                   it.sorting_order, it.mask, it.color.a, int(it.shape),
-                   it.rect.w * std::sqrt(std::fabs(it.transform.determinant())),
-                   it.rect.h * std::sqrt(std::fabs(it.transform.determinant())), int(it.name.size()), it.name.data());
+      const float scale = std::sqrt(std::fabs(it.transform.determinant()));
+      lk::Geometry g;
+      if (it.kind == lk::DrawKind::Shape) lk::add_shape(g, it, 1.f / (scale * scene.viewport().scale()));
+      const lk::Vec2 at = it.transform.apply({it.rect.x + it.rect.w / 2, it.rect.y + it.rect.h / 2});
+      std::fprintf(
+          stderr, "%-9s order %4d mask %u a %.2f shape %d r %.1f line %.1f size %.0fx%.0f at %.0f,%.0f tris %zu %.*s\n",
+          kinds[int(it.kind)], it.sorting_order, it.mask, it.color.a, int(it.shape), it.corner_radius * scale,
+          it.line_width * scale, it.rect.w * scale, it.rect.h * scale, at.x, at.y, g.indices.size() / 3,
+          int(it.name.size()), it.name.data());
     }
   }
   r.draw_calls = renderer.stats().draw_calls;
   r.stencil_writes = renderer.stats().stencil_writes;
+  r.layer_indices = renderer.stats().layer_indices;
+  r.vertices = renderer.stats().vertices;
   if (std::getenv("LATCHKEY_BENCH_DUMP"))
     std::fprintf(stderr, "vertices %d, hidden items %d\n", renderer.stats().vertices, renderer.stats().hidden_items);
   return r;
+}
+
+// Renders the view as it stands (20 frames after 5 warm ones) and prints one line about it.
+void scan_shot(lk::Scene& scene, const std::string& name) {
+  static lk::OffscreenGl gl;
+  static std::unique_ptr<lk::Gles2Renderer> renderer;
+  if (!renderer) {
+    std::string why;
+    if (!gl.create(kW, kH, why)) {
+      std::fprintf(stderr, "no GL context: %s\n", why.c_str());
+      std::exit(1);
+    }
+    renderer = std::make_unique<lk::Gles2Renderer>();
+    renderer->set_default_font(font_path());
+    renderer->set_frame_layer(g_frame_layer);
+    renderer->init(scene);
+  }
+  const int w = scene.viewport().width, h = scene.viewport().height;
+  scene.viewport().width = kW;
+  scene.viewport().height = kH;
+  for (int i = 0; i < 5; ++i) {
+    renderer->render(scene, {kW, kH});
+    glFinish();
+  }
+  const double t0 = thread_cpu_seconds();
+  for (int i = 0; i < 20; ++i) {
+    renderer->render(scene, {kW, kH});
+    glFinish();
+  }
+  const double us = (thread_cpu_seconds() - t0) * 1e6 / 20;
+  const lk::Gles2Stats& st = renderer->stats();
+  std::printf("%-28s %4zu items %3d draws %5d vertices %2d stencil %3d culled %5d from layer %5.0f us\n", name.c_str(),
+              renderer->last_draw_list().items.size(), st.draw_calls, st.vertices, st.stencil_writes, st.culled_items,
+              st.layer_indices, us);
+  scene.viewport().width = w;
+  scene.viewport().height = h;
 }
 
 }  // namespace
@@ -243,12 +295,22 @@ Result measure(lk::Scene& scene, int rounds) {
 int main(int argc, char** argv) {
   int rounds = 15;
   std::string game = default_game_dir();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--rounds") == 0)
-      rounds = std::max(1, std::atoi(argv[i + 1]));
-    else if (std::strcmp(argv[i], "--game") == 0)
-      game = argv[i + 1];
+  std::vector<std::string> shots;
+  bool scan = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--scan") == 0)
+      scan = true;
+    else if (std::strcmp(argv[i], "--no-layer") == 0)
+      g_frame_layer = false;
+    else if (i + 1 < argc && std::strcmp(argv[i], "--rounds") == 0)
+      rounds = std::max(1, std::atoi(argv[++i]));
+    else if (i + 1 < argc && std::strcmp(argv[i], "--game") == 0)
+      game = argv[++i];
+    else if (i + 1 < argc && std::strcmp(argv[i], "--shot") == 0)
+      shots.push_back(argv[++i]);
   }
+  if (shots.empty())
+    for (const auto& [name, what] : kViews) shots.push_back(name);
   lk::set_log_echo(false);
   std::ifstream in(game + "/walkthrough.txt", std::ios::binary);
   std::stringstream text;
@@ -258,26 +320,43 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no walkthrough in %s\n", game.c_str());
     return 1;
   }
-  Result result;
-  bool reached = false;
   lk::PlaythroughOptions opt;
-  opt.on_shot = [&](lk::Scene& s, const std::string& name) -> std::string {
-    if (name != kBusyShot) return "";
-    reached = true;
-    result = measure(s, rounds);
-    return "measured";  // stops the walkthrough here
-  };
-  lk::run_playthrough(game, walk, "walkthrough.txt", opt);
-  if (!reached || !result.error.empty()) {
-    std::fprintf(stderr, "the busy view was not measured: %s\n", reached ? result.error.c_str() : "shot not reached");
-    return 1;
+  if (scan) {
+    opt.on_shot = [](lk::Scene& s, const std::string& name) -> std::string {
+      scan_shot(s, name);
+      return "";
+    };
+    const lk::PlaythroughResult done = lk::run_playthrough(game, walk, "walkthrough.txt", opt);
+    return done.ok ? 0 : 1;
   }
-  std::printf(
-      "busy view: %d draw items, %d draw calls, %d stencil writes; per frame: game %.0f us, bare %.0f us "
-      "(main-thread CPU, medians of %d rounds)\n",
-      result.items, result.draw_calls, result.stencil_writes, result.game_us, result.bare_us, rounds);
-  lk::bench::record_goal(
-      {"main-thread CPU per frame, lit cellar", "bare loop drawing 500 batched quads", "x", result.ratios, 1.1, true});
+  // Each view is measured on a walkthrough of its own: measuring runs the game on, which the rest
+  // of the walkthrough does not expect.
+  for (const std::string& shot : shots) {
+    Result result;
+    bool reached = false;
+    opt.on_shot = [&](lk::Scene& s, const std::string& name) -> std::string {
+      if (name != shot) return "";
+      reached = true;
+      result = measure(s, rounds);
+      return "measured";  // stops the walkthrough here
+    };
+    lk::run_playthrough(game, walk, "walkthrough.txt", opt);
+    if (!reached || !result.error.empty()) {
+      std::fprintf(stderr, "view %s was not measured: %s\n", shot.c_str(),
+                   reached ? result.error.c_str() : "shot not reached");
+      return 1;
+    }
+    std::printf(
+        "%s: %d draw items, %d draw calls, %d vertices, %d stencil writes, %d indices from the frame layer; per "
+        "frame: game %.0f us, bare %.0f us (main-thread CPU, medians of %d rounds)\n",
+        shot.c_str(), result.items, result.draw_calls, result.vertices, result.stencil_writes, result.layer_indices,
+        result.game_us, result.bare_us, rounds);
+    std::string label = shot;
+    for (const auto& [name, what] : kViews)
+      if (shot == name) label = what;
+    lk::bench::record_goal(
+        {"main-thread CPU per frame, " + label, "bare loop drawing 500 batched quads", "x", result.ratios, 1.1, true});
+  }
   lk::bench::print_goal_rows();
   return 0;
 }

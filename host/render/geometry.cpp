@@ -66,10 +66,14 @@ void ring(Geometry& g, const Affine2& m, const Rect& r, const std::vector<Vec2>&
     push(g, m, outer[i], rect_uv(r, outer[i]), color);
     push(g, m, inner[i], rect_uv(r, inner[i]), color);
   }
+  // Where an edge's consecutive points coincide (an inner corner shrunk to a point) its triangle
+  // would cover nothing and is left out.
   for (uint16_t i = 0; i < n; ++i) {
+    const uint16_t j = uint16_t((i + 1) % n);
     const uint16_t o0 = uint16_t(base + 2 * i), i0 = uint16_t(o0 + 1);
-    const uint16_t o1 = uint16_t(base + 2 * ((i + 1) % n)), i1 = uint16_t(o1 + 1);
-    g.indices.insert(g.indices.end(), {o0, o1, i1, o0, i1, i0});
+    const uint16_t o1 = uint16_t(base + 2 * j), i1 = uint16_t(o1 + 1);
+    if (outer[i] != outer[j]) g.indices.insert(g.indices.end(), {o0, o1, i1});
+    if (inner[i] != inner[j]) g.indices.insert(g.indices.end(), {o0, i1, i0});
   }
 }
 

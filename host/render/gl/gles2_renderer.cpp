@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <tuple>
 
 #include "host/io/image/image_decode.h"
 #include "host/log.h"
@@ -28,9 +30,14 @@ void main() {
 }
 )";
 
+// Texture coordinates address texels of a 1024-pixel page: highp where the fragment stage has it.
 const char* kFragmentShader = R"(
 #ifdef GL_ES
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
 precision mediump float;
+#endif
 #endif
 uniform sampler2D u_tex;
 varying vec2 v_uv;
@@ -43,7 +50,11 @@ void main() {
 // Masks only touch the stencil; a mask picture's transparent pixels are left out.
 const char* kMaskFragmentShader = R"(
 #ifdef GL_ES
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
 precision mediump float;
+#endif
 #endif
 uniform sampler2D u_tex;
 varying vec2 v_uv;
@@ -63,20 +74,39 @@ float pixel_size(const Affine2& m, float vp_scale) {
   return s > 1e-9f ? 1.f / s : 1.f;
 }
 
-// An item that paints every pixel of the frame opaquely: a filled, square-cornered rectangle or
-// gradient with opaque colours, unmasked and unrotated, covering the visible canvas.
-bool covers_frame(const DrawItem& it, float half_w, float half_h) {
-  if (it.kind != DrawKind::Shape || it.mask != 0 || it.corner_radius > 0) return false;
-  if (it.shape == ShapeKind::Rect) {
-    if (it.line_width > 0 && it.line_width < std::min(std::fabs(it.rect.w), std::fabs(it.rect.h)) * 0.5f) return false;
-  } else if (it.shape != ShapeKind::Gradient || it.color2.a < 1) {
-    return false;
-  }
-  if (it.color.a < 1 || it.transform.b != 0 || it.transform.c != 0) return false;
-  const Vec2 p0 = it.transform.apply({it.rect.x, it.rect.y});
-  const Vec2 p1 = it.transform.apply({it.rect.x + it.rect.w, it.rect.y + it.rect.h});
+// Whether an unrotated rectangle covers the frame (half sizes in world units).
+bool rect_covers(const Affine2& m, const Rect& r, float half_w, float half_h) {
+  if (m.b != 0 || m.c != 0) return false;
+  const Vec2 p0 = m.apply({r.x, r.y});
+  const Vec2 p1 = m.apply({r.x + r.w, r.y + r.h});
   return std::min(p0.x, p1.x) <= -half_w && std::max(p0.x, p1.x) >= half_w && std::min(p0.y, p1.y) <= -half_h &&
          std::max(p0.y, p1.y) >= half_h;
+}
+
+uint64_t mix_hash(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull + (h >> 29); }
+
+uint64_t float_bits(float f) {
+  uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// The part of an item's rectangle and texture coordinates that shows `visible` (fractions of the
+// picture from its top left), following the item's flips.
+void cut_to_visible(const DrawItem& it, const UvRect& visible, Rect& r, UvRect& uv) {
+  float t0 = visible.u0, t1 = visible.u1, s0 = visible.v0, s1 = visible.v1;  // t across, s down
+  if (it.flip_x) std::tie(t0, t1) = std::pair{1 - visible.u1, 1 - visible.u0};
+  if (it.flip_y) std::tie(s0, s1) = std::pair{1 - visible.v1, 1 - visible.v0};
+  const UvRect full = uv;
+  uv.u0 = full.u0 + (full.u1 - full.u0) * t0;
+  uv.u1 = full.u0 + (full.u1 - full.u0) * t1;
+  uv.v0 = full.v0 + (full.v1 - full.v0) * s0;
+  uv.v1 = full.v0 + (full.v1 - full.v0) * s1;
+  const Rect whole = r;
+  r.x = whole.x + whole.w * t0;
+  r.w = whole.w * (t1 - t0);
+  r.y = whole.y + whole.h * (1 - s1);
+  r.h = whole.h * (s1 - s0);
 }
 
 }  // namespace
@@ -89,8 +119,10 @@ Gles2Renderer::~Gles2Renderer() {
   if (!ready_) return;
   std::vector<GLuint> textures{white_, dot_, capture_};
   for (auto& [a, t] : atlas_textures_) textures.push_back(t.texture);
-  for (auto& [p, t] : file_textures_) textures.push_back(t);
+  for (const Page& p : pages_) textures.push_back(p.texture);
+  textures.insert(textures.end(), own_textures_.begin(), own_textures_.end());
   for (GLuint t : uploaded_) textures.push_back(t);
+  textures.push_back(layer_.texture);
   for (GLuint t : textures)
     if (t) glDeleteTextures(1, &t);
   glDeleteBuffers(kBufferRing, vbo_);
@@ -110,6 +142,8 @@ bool Gles2Renderer::init(Scene& scene) {
   mask_tex_uniform_ = glGetUniformLocation(mask_program_, "u_tex");
   glGenBuffers(kBufferRing, vbo_);
   glGenBuffers(kBufferRing, ibo_);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_);
+  page_size_ = std::min(kPageSize, max_texture_);
 
   white_ = gl::make_texture();
   PixelImage white{1, 1, {255, 255, 255, 255}};
@@ -147,8 +181,49 @@ void Gles2Renderer::use_program(GLuint program, GLint proj_uniform) {
   glUniform1i(program == program_ ? tex_uniform_ : mask_tex_uniform_, 0);
 }
 
+// An item that paints every pixel of the frame opaquely: a filled, square-cornered rectangle or
+// gradient with opaque colours, or an opaque picture drawn opaquely, unmasked and unrotated,
+// covering the visible canvas.
+bool Gles2Renderer::covers_frame(Scene& scene, const DrawItem& it) {
+  if (it.mask != 0 || it.color.a < 1) return false;
+  if (it.kind == DrawKind::Picture) {
+    if (!rect_covers(it.transform, it.rect, view_hw_, view_hh_)) return false;
+    const PictureSlot slot = picture_slot(scene, it.name, it.texture);
+    return slot.texture && slot.opaque;
+  }
+  if (it.kind != DrawKind::Shape || it.corner_radius > 0) return false;
+  if (it.shape == ShapeKind::Rect) {
+    if (it.line_width > 0 && it.line_width < std::min(std::fabs(it.rect.w), std::fabs(it.rect.h)) * 0.5f) return false;
+  } else if (it.shape != ShapeKind::Gradient || it.color2.a < 1) {
+    return false;
+  }
+  return rect_covers(it.transform, it.rect, view_hw_, view_hh_);
+}
+
+bool Gles2Renderer::visible(const Affine2& m, const Rect& r) const {
+  const Vec2 p[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}), m.apply({r.x + r.w, r.y + r.h}),
+                     m.apply({r.x, r.y + r.h})};
+  float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+  for (const Vec2& q : p) {
+    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+    y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+  }
+  return x1 >= -view_hw_ && x0 <= view_hw_ && y1 >= -view_hh_ && y0 <= view_hh_;
+}
+
+bool Gles2Renderer::visible(const Geometry& g) const {
+  if (g.vertices.empty()) return false;
+  float x0 = g.vertices[0].pos.x, x1 = x0, y0 = g.vertices[0].pos.y, y1 = y0;
+  for (const Vertex& v : g.vertices) {
+    x0 = std::min(x0, v.pos.x), x1 = std::max(x1, v.pos.x);
+    y0 = std::min(y0, v.pos.y), y1 = std::max(y1, v.pos.y);
+  }
+  return x1 >= -view_hw_ && x0 <= view_hw_ && y1 >= -view_hh_ && y0 <= view_hh_;
+}
+
 void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget& target) {
   stats_ = {};
+  stats_.texture_pages = int(pages_.size());
   if (!ready_ || target.width <= 0 || target.height <= 0) return;
   frame_w_ = target.width;
   frame_h_ = target.height;
@@ -156,6 +231,10 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
   proj_values_[0] = 2.f * vp_scale / float(target.width);
   proj_values_[1] = 2.f * vp_scale / float(target.height);
   proj_values_[2] = proj_values_[3] = 0;
+  view_hw_ = float(target.width) * 0.5f / vp_scale;
+  view_hh_ = float(target.height) * 0.5f / vp_scale;
+  ++frame_count_;
+  frame_fonts_.clear();
 
   glViewport(0, 0, target.width, target.height);
   glDisable(GL_DEPTH_TEST);
@@ -176,7 +255,7 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
   clip_ = false;
   stencil_ref_ = 0;
   last_picture_.clear();
-  last_picture_texture_ = 0;
+  last_slot_ = {};
   batch_.clear();
   frame_.clear();
   commands_.clear();
@@ -184,49 +263,67 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
 
   // What lies under the last item that paints the whole frame opaquely cannot be seen.
   size_t first = 0;
-  const float half_w = float(target.width) * 0.5f / vp_scale, half_h = float(target.height) * 0.5f / vp_scale;
   for (size_t i = list.items.size(); i-- > 0;)
-    if (covers_frame(list.items[i], half_w, half_h)) {
+    if (covers_frame(scene, list.items[i])) {
       first = i;
       break;
     }
   stats_.hidden_items = int(first);
 
   for (const DrawItem& it : std::span<const DrawItem>(list.items).subspan(first)) {
+    // A fully transparent item leaves every pixel as it is (premultiplied blending adds nothing).
+    if (it.kind != DrawKind::Particles && !(it.color.a > 0) &&
+        !(it.kind == DrawKind::Shape && it.shape == ShapeKind::Gradient && it.color2.a > 0)) {
+      ++stats_.culled_items;
+      continue;
+    }
     set_mask(scene, list, it.mask);
     switch (it.kind) {
       case DrawKind::Picture:
       case DrawKind::Fill: {
-        const GLuint tex = picture_texture(scene, it.name, it.texture);
-        if (!tex) break;
-        const UvRect uv = uv_for(it, tex);
-        if (it.kind == DrawKind::Picture && !clip_) {
-          if (prepare(tex, 4)) add_quad(batch_, it.transform, it.rect, uv, pack_premultiplied(it.color));
-        } else if (it.kind == DrawKind::Picture) {
-          scratch_.clear();
-          add_quad(scratch_, it.transform, it.rect, uv, pack_premultiplied(it.color));
-          emit(tex, scratch_);
+        // Off the frame: not drawn, and not even loaded until it comes into view.
+        if (!visible(it.transform, it.rect)) {
+          ++stats_.culled_items;
+          break;
+        }
+        const PictureSlot slot = picture_slot(scene, it.name, it.texture);
+        if (!slot.texture) break;
+        UvRect uv = uv_for(it, slot);
+        if (it.kind == DrawKind::Picture) {
+          Rect r = it.rect;
+          cut_to_visible(it, slot.visible, r, uv);
+          if (slot.visible.u1 <= slot.visible.u0 || slot.visible.v1 <= slot.visible.v0 || !visible(it.transform, r)) {
+            ++stats_.culled_items;
+            break;
+          }
+          if (!clip_) {
+            if (prepare(slot.texture, 4)) add_quad(batch_, it.transform, r, uv, pack_premultiplied(it.color));
+          } else {
+            scratch_.clear();
+            add_quad(scratch_, it.transform, r, uv, pack_premultiplied(it.color));
+            emit(slot.texture, scratch_);
+          }
         } else {
           scratch_.clear();
           add_fill(scratch_, it, uv);
-          emit(tex, scratch_);
+          emit(slot.texture, scratch_);
         }
         break;
       }
       case DrawKind::Shape:
-        scratch_.clear();
-        add_shape(scratch_, it, pixel_size(it.transform, vp_scale));
+        shape_geometry(it, pixel_size(it.transform, vp_scale), scratch_);
         emit(solid_texture(scratch_), scratch_);
         break;
       case DrawKind::Text:
         draw_text(scene, it, vp_scale);
         break;
       case DrawKind::Particles: {
-        const GLuint tex = it.name.empty() ? dot_ : picture_texture(scene, it.name, 0);
-        if (!tex) break;
+        PictureSlot slot{dot_};
+        if (!it.name.empty()) slot = picture_slot(scene, it.name, 0);
+        if (!slot.texture) break;
         scratch_.clear();
-        add_particles(scratch_, it, {0, 0, 1, 1});
-        emit(tex, scratch_);
+        add_particles(scratch_, it, slot.uv);
+        emit(slot.texture, scratch_);
         break;
       }
     }
@@ -234,45 +331,107 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
   flush();
   submit();
   glDisable(GL_STENCIL_TEST);
+  stats_.texture_pages = int(pages_.size());
+  if (frame_count_ % kTextKeepFrames == 0) {
+    for (auto it = texts_.begin(); it != texts_.end();)
+      it = it->second.used + kTextKeepFrames < frame_count_ ? texts_.erase(it) : std::next(it);
+    for (auto it = shapes_.begin(); it != shapes_.end();)
+      it = it->second.used + kTextKeepFrames < frame_count_ ? shapes_.erase(it) : std::next(it);
+  }
 }
 
-// The frame's geometry goes to the GPU in one upload per buffer, then the recorded draws and
-// state changes run in order. One upload instead of one per batch matters: a driver may wait
-// for earlier draws before it lets a buffer they read be rewritten.
-void Gles2Renderer::submit() {
-  glActiveTexture(GL_TEXTURE0);
-  ring_ = (ring_ + 1) % kBufferRing;
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_[ring_]);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_[ring_]);
-  if (!frame_.indices.empty()) {
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame_.vertices.size() * sizeof(Vertex)), frame_.vertices.data(),
-                 GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame_.indices.size() * sizeof(uint16_t)), frame_.indices.data(),
-                 GL_STREAM_DRAW);
+void Gles2Renderer::shape_geometry(const DrawItem& it, float pixel, Geometry& out) {
+  ShapeInputs in;
+  in.transform = it.transform;
+  in.rect = it.rect;
+  in.color = it.color;
+  in.color2 = it.color2;
+  in.corner_radius = it.corner_radius;
+  in.line_width = it.line_width;
+  in.pixel = pixel;
+  in.shape = uint32_t(it.shape);
+  static_assert(sizeof(ShapeInputs) == 22 * sizeof(float), "compared bit for bit: no padding");
+  ShapeEntry& e = shapes_[(uint64_t(it.node.index) << 32) | it.node.gen];
+  const bool same = e.used != 0 && std::memcmp(&e.in, &in, sizeof in) == 0 && e.points.size() == it.points.size() &&
+                    std::equal(e.points.begin(), e.points.end(), it.points.begin());
+  if (!same || e.used == frame_count_) {  // the same node twice in a frame: not kept
+    e.in = in;
+    e.points.assign(it.points.begin(), it.points.end());
+    e.geometry.clear();
+    add_shape(e.geometry, it, pixel);
   }
-  glEnableVertexAttribArray(gl::kPosition);
-  glEnableVertexAttribArray(gl::kTexCoord);
-  glEnableVertexAttribArray(gl::kColor);
-  use_program(program_, proj_);
+  e.used = frame_count_;
+  out.vertices.assign(e.geometry.vertices.begin(), e.geometry.vertices.end());
+  out.indices.assign(e.geometry.indices.begin(), e.geometry.indices.end());
+}
+
+// How many of this frame's indices, taken through its draws in order, draw the same triangles with
+// the same textures as the last frame's did. Only draws before the first state change count, and
+// none from the captured frame (its pixels change under the same texture).
+size_t Gles2Renderer::common_prefix() const {
+  const size_t nv = std::min(frame_.vertices.size(), prev_vertices_.size());
+  size_t same_v = 0;
+  while (same_v < nv && std::memcmp(&frame_.vertices[same_v], &prev_vertices_[same_v], sizeof(Vertex)) == 0) ++same_v;
+  const size_t ni = std::min(frame_.indices.size(), prev_indices_.size());
+  size_t same_i = 0;
+  while (same_i < ni && frame_.indices[same_i] == prev_indices_[same_i]) ++same_i;
+  size_t total = 0;
+  for (size_t k = 0; k < std::min(commands_.size(), prev_commands_.size()); ++k) {
+    const Command& a = commands_[k];
+    const Command& b = prev_commands_[k];
+    if (a.kind != Command::Draw || b.kind != Command::Draw || a.texture != b.texture || a.texture == capture_ ||
+        a.first_vertex != b.first_vertex || a.first_index != b.first_index)
+      break;
+    uint32_t t = 0;
+    const uint32_t n = std::min(a.index_count, b.index_count);
+    while (t + 3 <= n && a.first_index + t + 3 <= same_i) {
+      const uint16_t* idx = &frame_.indices[a.first_index + t];
+      if (a.first_vertex + std::max({idx[0], idx[1], idx[2]}) >= same_v) break;
+      t += 3;
+    }
+    total += t;
+    if (t != a.index_count || a.index_count != b.index_count) break;
+  }
+  return total;
+}
+
+void Gles2Renderer::draw_range(const Command& c, uint32_t offset, uint32_t count, GLuint& bound) {
+  if (count == 0) return;
+  if (c.texture != bound) glBindTexture(GL_TEXTURE_2D, c.texture);
+  bound = c.texture;
+  const size_t base = size_t(c.first_vertex) * sizeof(Vertex);
+  glVertexAttribPointer(gl::kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(base + offsetof(Vertex, pos)));
+  glVertexAttribPointer(gl::kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(base + offsetof(Vertex, uv)));
+  glVertexAttribPointer(gl::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(base + offsetof(Vertex, color)));
+  glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_SHORT,
+                 reinterpret_cast<const void*>(size_t(c.first_index + offset) * sizeof(uint16_t)));
+  ++stats_.gl_draws;
+}
+
+// Runs the recorded commands from the frame's index position `from` (through the draws in order)
+// to `to`; state changes run when the range reaches them.
+void Gles2Renderer::run_commands(size_t from, size_t to) {
   GLuint bound = 0;
-  bool first = true;
+  glBindTexture(GL_TEXTURE_2D, 0);
+  size_t pos = 0;
   for (const Command& c : commands_) {
-    switch (c.kind) {
-      case Command::Draw: {
-        if (first || c.texture != bound) glBindTexture(GL_TEXTURE_2D, c.texture);
-        bound = c.texture;
-        first = false;
-        const size_t base = size_t(c.first_vertex) * sizeof(Vertex);
-        glVertexAttribPointer(gl::kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(base + offsetof(Vertex, pos)));
-        glVertexAttribPointer(gl::kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(base + offsetof(Vertex, uv)));
-        glVertexAttribPointer(gl::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(base + offsetof(Vertex, color)));
-        glDrawElements(GL_TRIANGLES, GLsizei(c.index_count), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(size_t(c.first_index) * sizeof(uint16_t)));
-        break;
+    if (pos >= to) break;
+    if (c.kind == Command::Draw) {
+      const size_t end = pos + c.index_count;
+      if (end > from) {
+        const size_t begin = std::max(pos, from);
+        draw_range(c, uint32_t(begin - pos), uint32_t(std::min(end, to) - begin), bound);
       }
+      pos = end;
+      continue;
+    }
+    if (pos < from) continue;  // before the range: only draws can be there (see common_prefix)
+    switch (c.kind) {
+      case Command::Draw:
+        break;
       case Command::MaskBegin:
         if (c.clear_stencil) glClear(GL_STENCIL_BUFFER_BIT);
         glEnable(GL_STENCIL_TEST);
@@ -300,6 +459,94 @@ void Gles2Renderer::submit() {
   }
 }
 
+bool Gles2Renderer::ensure_layer() {
+  if (layer_.texture && layer_.width == frame_w_ && layer_.height == frame_h_) return true;
+  if (!layer_.texture) layer_.texture = gl::make_texture();
+  glBindTexture(GL_TEXTURE_2D, layer_.texture);
+  // Copied texel for pixel: nearest sampling keeps the values exact. RGB: a frame without alpha can
+  // be copied too, and the frame's alpha is opaque everywhere anyway (cleared opaque, then blended).
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, frame_w_, frame_h_, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  layer_.width = frame_w_;
+  layer_.height = frame_h_;
+  return true;
+}
+
+// The frame's geometry goes to the GPU in one upload per buffer, then the recorded draws and
+// state changes run in order. One upload instead of one per batch matters: a driver may wait
+// for earlier draws before it lets a buffer they read be rewritten.
+// The start of the frame that has stayed the same for three frames is drawn once into the frame
+// layer (a texture of the frame's size) and from then on copied from it, while it stays the same;
+// the rest is drawn over it. Both start from the same cleared frame and blend the same triangles
+// in the same order, so the pixels are the same; a still view then costs one quad.
+void Gles2Renderer::submit() {
+  glActiveTexture(GL_TEXTURE0);
+  const bool same_target = prev_w_ == frame_w_ && prev_h_ == frame_h_ &&
+                           std::equal(std::begin(proj_values_), std::end(proj_values_), prev_proj_);
+  const size_t common = layer_enabled_ && same_target ? common_prefix() : 0;
+  const size_t stable = std::min(common, prev_common_);
+  prev_common_ = common;
+  size_t layer = layer_.indices && common >= layer_.indices ? layer_.indices : 0;
+  bool build = false;
+  if (stable >= kLayerMinIndices && stable >= layer + kLayerMinIndices && ensure_layer()) {
+    layer = stable;
+    build = true;
+  }
+  layer_.indices = layer;
+  const size_t scene_vertices = frame_.vertices.size();
+  Command blit;
+  if (layer && !build) {
+    blit.texture = layer_.texture;
+    blit.first_vertex = uint32_t(frame_.vertices.size());
+    blit.first_index = uint32_t(frame_.indices.size());
+    blit.index_count = 6;
+    const uint16_t b = 0;
+    frame_.vertices.push_back({{-view_hw_, -view_hh_}, {0, 0}, 0xffffffffu});
+    frame_.vertices.push_back({{view_hw_, -view_hh_}, {1, 0}, 0xffffffffu});
+    frame_.vertices.push_back({{view_hw_, view_hh_}, {1, 1}, 0xffffffffu});
+    frame_.vertices.push_back({{-view_hw_, view_hh_}, {0, 1}, 0xffffffffu});
+    frame_.indices.insert(frame_.indices.end(),
+                          {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)});
+  }
+
+  ring_ = (ring_ + 1) % kBufferRing;
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_[ring_]);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_[ring_]);
+  if (!frame_.indices.empty()) {
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame_.vertices.size() * sizeof(Vertex)), frame_.vertices.data(),
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame_.indices.size() * sizeof(uint16_t)), frame_.indices.data(),
+                 GL_STREAM_DRAW);
+  }
+  glEnableVertexAttribArray(gl::kPosition);
+  glEnableVertexAttribArray(gl::kTexCoord);
+  glEnableVertexAttribArray(gl::kColor);
+  use_program(program_, proj_);
+  if (build) {
+    // The start is drawn as usual, then copied into the layer.
+    run_commands(0, layer);
+    glBindTexture(GL_TEXTURE_2D, layer_.texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, frame_w_, frame_h_);
+    ++stats_.layer_builds;
+  } else if (layer) {
+    // Opaque texels over an opaque frame: blending leaves them as they are.
+    GLuint bound = 0;
+    draw_range(blit, 0, 6, bound);
+    stats_.layer_indices = int(layer);
+  }
+  run_commands(layer, SIZE_MAX);
+
+  frame_.vertices.resize(scene_vertices);
+  frame_.indices.resize(frame_.indices.size() - (layer && !build ? 6 : 0));
+  prev_vertices_.swap(frame_.vertices);
+  prev_indices_.swap(frame_.indices);
+  prev_commands_.swap(commands_);
+  std::copy(std::begin(proj_values_), std::end(proj_values_), prev_proj_);
+  prev_w_ = frame_w_;
+  prev_h_ = frame_h_;
+}
+
 bool Gles2Renderer::prepare(GLuint texture, size_t vertices) {
   if (vertices > kMaxBatchVertices) return false;
   if (texture != current_texture_ || batch_.vertices.size() + vertices > kMaxBatchVertices) {
@@ -311,6 +558,10 @@ bool Gles2Renderer::prepare(GLuint texture, size_t vertices) {
 
 void Gles2Renderer::emit(GLuint texture, const Geometry& g) {
   if (g.indices.empty()) return;
+  if (!visible(g)) {
+    ++stats_.culled_items;
+    return;
+  }
   const Geometry* src = &g;
   if (clip_) {
     clipped_.clear();
@@ -321,15 +572,15 @@ void Gles2Renderer::emit(GLuint texture, const Geometry& g) {
   if (prepare(texture, src->vertices.size())) batch_.append(*src);
 }
 
-// Untextured geometry samples a solid texel. A glyph atlas has a solid block, so shapes use the
-// batch's atlas (or the last atlas drawn from) and join the text around them in one draw.
+// Untextured geometry samples a solid texel. Glyph atlases and picture pages have a solid block,
+// so shapes use the batch's texture (or the last such texture drawn from) and join the text or
+// pictures around them in one draw.
 GLuint Gles2Renderer::solid_texture(Geometry& g) {
-  auto solid = atlas_by_texture_.find(current_texture_);
-  if (solid == atlas_by_texture_.end()) solid = atlas_by_texture_.find(last_atlas_texture_);
-  if (solid == atlas_by_texture_.end()) return white_;
-  const AtlasTexture& t = atlas_textures_[solid->second];
-  const Vec2 uv{t.solid_u, t.solid_v};
-  for (Vertex& v : g.vertices) v.uv = uv;
+  auto solid = solid_uv_.find(current_texture_);
+  if (solid == solid_uv_.end()) solid = solid_uv_.find(last_solid_texture_);
+  if (solid == solid_uv_.end()) return white_;
+  for (Vertex& v : g.vertices) v.uv = solid->second;
+  last_solid_texture_ = solid->first;
   return solid->first;
 }
 
@@ -396,12 +647,12 @@ void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
   commands_.push_back(c);
   for (uint32_t m : members) {
     const DrawMask& mask = list.masks[m];
-    GLuint tex = white_;
+    PictureSlot slot{white_};
     if (!mask.picture.empty() || mask.texture) {
-      tex = picture_texture(scene, mask.picture, mask.texture);
-      if (!tex) tex = white_;
+      slot = picture_slot(scene, mask.picture, mask.texture);
+      if (!slot.texture) slot = {white_};
     }
-    if (prepare(tex, 4)) add_quad(batch_, mask.transform, mask.rect, {0, 0, 1, 1}, 0xffffffffu);
+    if (prepare(slot.texture, 4)) add_quad(batch_, mask.transform, mask.rect, slot.uv, 0xffffffffu);
   }
   flush();
   ++stats_.stencil_writes;
@@ -409,47 +660,163 @@ void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
   commands_.push_back(c);
 }
 
-UvRect Gles2Renderer::uv_for(const DrawItem& it, GLuint texture) const {
-  UvRect uv;
+UvRect Gles2Renderer::uv_for(const DrawItem& it, const PictureSlot& slot) const {
+  UvRect uv = slot.uv;
   // A captured frame has GL's bottom-up rows.
-  if (texture == capture_ && capture_) std::swap(uv.v0, uv.v1);
+  if (slot.texture == capture_ && capture_) std::swap(uv.v0, uv.v1);
   if (it.flip_x) std::swap(uv.u0, uv.u1);
   if (it.flip_y) std::swap(uv.v0, uv.v1);
   return uv;
 }
 
-GLuint Gles2Renderer::picture_texture(Scene& scene, std::string_view name, uint32_t runtime) {
-  if (runtime) return runtime;
-  if (name.empty()) return 0;
-  if (name == last_picture_) return last_picture_texture_;
-  GLuint tex = 0;
+Gles2Renderer::PictureSlot Gles2Renderer::picture_slot(Scene& scene, std::string_view name, uint32_t runtime) {
+  if (runtime) return {runtime};
+  if (name.empty()) return {};
+  if (name == last_picture_) return last_slot_;
+  PictureSlot slot;
   Resources& res = scene.resources();
   if (PictureInfo* info = res.picture(name)) {
     if (info->texture) {
-      tex = info->texture;
+      slot.texture = info->texture;  // a run-time picture
     } else if (!info->file.empty()) {
-      const std::string path = res.resolve(info->file);
-      if (auto it = file_textures_.find(path); it != file_textures_.end()) {
-        tex = it->second;
-      } else if (!failed_pictures_.count(path)) {
-        DecodeResult d = decode_image_file(path);
-        if (d.ok()) {
-          tex = gl::make_texture();
-          gl::upload_rgba_premultiplied(tex, d.image);
-          file_textures_.emplace(path, tex);
+      InfoSlot& known = info_slots_[info];
+      if (known.file != info->file || known.base_dir != res.base_dir) {
+        const std::string path = res.resolve(info->file);
+        if (auto it = file_pictures_.find(path); it != file_pictures_.end()) {
+          known.slot = it->second;
+        } else if (!failed_pictures_.count(path)) {
+          known.slot = load_picture(path, name);
+          if (known.slot.texture)
+            file_pictures_.emplace(path, known.slot);
+          else
+            failed_pictures_.insert(path);
         } else {
-          log_error("picture '" + std::string(name) + "' cannot be loaded from " + path + ": " + d.message);
-          failed_pictures_.insert(path);
+          known.slot = {};
         }
+        known.file = info->file;
+        known.base_dir = res.base_dir;
       }
-      info->texture = tex;
+      slot = known.slot;
     }
   } else if (failed_pictures_.insert("name:" + std::string(name)).second) {
     log_error("picture '" + std::string(name) + "' is not a resource of the scene");
   }
   last_picture_.assign(name.data(), name.size());
-  last_picture_texture_ = tex;
-  return tex;
+  last_slot_ = slot;
+  return slot;
+}
+
+Gles2Renderer::PictureSlot Gles2Renderer::load_picture(const std::string& path, std::string_view name) {
+  DecodeResult d = decode_image_file(path);
+  if (!d.ok()) {
+    log_error("picture '" + std::string(name) + "' cannot be loaded from " + path + ": " + d.message);
+    return {};
+  }
+  const PixelImage& img = d.image;
+  const int w = img.width, h = img.height;
+  PictureSlot slot;
+  // The bounds of the pixels with any coverage, one texel wider on each side (linear filtering
+  // reaches half a texel beyond them), as fractions of the picture.
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  slot.opaque = true;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = img.rgba.data() + size_t(y) * size_t(w) * 4;
+    for (int x = 0; x < w; ++x) {
+      const uint8_t a = row[size_t(x) * 4 + 3];
+      if (a != 255) slot.opaque = false;
+      if (a == 0) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x);
+      y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  if (x1 < 0) {
+    slot.visible = {0, 0, 0, 0};  // nothing shows
+  } else {
+    slot.visible = {float(std::max(x0 - 1, 0)) / float(w), float(std::max(y0 - 1, 0)) / float(h),
+                    float(std::min(x1 + 2, w)) / float(w), float(std::min(y1 + 2, h)) / float(h)};
+    if (slot.visible.u0 == 0 && slot.visible.v0 == 0) {  // keep exact edges where nothing is cut
+      if (x1 + 2 >= w) slot.visible.u1 = 1;
+      if (y1 + 2 >= h) slot.visible.v1 = 1;
+    }
+  }
+  if (slot.visible.u1 >= 1 - 0.5f / float(w)) slot.visible.u1 = 1;
+  if (slot.visible.v1 >= 1 - 0.5f / float(h)) slot.visible.v1 = 1;
+
+  int px = 0, py = 0, page_w = 0, page_h = 0;
+  if (w + 2 <= page_size_ / 2 && h + 2 <= page_size_ / 2 &&
+      place_in_page(w + 2, h + 2, slot.texture, px, py, page_w, page_h)) {
+    // Premultiplied, with the edge pixels repeated one pixel outward.
+    const int pw = w + 2, ph = h + 2;
+    std::vector<uint8_t> pixels(size_t(pw) * size_t(ph) * 4);
+    for (int y = 0; y < ph; ++y) {
+      const uint8_t* src = img.rgba.data() + size_t(std::clamp(y - 1, 0, h - 1)) * size_t(w) * 4;
+      uint8_t* dst = pixels.data() + size_t(y) * size_t(pw) * 4;
+      for (int x = 0; x < pw; ++x) {
+        const uint8_t* p = src + size_t(std::clamp(x - 1, 0, w - 1)) * 4;
+        const unsigned a = p[3];
+        dst[0] = uint8_t((p[0] * a + 127) / 255);
+        dst[1] = uint8_t((p[1] * a + 127) / 255);
+        dst[2] = uint8_t((p[2] * a + 127) / 255);
+        dst[3] = uint8_t(a);
+        dst += 4;
+      }
+    }
+    glBindTexture(GL_TEXTURE_2D, slot.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const float su = 1.f / float(page_w), sv = 1.f / float(page_h);
+    slot.uv = {float(px + 1) * su, float(py + 1) * sv, float(px + 1 + w) * su, float(py + 1 + h) * sv};
+  } else {
+    slot.texture = gl::make_texture();
+    gl::upload_rgba_premultiplied(slot.texture, img);
+    own_textures_.push_back(slot.texture);
+  }
+  return slot;
+}
+
+// Shelf packing: rows of the tallest piece placed so far, a new page when none has room. A new
+// page starts with a solid block (6 x 6, sampled at its centre) for untextured shapes. The first
+// page is an eighth of the others (1024 x 128): the first screens show few pictures, and a page's
+// memory is taken whole when it is made.
+bool Gles2Renderer::place_in_page(int w, int h, GLuint& texture, int& x, int& y, int& page_w, int& page_h) {
+  auto fits = [&](Page& p) {
+    if (w > p.width || h > p.height) return false;
+    if (p.shelf_x + w > p.width) {
+      p.shelf_y += p.shelf_h;
+      p.shelf_x = 0;
+      p.shelf_h = 0;
+    }
+    if (p.shelf_y + h > p.height) return false;
+    x = p.shelf_x;
+    y = p.shelf_y;
+    p.shelf_x += w;
+    p.shelf_h = std::max(p.shelf_h, h);
+    texture = p.texture;
+    page_w = p.width;
+    page_h = p.height;
+    return true;
+  };
+  // Only the last page is filled: earlier ones were left because a piece did not fit, and their
+  // shelves are closed.
+  if (!pages_.empty() && fits(pages_.back())) return true;
+  Page page;
+  page.width = page_size_;
+  page.height = pages_.empty() ? std::min(kFirstPageHeight, page_size_) : page_size_;
+  page.texture = gl::make_texture();
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, page.width, page.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteTextures(1, &page.texture);
+    return false;
+  }
+  constexpr int kSolid = 6;
+  const std::vector<uint8_t> white(kSolid * kSolid * 4, 255);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSolid, kSolid, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+  page.shelf_x = kSolid;
+  page.shelf_h = kSolid;
+  pages_.push_back(page);
+  solid_uv_[page.texture] = {kSolid * 0.5f / float(page.width), kSolid * 0.5f / float(page.height)};
+  return fits(pages_.back()) || place_in_page(w, h, texture, x, y, page_w, page_h);
 }
 
 GLuint Gles2Renderer::atlas_texture(const FontAtlas& atlas) {
@@ -475,31 +842,65 @@ GLuint Gles2Renderer::atlas_texture(const FontAtlas& atlas) {
     t.version = atlas.version();
     t.solid_u = atlas.solid_u();
     t.solid_v = atlas.solid_v();
-    atlas_by_texture_[t.texture] = &atlas;
+    solid_uv_[t.texture] = {t.solid_u, t.solid_v};
   }
-  last_atlas_texture_ = t.texture;
+  last_solid_texture_ = t.texture;
   return t.texture;
 }
 
 void Gles2Renderer::draw_text(Scene& scene, const DrawItem& it, float vp_scale) {
-  Font* font = fonts_.font(&scene.resources(), it.name);
+  auto known_font = frame_fonts_.find(std::string(it.name));
+  if (known_font == frame_fonts_.end())
+    known_font = frame_fonts_.emplace(std::string(it.name), fonts_.font(&scene.resources(), it.name)).first;
+  Font* font = known_font->second;
   if (!font) return;
+
+  uint64_t key = std::hash<std::string_view>{}(it.text);
+  key = mix_hash(key, reinterpret_cast<uintptr_t>(font));
+  for (float f : {it.font_size, it.base_font_size, it.rect.w, it.rect.h}) key = mix_hash(key, float_bits(f));
+  key = mix_hash(key, uint64_t(it.align));
+  TextRun& run = texts_[key];
+  if (run.font != font || run.text != it.text || run.font_size != it.font_size ||
+      run.base_font_size != it.base_font_size || run.box_w != it.rect.w || run.box_h != it.rect.h ||
+      run.align != it.align || run.fitted == 0) {
+    run = {font, std::string(it.text), it.font_size, it.base_font_size, it.rect.w, it.rect.h, it.align};
+    // A text scaled up by the player keeps inside its box: it shrinks back toward its own size.
+    run.fitted = it.base_font_size > 0 && it.font_size > it.base_font_size
+                     ? fit_font_size(font, it.text, it.font_size, it.base_font_size, {it.rect.w, it.rect.h})
+                     : it.font_size;
+    layout_text(font, it.text, {run.fitted, it.align, {it.rect.w, it.rect.h}}, layout_);
+    run.glyphs = layout_.glyphs;
+  }
+  run.used = frame_count_;
+  const float fs = run.fitted;
   const float sy = std::sqrt(it.transform.c * it.transform.c + it.transform.d * it.transform.d);
-  // A text scaled up by the player keeps inside its box: it shrinks back toward its own size.
-  const float fs = it.base_font_size > 0 && it.font_size > it.base_font_size
-                       ? fit_font_size(font, it.text, it.font_size, it.base_font_size, {it.rect.w, it.rect.h})
-                       : it.font_size;
   FontAtlas* atlas = fonts_.atlas(*font, fs * sy * vp_scale);
-  layout_text(font, it.text, {fs, it.align, {it.rect.w, it.rect.h}}, layout_);
-  // Rasterise first: a growing atlas moves the coordinates of glyphs already placed.
-  for (const GlyphPlacement& g : layout_.glyphs) atlas->glyph(g.codepoint);
+  if (run.atlas != atlas || run.version != atlas->version()) {
+    // Rasterise first: a growing atlas moves the coordinates of glyphs already placed.
+    for (const GlyphPlacement& g : run.glyphs) atlas->glyph(g.codepoint);
+    run.quads.clear();
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (const GlyphPlacement& gp : run.glyphs) {
+      const AtlasGlyph* g = atlas->glyph(gp.codepoint);
+      if (!g || g->empty) continue;
+      const Rect box{gp.pen.x + g->x0 * fs, gp.pen.y + g->y0 * fs, (g->x1 - g->x0) * fs, (g->y1 - g->y0) * fs};
+      if (run.quads.empty()) x0 = box.x, y0 = box.y, x1 = box.x + box.w, y1 = box.y + box.h;
+      x0 = std::min(x0, box.x), x1 = std::max(x1, box.x + box.w);
+      y0 = std::min(y0, box.y), y1 = std::max(y1, box.y + box.h);
+      run.quads.push_back({box, {g->u0, g->v0, g->u1, g->v1}});
+    }
+    run.bounds = {x0, y0, x1 - x0, y1 - y0};
+    run.atlas = atlas;
+    run.version = atlas->version();
+  }
+  if (run.quads.empty()) return;
+  if (!visible(it.transform, run.bounds)) {
+    ++stats_.culled_items;
+    return;
+  }
   const GLuint tex = atlas_texture(*atlas);
   const uint32_t color = pack_premultiplied(it.color);
-  for (const GlyphPlacement& gp : layout_.glyphs) {
-    const AtlasGlyph* g = atlas->glyph(gp.codepoint);
-    if (!g || g->empty) continue;
-    const Rect box{gp.pen.x + g->x0 * fs, gp.pen.y + g->y0 * fs, (g->x1 - g->x0) * fs, (g->y1 - g->y0) * fs};
-    const UvRect uv{g->u0, g->v0, g->u1, g->v1};
+  for (const auto& [box, uv] : run.quads) {
     if (clip_) {
       scratch_.clear();
       add_quad(scratch_, it.transform, box, uv, color);
@@ -551,6 +952,10 @@ uint32_t Gles2Renderer::upload_texture(const PixelImage& image) {
 void Gles2Renderer::release_texture(uint32_t id) {
   if (!uploaded_.erase(id)) return;  // only run-time textures are the caller's to release
   glDeleteTextures(1, &id);
+  // The id may come back for other pixels: nothing drawn so far may be reused.
+  layer_.indices = 0;
+  prev_commands_.clear();
+  prev_common_ = 0;
 }
 
 }  // namespace lk

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "host/io/image/image_decode.h"
@@ -75,6 +76,26 @@ class GlRender : public ::testing::Test {
         p[0] = uint8_t(c.r), p[1] = uint8_t(c.g), p[2] = uint8_t(c.b), p[3] = uint8_t(c.a);
       }
     return renderer->upload_texture(img);
+  }
+
+  // Writes `img` as DIR/NAME.png and declares it as picture NAME of the scene.
+  void add_file_picture(const std::string& name, const PixelImage& img) {
+    const std::string dir = ::testing::TempDir() + "lk_render_pages";
+    std::filesystem::create_directories(dir);
+    const std::vector<uint8_t> png = encode_png(img);
+    ASSERT_FALSE(png.empty());
+    std::FILE* f = std::fopen((dir + "/" + name + ".png").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    scene.resources().base_dir = dir;
+    scene.resources().add_picture({name, name + ".png", img.width, img.height});
+  }
+  static int worst_difference(const PixelImage& a, const PixelImage& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i)
+      worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    return a.rgba.size() == b.rgba.size() ? worst : 999;
   }
 
   static OffscreenGl* context_;
@@ -266,7 +287,7 @@ TEST_F(GlRender, PicturesLoadFromTheGameFolder) {
   const PixelImage img = frame();
   EXPECT_RGB(at(img, 0, 0), 0, 0, 255, 1);
   EXPECT_RGB(at(img, 40, 0), 0, 0, 0, 1) << "a picture that cannot load is not drawn";
-  EXPECT_NE(scene.resources().picture("blue")->texture, 0u);
+  EXPECT_EQ(renderer->stats().texture_pages, 1) << "a small picture goes into a shared page";
 }
 
 TEST_F(GlRender, TextDrawsGlyphsFromTheAtlas) {
@@ -366,6 +387,221 @@ TEST_F(GlRender, ParticlesAndShapesDraw) {
   EXPECT_LT(at(img, -30 + 7.5f, 0).r, 60) << "its soft edge";
   EXPECT_RGB(at(img, 30 + 13.5f, 0), 0, 255, 0, 2) << "on the outline";
   EXPECT_RGB(at(img, 30, 0), 0, 0, 0, 1) << "the outline leaves the middle empty";
+}
+
+}  // namespace
+}  // namespace lk
+
+namespace lk {
+namespace {
+
+// A picture with a transparent margin, a soft edge and a different colour on each side, so any
+// texel read from outside it (a neighbour in the page) or a cut through its visible part shows.
+PixelImage framed_picture(int w, int h, int margin, uint8_t tone) {
+  PixelImage img{w, h, std::vector<uint8_t>(size_t(w) * h * 4, 0)};
+  for (int y = margin; y < h - margin; ++y)
+    for (int x = margin; x < w - margin; ++x) {
+      uint8_t* p = &img.rgba[(size_t(y) * w + x) * 4];
+      p[0] = uint8_t(x * 255 / (w - 1));
+      p[1] = uint8_t(y * 255 / (h - 1));
+      p[2] = tone;
+      p[3] = (x == margin || y == margin || x == w - margin - 1 || y == h - margin - 1) ? 128 : 255;
+    }
+  return img;
+}
+
+TEST_F(GlRender, PagePicturesDrawLikeTexturesOfTheirOwn) {
+  // Two pictures side by side in one page (the bright one would bleed into the other), drawn
+  // magnified, flipped, rotated, as a whole fill, inside a rectangle mask and as a mask's picture;
+  // then the same drawn from run-time textures of their own (clamped at their edges).
+  const PixelImage a = framed_picture(6, 5, 1, 40), b = framed_picture(5, 5, 0, 255);
+  const PixelImage opaque = framed_picture(4, 4, 0, 90);
+  add_file_picture("a", a);
+  add_file_picture("b", b);
+  add_file_picture("edge", opaque);
+  struct Case {
+    const char* picture;
+    Vec2 pos, size;
+    bool flip_x, flip_y, fill;
+    float turn;
+    bool in_mask;
+  };
+  const Case cases[] = {
+      {"a", {-44, 18}, {30, 25}, false, false, false, 0, false},
+      {"a", {-10, 18}, {30, 25}, true, false, false, 0, false},
+      {"a", {24, 18}, {30, 25}, false, true, false, 0, false},
+      {"b", {52, 18}, {20, 20}, true, true, false, 0, false},
+      {"a", {-44, -16}, {30, 25}, false, false, true, 0, false},
+      {"a", {-10, -16}, {24, 20}, false, false, false, 30, false},
+      {"a", {24, -16}, {30, 25}, false, false, false, 0, true},
+      {"edge", {52, -16}, {16, 16}, false, false, false, 0, false},
+  };
+  std::vector<Sprite*> sprites;
+  for (const Case& c : cases) {
+    SceneNode& holder = scene.root().add_child("holder");
+    SceneNode& n = holder.add_child(c.picture);
+    n.local_position = {c.pos.x, c.pos.y, 0};
+    n.local_euler.z = c.turn;
+    Sprite& s = n.add_sprite();
+    s.picture = c.picture;
+    s.size = c.size;
+    s.flip_x = c.flip_x;
+    s.flip_y = c.flip_y;
+    if (c.fill) n.add_fill().fill_amount = 1;
+    if (c.in_mask) {
+      SceneNode& m = holder.add_child("mask");
+      m.local_position = {c.pos.x + 4, c.pos.y + 3, 0};
+      SpriteMask& sm = m.add_mask();
+      sm.size = {20, 14};
+      sm.back_order = -1;
+      sm.front_order = 0;
+    }
+    sprites.push_back(&s);
+  }
+  // A mask shaped by a page picture's alpha.
+  SceneNode& masked = scene.root().add_child("masked");
+  rect("under", {0, 0}, {30, 30}, {1, 1, 1, 1}, 5, &masked);
+  SceneNode& shaper = masked.add_child("shaper");
+  shaper.add_mask().size = {30, 30};
+  shaper.mask()->back_order = 4;
+  shaper.mask()->front_order = 5;
+  Sprite& shape_sprite = shaper.add_sprite();
+  shape_sprite.picture = "a";
+  shape_sprite.size = {30, 30};
+  shape_sprite.enabled = false;
+  sprites.push_back(&shape_sprite);
+
+  const PixelImage from_pages = frame();
+  EXPECT_EQ(renderer->stats().texture_pages, 1);
+  EXPECT_LE(renderer->stats().draw_calls, 4) << "the page's pictures share draws";
+
+  const uint32_t ta = renderer->upload_texture(a), tb = renderer->upload_texture(b),
+                 te = renderer->upload_texture(opaque);
+  for (Sprite* s : sprites) {
+    s->texture = s->picture == "a" ? ta : s->picture == "b" ? tb : te;
+    s->picture.clear();
+  }
+  const PixelImage own = frame();
+  EXPECT_LE(worst_difference(from_pages, own), 1);
+  EXPECT_GT(at(own, -44, 18).r + at(own, -44, 18).g, 0) << "the pictures are drawn at all";
+}
+
+TEST_F(GlRender, OffFrameAndTransparentItemsAreNotDrawn) {
+  rect("seen", {0, 0}, {10, 10}, {1, 1, 1, 1});
+  rect("beyond", {200, 0}, {10, 10}, {1, 0, 0, 1});
+  rect("clear", {-20, 0}, {10, 10}, {1, 0, 0, 0});
+  rect("edge", {kW / 2.f + 4, 0}, {10, 10}, {0, 1, 0, 1});  // reaches one unit into the frame
+  const PixelImage img = frame();
+  EXPECT_EQ(renderer->stats().culled_items, 2);
+  EXPECT_EQ(renderer->stats().vertices, 10) << "two rectangles of five vertices (a fan) each";
+  EXPECT_RGB(at(img, kW / 2.f - 1, 0), 0, 255, 0, 1);
+}
+
+TEST_F(GlRender, KeptTextLayoutsFollowTheirText) {
+  if (!renderer->fonts().font(&scene.resources(), "")) GTEST_SKIP() << "no default font " << kSystemDefaultFont;
+  SceneNode& n = scene.root().add_child("label");
+  Text& t = n.add_text();
+  t.font_size = 20;
+  t.color = {1, 1, 1, 1};
+  auto lit = [&](float x0, float x1) {
+    const PixelImage img = frame();
+    int count = 0;
+    for (float y = -30; y < 30; ++y)
+      for (float x = x0; x < x1; ++x) count += at(img, x, y).r > 128;
+    return count;
+  };
+  t.text = "I";
+  const int one = lit(-60, 60);
+  t.text = "II";
+  EXPECT_GT(lit(-60, 60), one) << "a changed text is laid out again";
+  n.local_position = {-30, 0, 0};
+  EXPECT_GT(lit(-60, 0), 0) << "a moved text is drawn where it is now";
+  EXPECT_EQ(lit(0, 60), 0);
+  t.font_size = 40;
+  EXPECT_GT(lit(-60, 0), 2 * one) << "a resized text is laid out again";
+}
+
+TEST_F(GlRender, KeptShapesFollowTheirShape) {
+  // Each change to a drawn shape must show in the next frame (shape triangles are kept by node).
+  SceneNode& n = rect("shape", {0, 0}, {20, 20}, {1, 1, 1, 1});
+  Sprite& s = *n.sprite();
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    Vec2 probe;
+    Rgba expect;
+  };
+  const Change changes[] = {
+      {"moved", [&] { n.local_position.x = 20; }, {28, 0}, {255, 255, 255, 255}},
+      {"resized",
+       [&] {
+         s.size = {40, 20};
+       },
+       {38, 0},
+       {255, 255, 255, 255}},
+      {"recoloured",
+       [&] {
+         s.color = {0, 1, 0, 1};
+       },
+       {20, 0},
+       {0, 255, 0, 255}},
+      {"outlined", [&] { s.shape.line_width = 4; }, {20, 0}, {0, 0, 0, 255}},
+      {"made a polygon",
+       [&] {
+         s.shape.kind = ShapeKind::Polygon;
+         s.shape.line_width = 0;
+         s.shape.points = {{-10, -10}, {10, -10}, {0, 10}};
+       },
+       {20, -8},
+       {0, 255, 0, 255}},
+      {"polygon point moved",
+       [&] {
+         s.shape.points[2] = {-10, 10};
+       },
+       {12, 4},
+       {0, 255, 0, 255}},
+  };
+  frame();
+  for (const Change& c : changes) {
+    c.apply();
+    const PixelImage img = frame();
+    EXPECT_RGB(at(img, c.probe.x, c.probe.y), c.expect.r, c.expect.g, c.expect.b, 1) << c.what;
+  }
+}
+
+TEST_F(GlRender, FrameLayerKeepsThePixels) {
+  // Enough triangles below a changing rectangle for the unchanged start to be kept in the layer;
+  // every frame must match a renderer that draws everything.
+  for (int i = 0; i < 24; ++i) {
+    SceneNode& c = scene.root().add_child("dot");
+    c.local_position = {float(i % 8) * 14 - 49, float(i / 8) * 20 - 20, 0};
+    Sprite& s = c.add_sprite();
+    s.shape.kind = ShapeKind::Ellipse;
+    s.size = {12, 12};
+    s.color = {0.2f + 0.03f * float(i), 0.5f, 1, 0.7f};
+  }
+  SceneNode& top = rect("top", {0, 0}, {30, 10}, {1, 0, 0, 0.5f}, 2);
+  SceneNode& first = rect("first", {0, 0}, {128, 72}, {0.1f, 0.1f, 0.1f, 1}, -1);
+  Gles2Renderer whole;
+  ASSERT_TRUE(whole.init(scene));
+  whole.set_frame_layer(false);
+  int kept = 0, built = 0;
+  for (int f = 0; f < 10; ++f) {
+    top.local_position.x = float(f * 3);                  // changes every frame, on top
+    if (f == 5) first.sprite()->color = {0, 0, 0.3f, 1};  // one change at the very bottom
+    const PixelImage img = frame();
+    kept += renderer->stats().layer_indices > 0;
+    built += renderer->stats().layer_builds;
+    if (f == 5) {
+      EXPECT_EQ(renderer->stats().layer_indices, 0) << "a change below drops the layer";
+    }
+    whole.render(scene, {kW, kH});
+    PixelImage ref;
+    ASSERT_TRUE(whole.read_pixels(ref));
+    EXPECT_EQ(worst_difference(img, ref), 0) << "frame " << f;
+  }
+  EXPECT_EQ(built, 2) << "kept after three steady frames, again after the change";
+  EXPECT_EQ(kept, 4);
 }
 
 }  // namespace
