@@ -1,9 +1,13 @@
 #include "app/desktop/play.h"
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "app/desktop/commands.h"
 #include "app/desktop/sample_behaviours.h"
@@ -142,7 +146,17 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   Scene& scene = *scene_ptr;
   LoadOptions load;
   load.game_dir = game_dir;
-  const LoadResult loaded = load_scene(scene, (fs::path(game_dir) / kSceneFile).string(), load);
+  // The game loads on a worker while SDL starts its video system (the display connection and
+  // input methods take about as long as the load). Nothing else runs meanwhile: neither side
+  // logs or touches the other's state until the join.
+  DesktopApp app(platform);
+  LoadResult loaded;
+  std::thread loader([&] { loaded = load_scene(scene, (fs::path(game_dir) / kSceneFile).string(), load); });
+  app.start_video();
+  loader.join();
+  // The load's temporary memory (parsed JSON) sits in the worker's malloc arena, which the
+  // main thread would never reuse: give it back before the window's driver claims its share.
+  malloc_trim(0);
   if (!loaded.ok) {
     std::fprintf(stderr, "%s: the game in %s cannot be loaded:\n%s\n", program.c_str(), game_dir.c_str(),
                  loaded.error_text().c_str());
@@ -161,7 +175,6 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   // A scripted run of N frames (screenshots) must not depend on which window has the focus.
   config.pause_in_background = opt.frames == 0;
 
-  DesktopApp app(platform);
   if (!app.open(config)) return 1;
   // The build puts the default font beside the program; the system copy is the fallback.
   std::error_code ec;
@@ -245,7 +258,11 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   platform.set_dialogs(nullptr);
   set_picture_decoder(nullptr);
   keys.detach();
-  return code;
+  // Quitting: once the saves are on disk, the process ends without taking the GL context, the
+  // scene and the libraries apart piece by piece (that took longer than the bare exit).
+  SaveWriter::shared().flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace lk

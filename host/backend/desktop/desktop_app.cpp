@@ -55,13 +55,17 @@ DesktopApp::~DesktopApp() {
   if (sdl_started_) SDL_Quit();
 }
 
+bool DesktopApp::start_video() {
+  if (!sdl_started_) sdl_started_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  return sdl_started_;
+}
+
 bool DesktopApp::open(const DesktopConfig& config) {
   config_ = config;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (!start_video()) {
     log_error(std::string("SDL cannot start its video system: ") + SDL_GetError());
     return false;
   }
-  sdl_started_ = true;
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 

@@ -53,6 +53,9 @@ class DesktopApp {
   DesktopApp(const DesktopApp&) = delete;
   DesktopApp& operator=(const DesktopApp&) = delete;
 
+  // Starts SDL's video system (the display connection, input methods) without logging, so a
+  // program may call it while another thread loads the game; open() reports a failure. Once.
+  bool start_video();
   // Opens the window and a GL ES 2 context (a desktop GL context only when ES is unavailable)
   // and creates the renderer. False, with the reason logged, when any of it fails.
   bool open(const DesktopConfig& config);
