@@ -15,7 +15,7 @@ pkg_check_modules(LK_JPEG REQUIRED IMPORTED_TARGET libjpeg)
 # Picture decoding (also used by tools and fuzz targets).
 latchkey_glob(LK_IMAGE_SOURCES host/io/image)
 latchkey_library(latchkey_image "${LK_IMAGE_SOURCES}")
-target_link_libraries(latchkey_image ${LK_LINK_KIND} latchkey_host PkgConfig::LK_SPNG PkgConfig::LK_JPEG)
+target_link_libraries(latchkey_image ${LK_LINK_KIND} latchkey_host PkgConfig::LK_SPNG PkgConfig::LK_JPEG Threads::Threads)
 
 latchkey_glob(LK_DESKTOP_SOURCES host/backend/desktop host/render/gl host/audio/openal host/io/curl)
 latchkey_library(latchkey_desktop "${LK_DESKTOP_SOURCES}")

@@ -138,6 +138,12 @@ bool DesktopApp::start_scene(Scene& scene) {
   return true;
 }
 
+void DesktopApp::step_first_frame(Scene& scene) {
+  if (!scene.started()) scene.start();
+  focus_.frame(scene, clamp_frame_seconds(1.0 / 60.0));
+  stepped_ = &scene;
+}
+
 int DesktopApp::run(Scene& first) {
   Scene* current = &first;
   if (!window_ || !renderer_) {
@@ -176,7 +182,10 @@ int DesktopApp::run(Scene& first) {
     refresh_sizes(scene);
 
     const float step = focus_.held() ? 0.f : clamp_frame_seconds(dt);
-    focus_.frame(scene, step);
+    if (frame == 1 && stepped_ == &scene)
+      stepped_ = nullptr;  // this frame's step already ran
+    else
+      focus_.frame(scene, step);
     for (auto& pump : pumps_) pump(step);
     cursor_.update(scene.cursor(), scene.resources());
     update_software_cursor(scene);
