@@ -25,6 +25,8 @@ struct GoalRow {
   std::vector<double> figures;  // one per pair
   double goal = 0;
   bool at_most = true;  // the median must be <= goal (else >= goal)
+  // A row against another baseline than the goal's, printed for comparison only.
+  bool reference = false;
 };
 
 inline std::vector<GoalRow>& goal_rows() {
@@ -35,7 +37,7 @@ inline std::vector<GoalRow>& goal_rows() {
 // Adds the figures of a row (a row recorded again, as Google Benchmark reruns a function, is replaced).
 inline void record_goal(GoalRow row) {
   for (GoalRow& r : goal_rows())
-    if (r.measure == row.measure) {
+    if (r.measure == row.measure && r.baseline == row.baseline) {
       r = std::move(row);
       return;
     }
@@ -67,6 +69,7 @@ inline void print_goal_rows() {
     std::printf("%-46s %-40s %5zu %9.4g%s %9.4g%s %9.4g%s %12s %s\n", r.measure.c_str(), r.baseline.c_str(),
                 r.figures.size(), s.min, u.c_str(), s.median, u.c_str(), s.max, u.c_str(), goal,
                 r.figures.empty() ? "NOT MEASURED"
+                : r.reference     ? "(reference)"
                 : met             ? "meets"
                                   : "MISSES");
   }

@@ -1,9 +1,14 @@
 #include "app/desktop/play.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "app/desktop/commands.h"
 #include "app/desktop/sample_behaviours.h"
@@ -51,6 +56,24 @@ void load_scene_sounds(Scene& scene, AudioService& audio) {
     audio.set_volume(name, sound.volume);
     audio.set_loop(name, sound.loop);
   }
+}
+
+// The picture files of the enabled sprites of active nodes: what the next frame is about to draw.
+std::vector<std::string> shown_picture_files(Scene& scene) {
+  std::vector<std::string> files;
+  std::vector<SceneNode*> stack{&scene.root()};
+  while (!stack.empty()) {
+    SceneNode* n = stack.back();
+    stack.pop_back();
+    if (!n->active_in_hierarchy()) continue;
+    if (const Sprite* s = n->sprite(); s && s->enabled && !s->picture.empty())
+      if (const PictureInfo* p = scene.resources().picture(s->picture); p && !p->file.empty()) {
+        std::string file = scene.resources().resolve(p->file);
+        if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+      }
+    for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
+  }
+  return files;
 }
 
 SimulatedAdSettings ad_settings(DesktopAds mode) {
@@ -142,16 +165,8 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   Scene& scene = *scene_ptr;
   LoadOptions load;
   load.game_dir = game_dir;
-  const LoadResult loaded = load_scene(scene, (fs::path(game_dir) / kSceneFile).string(), load);
-  if (!loaded.ok) {
-    std::fprintf(stderr, "%s: the game in %s cannot be loaded:\n%s\n", program.c_str(), game_dir.c_str(),
-                 loaded.error_text().c_str());
-    return 1;
-  }
-  if (!loaded.game.application_id.empty()) platform.set_application_id(loaded.game.application_id);
 
   DesktopConfig config;
-  config.title = loaded.game.title.empty() ? "Latchkey" : loaded.game.title;
   config.width = opt.width;
   config.height = opt.height;
   config.fullscreen = opt.fullscreen;
@@ -161,7 +176,58 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   // A scripted run of N frames (screenshots) must not depend on which window has the focus.
   config.pause_in_background = opt.frames == 0;
 
+  // No real ad network on the desktop: the engine draws stand-in ads and its own dialogs.
+  SimulatedAdNetwork ads;
+  ads.settings = ad_settings(opt.ads);
+  platform.set_ads(&ads);
+  EngineDialogs dialogs;
+  platform.set_dialogs(&dialogs);
+  // Keyboard play: Tab / arrows move a focus ring, Enter / Space tap, Escape closes a view.
+  KeyFocus keys;
+  // The sound device opens after the first frame is on screen, off the start's critical path;
+  // the channels keep their state until then (a title tune starts a frame late).
+  std::unique_ptr<OpenAlAudio> audio = make_deferred_openal_audio();
+  platform.set_audio(audio.get());
+  // Saves are written off the frame; the writer drains its queue when the program ends.
+  SaveWriter::shared().set_async(true);
+  std::unique_ptr<HttpService> http = make_curl_http();
+  platform.set_http(http.get());
+
+  // The game loads, starts and takes its first frame's step on a worker while SDL starts its
+  // video system (the display connection and input methods take about as long). Nothing else
+  // runs meanwhile: neither side logs or touches the other's state until the join. The
+  // services go in before the start, as the game's first calls may use them; the window's own
+  // (screenshots) come later, and the game looks those up when it needs them.
   DesktopApp app(platform);
+  LoadResult loaded;
+  std::thread loader([&] {
+    loaded = load_scene(scene, (fs::path(game_dir) / kSceneFile).string(), load);
+    if (!loaded.ok) return;
+    // Before the start: the save folder's name comes from it.
+    if (!loaded.game.application_id.empty()) platform.set_application_id(loaded.game.application_id);
+    ads.attach(scene);
+    dialogs.attach(scene);
+    keys.attach(scene);
+    load_scene_sounds(scene, *audio);
+    scene.viewport().width = config.width;  // the drawable's size replaces it at the first frame
+    scene.viewport().height = config.height;
+    app.step_first_frame(scene);
+  });
+  app.start_video();
+  loader.join();
+  // The load's temporary memory (parsed JSON) sits in the worker's malloc arena, which the
+  // main thread would never reuse: give it back before the window's driver claims its share.
+  malloc_trim(0);
+  if (!loaded.ok) {
+    std::fprintf(stderr, "%s: the game in %s cannot be loaded:\n%s\n", program.c_str(), game_dir.c_str(),
+                 loaded.error_text().c_str());
+    return 1;
+  }
+  config.title = loaded.game.title.empty() ? "Latchkey" : loaded.game.title;
+
+  // The pictures the first frame shows are decoded while the window and its GL context open;
+  // the renderer then only uploads them. Any it did not use are dropped after that frame.
+  prefetch_image_files(shown_picture_files(scene));
   if (!app.open(config)) return 1;
   // The build puts the default font beside the program; the system copy is the fallback.
   std::error_code ec;
@@ -169,36 +235,14 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   if (!ec && fs::exists(packaged, ec)) app.renderer()->set_default_font(packaged.string());
   install_picture_decoder(app.renderer());
 
-  // No real ad network on the desktop: the engine draws stand-in ads and its own dialogs.
-  SimulatedAdNetwork ads;
-  ads.settings = ad_settings(opt.ads);
-  ads.attach(scene);
-  platform.set_ads(&ads);
-  EngineDialogs dialogs;
-  dialogs.attach(scene);
-  platform.set_dialogs(&dialogs);
-  // Keyboard play: Tab / arrows move a focus ring, Enter / Space tap, Escape closes a view.
-  KeyFocus keys;
-  keys.attach(scene);
-
-  // The sound device opens after the first frame is on screen, off the start's critical path;
-  // the channels keep their state until then (a title tune starts a frame late).
-  std::unique_ptr<OpenAlAudio> audio = make_deferred_openal_audio();
-  load_scene_sounds(scene, *audio);
-  platform.set_audio(audio.get());
   app.add_pump([a = audio.get(), frames = 0](float dt) mutable {
-    if (++frames == 2) a->open_device();
+    if (++frames == 2) {
+      a->open_device();
+      drop_prefetched_images();
+    }
     a->update(dt);
   });
-  // Saves are written off the frame; the writer drains its queue when the program ends.
-  SaveWriter::shared().set_async(true);
-  std::unique_ptr<HttpService> http = make_curl_http();
-  if (http) {
-    platform.set_http(http.get());
-    app.add_pump([h = http.get()](float) { h->pump(); });
-  } else {
-    log_warning("no HTTP service: remote catalogues stay empty");
-  }
+  if (http) app.add_pump([h = http.get()](float) { h->pump(); });
   log_info(std::string("playing ") + game_dir + " as platform " + platform_name(platform.id()));
   // --watch: a changed file of the game folder loads the game again into a fresh scene that takes
   // over where the player was; a game that does not load shows its errors over the running one.
@@ -245,7 +289,11 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   platform.set_dialogs(nullptr);
   set_picture_decoder(nullptr);
   keys.detach();
-  return code;
+  // Quitting: once the saves are on disk, the process ends without taking the GL context, the
+  // scene and the libraries apart piece by piece (that took longer than the bare exit).
+  SaveWriter::shared().flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace lk

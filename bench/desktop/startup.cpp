@@ -1,7 +1,9 @@
 // Start-up cost of the desktop program: wall time of `latchkey --frames 1` (start to first
 // presented frame, plus shutdown) and its peak memory, each as a ratio to the bare SDL2 + GL ES 2
-// program (bare_sdl_gl.cpp) measured in the same iterations. Without a display, an Xvfb server
-// is started for the run and stopped afterwards.
+// program (bare_sdl_gl.cpp) measured in the same iterations; for reference also against that
+// program drawing one window-sized picture (--picture), which pays the GL driver's first shader
+// compile and draw as the game must. Without a display, an Xvfb server is started for the run
+// and stopped afterwards.
 //
 // Program paths: LATCHKEY_PROGRAM and LATCHKEY_BARE_PROGRAM in the environment, else the build's
 // paths compiled in, else beside this program (../app/latchkey, ./bench_desktop_bare_sdl_gl).
@@ -117,18 +119,23 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
   const std::string bare = program_path("LATCHKEY_BARE_PROGRAM", LATCHKEY_BARE_PATH, dir / "bench_desktop_bare_sdl_gl");
   const std::string data = (fs::temp_directory_path() / ("lk_bench_startup_" + std::to_string(getpid()))).string();
   double t_game = 0, t_bare = 0, mem_game = 0, mem_bare = 0;
-  std::vector<double> time_ratios, rss_diffs;
+  std::vector<double> time_ratios, rss_diffs, picture_time_ratios, picture_rss_diffs;
   int n = 0;
   for (auto _ : state) {
     const RunResult b = run({bare, "--frames", "1", "--size", "1280x720"});
     const RunResult g = run({latchkey, "--frames", "1", "--no-vsync", "--size", "1280x720", "--data-dir", data});
-    if (!b.ok || !g.ok) {
-      state.SkipWithError(("a program failed to run: " + (b.ok ? latchkey : bare)).c_str());
+    // The reference: the bare window drawing one window-sized picture, which pays the driver's
+    // first shader and draw as the game does.
+    const RunResult p = run({bare, "--frames", "1", "--size", "1280x720", "--picture"});
+    if (!b.ok || !g.ok || !p.ok) {
+      state.SkipWithError(("a program failed to run: " + (g.ok ? bare : latchkey)).c_str());
       break;
     }
     state.SetIterationTime(g.seconds);
     time_ratios.push_back(g.seconds / b.seconds);
     rss_diffs.push_back(g.peak_mb - b.peak_mb);
+    picture_time_ratios.push_back(g.seconds / p.seconds);
+    picture_rss_diffs.push_back(g.peak_mb - p.peak_mb);
     t_game += g.seconds;
     t_bare += b.seconds;
     mem_game = std::max(mem_game, g.peak_mb);
@@ -142,6 +149,10 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
       {"exec -> first title frame (and exit)", "bare SDL2 + GL ES 2 1280x720 window", "x", time_ratios, 1.15, true});
   lk::bench::record_goal(
       {"peak RSS, more than the baseline", "bare SDL2 + GL ES 2 1280x720 window", "MiB", rss_diffs, 15, true});
+  lk::bench::record_goal({"exec -> first title frame (and exit)", "the bare window drawing one picture", "x",
+                          picture_time_ratios, 1.15, true, true});
+  lk::bench::record_goal({"peak RSS, more than the baseline", "the bare window drawing one picture", "MiB",
+                          picture_rss_diffs, 15, true, true});
   state.counters["latchkey_ms"] = 1000 * t_game / n;
   state.counters["bare_ms"] = 1000 * t_bare / n;
   state.counters["time_ratio"] = t_game / t_bare;

@@ -1,8 +1,6 @@
 #include "host/audio/openal/openal_audio.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-
+#include "host/audio/openal/openal_library.h"
 #include "host/log.h"
 
 namespace lk {
@@ -15,11 +13,18 @@ bool OpenAlAudio::open_device() {
   if (device_tried_) return context_ != nullptr;
   device_tried_ = true;
   const std::string& device_name = device_name_;
-  ALCdevice* device = alcOpenDevice(device_name.empty() ? nullptr : device_name.c_str());
-  ALCcontext* context = device != nullptr ? alcCreateContext(device, nullptr) : nullptr;
-  if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
-    if (context != nullptr) alcDestroyContext(context);
-    if (device != nullptr) alcCloseDevice(device);
+#ifndef __EMSCRIPTEN__
+  std::string why;
+  if (!openal::load(&why)) {
+    log_warning("no sound device (" + why + "): playing silently");
+    return false;
+  }
+#endif
+  ALCdevice* device = AL(alcOpenDevice)(device_name.empty() ? nullptr : device_name.c_str());
+  ALCcontext* context = device != nullptr ? AL(alcCreateContext)(device, nullptr) : nullptr;
+  if (context == nullptr || AL(alcMakeContextCurrent)(context) != ALC_TRUE) {
+    if (context != nullptr) AL(alcDestroyContext)(context);
+    if (device != nullptr) AL(alcCloseDevice)(device);
     log_warning("no sound device: playing silently");
     return false;
   }
@@ -30,13 +35,13 @@ bool OpenAlAudio::open_device() {
     make_voice(name);
     const Voice* v = voice(name);
     if (!v) continue;
-    alSourcef(v->source, AL_GAIN, ch.volume);
-    alSourcef(v->source, AL_PITCH, ch.pitch);
-    alSourcei(v->source, AL_LOOPING, ch.loop ? AL_TRUE : AL_FALSE);
+    AL(alSourcef)(v->source, AL_GAIN, ch.volume);
+    AL(alSourcef)(v->source, AL_PITCH, ch.pitch);
+    AL(alSourcei)(v->source, AL_LOOPING, ch.loop ? AL_TRUE : AL_FALSE);
     if (state_.is_playing(name)) {
-      alSourcef(v->source, AL_SEC_OFFSET, float(ch.position));
-      alSourcePlay(v->source);
-      if (state_.paused()) alSourcePause(v->source);
+      AL(alSourcef)(v->source, AL_SEC_OFFSET, float(ch.position));
+      AL(alSourcePlay)(v->source);
+      if (state_.paused()) AL(alSourcePause)(v->source);
     }
   }
   check_errors("opening the device");
@@ -45,11 +50,11 @@ bool OpenAlAudio::open_device() {
 
 OpenAlAudio::~OpenAlAudio() {
   if (context_ == nullptr) return;
-  alcMakeContextCurrent(static_cast<ALCcontext*>(context_));
+  AL(alcMakeContextCurrent)(static_cast<ALCcontext*>(context_));
   for (auto& [name, v] : voices_) release(v);
-  alcMakeContextCurrent(nullptr);
-  alcDestroyContext(static_cast<ALCcontext*>(context_));
-  alcCloseDevice(static_cast<ALCdevice*>(device_));
+  AL(alcMakeContextCurrent)(nullptr);
+  AL(alcDestroyContext)(static_cast<ALCcontext*>(context_));
+  AL(alcCloseDevice)(static_cast<ALCdevice*>(device_));
 }
 
 std::unique_ptr<AudioService> make_openal_audio(const std::string& device_name) {
@@ -67,17 +72,17 @@ const OpenAlAudio::Voice* OpenAlAudio::voice(std::string_view name) const {
 
 void OpenAlAudio::release(Voice& v) {
   if (v.source != 0) {
-    alSourceStop(v.source);
-    alSourcei(v.source, AL_BUFFER, 0);
-    alDeleteSources(1, &v.source);
+    AL(alSourceStop)(v.source);
+    AL(alSourcei)(v.source, AL_BUFFER, 0);
+    AL(alDeleteSources)(1, &v.source);
   }
-  if (v.buffer != 0) alDeleteBuffers(1, &v.buffer);
+  if (v.buffer != 0) AL(alDeleteBuffers)(1, &v.buffer);
   v = {};
 }
 
 void OpenAlAudio::check_errors(const char* what) {
   if (context_ == nullptr) return;
-  ALenum err = alGetError();
+  ALenum err = AL(alGetError)();
   // The channel state does not depend on the device, so a device error costs sound, not logic;
   // one report is enough.
   if (err != AL_NO_ERROR && !reported_error_) {
@@ -90,7 +95,7 @@ int OpenAlAudio::device_state(std::string_view name) const {
   const Voice* v = voice(name);
   if (v == nullptr) return 0;
   ALint s = 0;
-  alGetSourcei(v->source, AL_SOURCE_STATE, &s);
+  AL(alGetSourcei)(v->source, AL_SOURCE_STATE, &s);
   return s;
 }
 
@@ -106,19 +111,20 @@ void OpenAlAudio::make_voice(std::string_view name) {
   release(v);
   const AudioClip& c = *state_.channel(name)->clip;
   if (c.samples.empty()) return;  // nothing to hear; the state machine still runs it
-  alGetError();
-  alGenBuffers(1, &v.buffer);
-  alBufferData(v.buffer, c.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, c.samples.data(),
-               ALsizei(c.samples.size() * sizeof(int16_t)), ALsizei(c.sample_rate));
-  alGenSources(1, &v.source);
-  alSourcei(v.source, AL_BUFFER, ALint(v.buffer));
-  alSourcei(v.source, AL_SOURCE_RELATIVE, AL_TRUE);
-  alSourcef(v.source, AL_GAIN, 1);
-  alSourcef(v.source, AL_PITCH, 1);
-  alSourcei(v.source, AL_LOOPING, AL_FALSE);
-  if (alGetError() != AL_NO_ERROR) {
+  AL(alGetError)();
+  AL(alGenBuffers)(1, &v.buffer);
+  AL(alBufferData)
+  (v.buffer, c.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, c.samples.data(),
+   ALsizei(c.samples.size() * sizeof(int16_t)), ALsizei(c.sample_rate));
+  AL(alGenSources)(1, &v.source);
+  AL(alSourcei)(v.source, AL_BUFFER, ALint(v.buffer));
+  AL(alSourcei)(v.source, AL_SOURCE_RELATIVE, AL_TRUE);
+  AL(alSourcef)(v.source, AL_GAIN, 1);
+  AL(alSourcef)(v.source, AL_PITCH, 1);
+  AL(alSourcei)(v.source, AL_LOOPING, AL_FALSE);
+  if (AL(alGetError)() != AL_NO_ERROR) {
     release(v);
-    alGetError();
+    AL(alGetError)();
     log_error("sound " + std::string(name) + ": the device refused the clip; it plays silently");
   }
 }
@@ -126,8 +132,8 @@ void OpenAlAudio::make_voice(std::string_view name) {
 bool OpenAlAudio::play(std::string_view name) {
   if (!state_.play(name)) return false;
   if (const Voice* v = voice(name)) {
-    alSourceRewind(v->source);
-    alSourcePlay(v->source);
+    AL(alSourceRewind)(v->source);
+    AL(alSourcePlay)(v->source);
     check_errors("play");
   }
   return true;
@@ -135,31 +141,31 @@ bool OpenAlAudio::play(std::string_view name) {
 
 bool OpenAlAudio::stop(std::string_view name) {
   if (!state_.stop(name)) return false;
-  if (const Voice* v = voice(name)) alSourceStop(v->source);
+  if (const Voice* v = voice(name)) AL(alSourceStop)(v->source);
   return true;
 }
 
 void OpenAlAudio::stop_all() {
   state_.stop_all();
   for (auto& [name, v] : voices_)
-    if (v.source != 0) alSourceStop(v.source);
+    if (v.source != 0) AL(alSourceStop)(v.source);
 }
 
 bool OpenAlAudio::set_volume(std::string_view name, float volume) {
   if (!state_.set_volume(name, volume)) return false;
-  if (const Voice* v = voice(name)) alSourcef(v->source, AL_GAIN, state_.channel(name)->volume);
+  if (const Voice* v = voice(name)) AL(alSourcef)(v->source, AL_GAIN, state_.channel(name)->volume);
   return true;
 }
 
 bool OpenAlAudio::set_pitch(std::string_view name, float pitch) {
   if (!state_.set_pitch(name, pitch)) return false;
-  if (const Voice* v = voice(name)) alSourcef(v->source, AL_PITCH, state_.channel(name)->pitch);
+  if (const Voice* v = voice(name)) AL(alSourcef)(v->source, AL_PITCH, state_.channel(name)->pitch);
   return true;
 }
 
 bool OpenAlAudio::set_loop(std::string_view name, bool loop) {
   if (!state_.set_loop(name, loop)) return false;
-  if (const Voice* v = voice(name)) alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  if (const Voice* v = voice(name)) AL(alSourcei)(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   return true;
 }
 
@@ -170,9 +176,9 @@ void OpenAlAudio::set_paused(bool paused) {
     if (v.source == 0 || !state_.is_playing(name)) continue;
     // alSourcePlay on a paused source resumes it where it was held.
     if (paused)
-      alSourcePause(v.source);
+      AL(alSourcePause)(v.source);
     else
-      alSourcePlay(v.source);
+      AL(alSourcePlay)(v.source);
   }
   check_errors(paused ? "pause" : "unpause");
 }
@@ -185,8 +191,8 @@ void OpenAlAudio::update(double dt) {
   for (auto& [name, v] : voices_) {
     if (v.source == 0 || state_.is_playing(name)) continue;
     ALint s = 0;
-    alGetSourcei(v.source, AL_SOURCE_STATE, &s);
-    if (s == AL_PLAYING || s == AL_PAUSED) alSourceStop(v.source);
+    AL(alGetSourcei)(v.source, AL_SOURCE_STATE, &s);
+    if (s == AL_PLAYING || s == AL_PAUSED) AL(alSourceStop)(v.source);
   }
 }
 

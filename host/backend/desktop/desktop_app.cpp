@@ -55,13 +55,17 @@ DesktopApp::~DesktopApp() {
   if (sdl_started_) SDL_Quit();
 }
 
+bool DesktopApp::start_video() {
+  if (!sdl_started_) sdl_started_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  return sdl_started_;
+}
+
 bool DesktopApp::open(const DesktopConfig& config) {
   config_ = config;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (!start_video()) {
     log_error(std::string("SDL cannot start its video system: ") + SDL_GetError());
     return false;
   }
-  sdl_started_ = true;
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
@@ -134,6 +138,12 @@ bool DesktopApp::start_scene(Scene& scene) {
   return true;
 }
 
+void DesktopApp::step_first_frame(Scene& scene) {
+  if (!scene.started()) scene.start();
+  focus_.frame(scene, clamp_frame_seconds(1.0 / 60.0));
+  stepped_ = &scene;
+}
+
 int DesktopApp::run(Scene& first) {
   Scene* current = &first;
   if (!window_ || !renderer_) {
@@ -172,7 +182,10 @@ int DesktopApp::run(Scene& first) {
     refresh_sizes(scene);
 
     const float step = focus_.held() ? 0.f : clamp_frame_seconds(dt);
-    focus_.frame(scene, step);
+    if (frame == 1 && stepped_ == &scene)
+      stepped_ = nullptr;  // this frame's step already ran
+    else
+      focus_.frame(scene, step);
     for (auto& pump : pumps_) pump(step);
     cursor_.update(scene.cursor(), scene.resources());
     update_software_cursor(scene);

@@ -53,9 +53,17 @@ class DesktopApp {
   DesktopApp(const DesktopApp&) = delete;
   DesktopApp& operator=(const DesktopApp&) = delete;
 
+  // Starts SDL's video system (the display connection, input methods) without logging, so a
+  // program may call it while another thread loads the game; open() reports a failure. Once.
+  bool start_video();
   // Opens the window and a GL ES 2 context (a desktop GL context only when ES is unavailable)
   // and creates the renderer. False, with the reason logged, when any of it fails.
   bool open(const DesktopConfig& config);
+  // Runs the first frame's game step (Scene::frame of the first frame's length) ahead of run(),
+  // which then draws it as its first frame; events that arrive meanwhile wait for the second.
+  // The desktop program calls it on its loading thread while the window opens, so that what
+  // the step shows can be prepared meanwhile. Call it at most once, before run().
+  void step_first_frame(Scene& scene);
   // Runs the loop for `scene`. 0 after a clean stop; 1 when the renderer cannot start on the
   // scene or a requested screenshot could not be written.
   int run(Scene& scene);
@@ -81,6 +89,7 @@ class DesktopApp {
   SDL_GLContext gl_ = nullptr;
   bool gles_ = true;
   bool sdl_started_ = false;
+  Scene* stepped_ = nullptr;  // the scene whose first frame step_first_frame() ran
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<DesktopScreenCapture> capture_;
   DesktopCursor cursor_;

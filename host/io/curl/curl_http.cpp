@@ -1,13 +1,15 @@
 #include "host/io/curl/curl_http.h"
 
-#include <curl/curl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "host/io/curl/curl_library.h"
+#include "host/io/file_read.h"
 #include "host/io/net_address.h"
+#include "host/io/url.h"
 #include "host/log.h"
 
 namespace lk {
@@ -24,7 +26,8 @@ constexpr long kLowSpeedTimeCap = 10;
 
 struct Transfer {
   uint64_t id = 0;
-  CURL* easy = nullptr;
+  CURL* easy = nullptr;  // null while the transfer waits for the library
+  HttpRequest request;   // kept to configure the transfer once the library is there
   HttpCallback done;
   std::string url;
   std::string body;
@@ -67,18 +70,19 @@ bool proxy_configured() {
   return false;
 }
 
+// The library is opened at the first request that passes the address checks, on a worker thread;
+// until it is there, transfers wait in order (their timeouts start when they are handed to curl).
 class CurlHttp : public HttpService {
  public:
-  CurlHttp(CURLM* multi, CurlOptions options) : multi_(multi), options_(std::move(options)) {
-    for (const std::string& r : options_.resolve) resolve_ = curl_slist_append(resolve_, r.c_str());
-  }
+  explicit CurlHttp(CurlOptions options) : options_(std::move(options)) {}
   ~CurlHttp() override {
+    if (!api_) return;  // nothing was handed to curl
     for (auto& t : transfers_) {
-      curl_multi_remove_handle(multi_, t->easy);
-      curl_easy_cleanup(t->easy);
+      api_->multi_remove_handle(multi_, t->easy);
+      api_->easy_cleanup(t->easy);
     }
-    curl_multi_cleanup(multi_);
-    curl_slist_free_all(resolve_);
+    if (multi_) api_->multi_cleanup(multi_);
+    api_->slist_free_all(resolve_);
   }
 
   uint64_t get(HttpRequest request, HttpCallback done) override {
@@ -92,37 +96,35 @@ class CurlHttp : public HttpService {
       deliveries_.add(id, std::move(done), std::move(r));
       return id;
     }
+    if (is_file_url(*url)) {
+      deliveries_.add(id, std::move(done), read_local(*url, request.max_bytes));
+      return id;
+    }
     auto t = std::make_unique<Transfer>();
     t->id = id;
     t->done = std::move(done);
     t->url = *url;
     t->max_bytes = request.max_bytes;
-    t->easy = curl_easy_init();
-    if (!t->easy) {
-      HttpResponse r;
-      r.status = HttpResponse::Status::NetworkError;
-      r.error = "curl_easy_init failed";
-      deliveries_.add(id, std::move(t->done), std::move(r));
-      return id;
+    t->request = std::move(request);
+    if (ready()) {
+      start(std::move(t));
+    } else {
+      curl::start_loading();
+      waiting_.push_back(std::move(t));
     }
-    configure(*t, request);
-    if (curl_multi_add_handle(multi_, t->easy) != CURLM_OK) {
-      curl_easy_cleanup(t->easy);
-      HttpResponse r;
-      r.status = HttpResponse::Status::NetworkError;
-      r.error = "curl_multi_add_handle failed";
-      deliveries_.add(id, std::move(t->done), std::move(r));
-      return id;
-    }
-    transfers_.push_back(std::move(t));
     return id;
   }
 
   void cancel(uint64_t id) override {
+    for (size_t i = 0; i < waiting_.size(); ++i)
+      if (waiting_[i]->id == id) {
+        waiting_.erase(waiting_.begin() + long(i));
+        return;
+      }
     for (size_t i = 0; i < transfers_.size(); ++i)
       if (transfers_[i]->id == id) {
-        curl_multi_remove_handle(multi_, transfers_[i]->easy);
-        curl_easy_cleanup(transfers_[i]->easy);
+        api_->multi_remove_handle(multi_, transfers_[i]->easy);
+        api_->easy_cleanup(transfers_[i]->easy);
         transfers_.erase(transfers_.begin() + long(i));
         return;
       }
@@ -130,11 +132,24 @@ class CurlHttp : public HttpService {
   }
 
   void pump() override {
+    if (!waiting_.empty()) {
+      if (ready()) {
+        std::vector<std::unique_ptr<Transfer>> waiting = std::move(waiting_);
+        waiting_.clear();
+        for (auto& t : waiting) start(std::move(t));
+      } else if (broken_ || curl::load_state() == curl::LoadState::Failed) {
+        const std::string why = broken_ ? "curl_multi_init failed" : curl::load_error();
+        if (!reported_) log_error("HTTP: " + why);
+        reported_ = true;
+        for (auto& t : waiting_) fail(*t, why + ": " + t->url);
+        waiting_.clear();
+      }
+    }
     if (!transfers_.empty()) {
       int running = 0;
-      curl_multi_perform(multi_, &running);
+      api_->multi_perform(multi_, &running);
       int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      while (CURLMsg* msg = api_->multi_info_read(multi_, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
         auto it = std::find_if(transfers_.begin(), transfers_.end(),
                                [&](const std::unique_ptr<Transfer>& t) { return t->easy == msg->easy_handle; });
@@ -143,8 +158,8 @@ class CurlHttp : public HttpService {
         transfers_.erase(it);
         CURLcode result = msg->data.result;
         deliveries_.add(t->id, std::move(t->done), finish(*t, result));
-        curl_multi_remove_handle(multi_, t->easy);
-        curl_easy_cleanup(t->easy);
+        api_->multi_remove_handle(multi_, t->easy);
+        api_->easy_cleanup(t->easy);
       }
     }
     // Refused requests (queued by get) come first, then the transfers finished now.
@@ -152,42 +167,98 @@ class CurlHttp : public HttpService {
   }
 
  private:
-  void configure(Transfer& t, const HttpRequest& request) const {
+  // A configured local file is read here, without libcurl: the same answers as a file://
+  // transfer (a body, or TooLarge past the cap, or NetworkError), delivered at the next pump.
+  static HttpResponse read_local(const std::string& url, size_t max_bytes) {
+    HttpResponse r;
+    const std::optional<std::string> path = file_url_path(url);
+    ReadResult read = path ? read_file(*path, max_bytes) : ReadResult{ReadStatus::IoError};
+    if (read.ok()) {
+      r.status = HttpResponse::Status::Ok;
+      r.body = std::move(read.bytes);
+    } else if (read.status == ReadStatus::TooLarge) {
+      r.status = HttpResponse::Status::TooLarge;
+      r.error = "body over " + std::to_string(max_bytes) + " bytes: " + url;
+    } else {
+      r.status = HttpResponse::Status::NetworkError;
+      r.error = (read.error.empty() ? std::string("unreadable file") : read.error) + ": " + url;
+    }
+    return r;
+  }
+
+  // True once the library is loaded and this service's multi handle exists.
+  bool ready() {
+    if (multi_) return true;
+    if (broken_) return false;
+    const curl::Api* api = curl::api();
+    if (!api) return false;
+    api_ = api;
+    for (const std::string& r : options_.resolve) resolve_ = api_->slist_append(resolve_, r.c_str());
+    multi_ = api_->multi_init();
+    broken_ = multi_ == nullptr;
+    return multi_ != nullptr;
+  }
+
+  void fail(Transfer& t, std::string error) {
+    HttpResponse r;
+    r.status = HttpResponse::Status::NetworkError;
+    r.error = std::move(error);
+    deliveries_.add(t.id, std::move(t.done), std::move(r));
+  }
+
+  void start(std::unique_ptr<Transfer> t) {
+    t->easy = api_->easy_init();
+    if (!t->easy) {
+      fail(*t, "curl_easy_init failed");
+      return;
+    }
+    configure(*t);
+    if (api_->multi_add_handle(multi_, t->easy) != CURLM_OK) {
+      api_->easy_cleanup(t->easy);
+      fail(*t, "curl_multi_add_handle failed");
+      return;
+    }
+    transfers_.push_back(std::move(t));
+  }
+
+  void configure(Transfer& t) const {
+    const HttpRequest& request = t.request;
+    const auto setopt = api_->easy_setopt;
     CURL* e = t.easy;
-    if (resolve_) curl_easy_setopt(e, CURLOPT_RESOLVE, resolve_);
+    if (resolve_) setopt(e, CURLOPT_RESOLVE, resolve_);
     if (request.public_only && !proxy_configured()) {
-      curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, open_public_socket);
-      curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &t);
+      setopt(e, CURLOPT_OPENSOCKETFUNCTION, open_public_socket);
+      setopt(e, CURLOPT_OPENSOCKETDATA, &t);
     }
     // Clamped before the conversion: a NaN or huge timeout must not overflow the cast.
     double timeout_s = request.timeout_s > 0.001 ? std::min(request.timeout_s, kMaxTimeout) : 0.001;
     long timeout_ms = long(timeout_s * 1000);
     long connect_ms = long(std::min(timeout_s, kConnectTimeoutCap) * 1000);
-    curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, request.allow_file && is_file_url(t.url) ? "file" : "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, timeout_ms));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, connect_ms));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::min(kLowSpeedTimeCap, long(timeout_s))));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.max_bytes));
-    curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    setopt(e, CURLOPT_URL, t.url.c_str());
+    setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, timeout_ms));
+    setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, connect_ms));
+    setopt(e, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
+    setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::min(kLowSpeedTimeCap, long(timeout_s))));
+    setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.max_bytes));
+    setopt(e, CURLOPT_USERAGENT, kUserAgent);
+    setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    setopt(e, CURLOPT_NOSIGNAL, 1L);
+    setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+    setopt(e, CURLOPT_WRITEDATA, &t);
+    setopt(e, CURLOPT_ERRORBUFFER, t.error);
+    setopt(e, CURLOPT_PRIVATE, &t);
   }
 
-  static HttpResponse finish(Transfer& t, CURLcode result) {
+  HttpResponse finish(Transfer& t, CURLcode result) const {
     HttpResponse r;
     long code = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+    api_->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
     r.code = int(code);
-    std::string detail = t.error[0] ? t.error : curl_easy_strerror(result);
+    std::string detail = t.error[0] ? t.error : api_->easy_strerror(result);
     if (t.local_refused) {
       r.status = HttpResponse::Status::Refused;
       r.error = "address on the local machine or network, named by remote data: " + t.url;
@@ -201,17 +272,20 @@ class CurlHttp : public HttpService {
       r.status = HttpResponse::Status::NetworkError;
       r.error = detail + ": " + t.url;
     } else {
-      // file:// transfers have no status code.
-      r.status = is_file_url(t.url) && code == 0 ? HttpResponse::Status::Ok : status_for_code(r.code);
+      r.status = status_for_code(r.code);
       r.body = std::move(t.body);
       if (!r.ok()) r.error = "HTTP " + std::to_string(r.code) + ": " + t.url;
     }
     return r;
   }
 
-  CURLM* multi_;
+  const curl::Api* api_ = nullptr;
+  CURLM* multi_ = nullptr;
+  bool broken_ = false;
+  bool reported_ = false;
   CurlOptions options_;
   curl_slist* resolve_ = nullptr;
+  std::vector<std::unique_ptr<Transfer>> waiting_;
   std::vector<std::unique_ptr<Transfer>> transfers_;
   HttpDeliveries deliveries_;
   uint64_t next_id_ = 1;
@@ -220,18 +294,7 @@ class CurlHttp : public HttpService {
 }  // namespace
 
 std::unique_ptr<HttpService> make_curl_http(CurlOptions options) {
-  // curl_global_init is not thread-safe; this runs on the main thread before any transfer.
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialised) {
-    log_error("HTTP: libcurl could not be initialised");
-    return nullptr;
-  }
-  CURLM* multi = curl_multi_init();
-  if (!multi) {
-    log_error("HTTP: curl_multi_init failed");
-    return nullptr;
-  }
-  return std::make_unique<CurlHttp>(multi, std::move(options));
+  return std::make_unique<CurlHttp>(std::move(options));
 }
 
 }  // namespace lk

@@ -1,7 +1,9 @@
 // HttpService over libcurl's multi interface, driven by pump() from the frame loop (no threads).
 // Only http and https are spoken (file:// as well for requests with allow_file); redirects are
 // followed at most 5 times and only to http/https; the body cap is enforced while receiving;
-// public_only requests never connect to a local-network address.
+// public_only requests never connect to a local-network address. libcurl itself is opened at
+// the first request that passes the address checks (host/io/curl/curl_library.h); a machine
+// without it answers each such request with NetworkError.
 #pragma once
 
 #include <memory>
@@ -18,7 +20,6 @@ struct CurlOptions {
   std::vector<std::string> resolve;
 };
 
-// nullptr if libcurl cannot be initialised.
 std::unique_ptr<HttpService> make_curl_http(CurlOptions options = {});
 
 }  // namespace lk

@@ -2,10 +2,14 @@
 
 #include <spng.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "host/io/file_read.h"
 #include "host/io/image/jpeg_decode.h"
@@ -91,7 +95,103 @@ DecodeResult decode_image(const uint8_t* data, size_t size, const ImageLimits& l
   return fail(ImageStatus::UnknownFormat, ImageFormat::Unknown, "neither PNG nor JPEG");
 }
 
+namespace {
+
+bool same_limits(const ImageLimits& a, const ImageLimits& b) {
+  return a.max_file_bytes == b.max_file_bytes && a.max_width == b.max_width && a.max_height == b.max_height &&
+         a.max_pixels == b.max_pixels;
+}
+
+// The worker decodes the paths in order; `done` counts the finished ones. A result leaves the
+// table when it is claimed, so each decoded picture is held by one owner at a time.
+struct Prefetch {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::vector<std::string> paths;
+  std::vector<std::optional<DecodeResult>> results;
+  size_t done = 0;
+  ImageLimits limits;
+  std::thread worker;
+  bool stop = false;
+
+  ~Prefetch() { join(); }
+  void join() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    if (worker.joinable()) worker.join();
+  }
+  void run() {
+    for (size_t i = 0;; ++i) {
+      std::string path;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stop || i >= paths.size()) return;
+        path = paths[i];
+      }
+      DecodeResult r = decode_file(path, limits);
+      std::lock_guard<std::mutex> lock(mutex);
+      results[i] = std::move(r);
+      done = i + 1;
+      finished.notify_all();
+    }
+  }
+  static DecodeResult decode_file(const std::string& path, const ImageLimits& limits);
+};
+
+Prefetch& prefetch() {
+  static Prefetch p;
+  return p;
+}
+
+// The prefetched result for `path`, if one was or is being decoded with these limits.
+std::optional<DecodeResult> claim_prefetched(const std::string& path, const ImageLimits& limits) {
+  Prefetch& p = prefetch();
+  std::unique_lock<std::mutex> lock(p.mutex);
+  if (p.paths.empty() || !same_limits(p.limits, limits)) return std::nullopt;
+  for (size_t i = 0; i < p.paths.size(); ++i) {
+    if (p.paths[i] != path) continue;
+    if (i >= p.done && p.stop) return std::nullopt;  // dropped before the worker reached it
+    p.finished.wait(lock, [&] { return p.done > i || p.stop; });
+    if (p.done <= i || !p.results[i]) return std::nullopt;
+    std::optional<DecodeResult> r = std::move(p.results[i]);
+    p.results[i].reset();
+    p.paths[i].clear();  // claimed: a later call decodes the file again
+    return r;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void prefetch_image_files(std::vector<std::string> paths, const ImageLimits& limits) {
+  Prefetch& p = prefetch();
+  p.join();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  p.results.assign(paths.size(), std::nullopt);
+  p.paths = std::move(paths);
+  p.done = 0;
+  p.limits = limits;
+  p.stop = false;
+  if (!p.paths.empty()) p.worker = std::thread([&p] { p.run(); });
+}
+
+void drop_prefetched_images() {
+  Prefetch& p = prefetch();
+  p.join();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  p.paths.clear();
+  p.results.clear();
+  p.done = 0;
+}
+
 DecodeResult decode_image_file(const std::string& path, const ImageLimits& limits) {
+  if (std::optional<DecodeResult> r = claim_prefetched(path, limits)) return std::move(*r);
+  return Prefetch::decode_file(path, limits);
+}
+
+DecodeResult Prefetch::decode_file(const std::string& path, const ImageLimits& limits) {
   const ReadResult file = read_file(path, limits.max_file_bytes);
   if (file.status == ReadStatus::TooLarge)
     return fail(ImageStatus::FileTooLarge, ImageFormat::Unknown, path + ": larger than the limit");

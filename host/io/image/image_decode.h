@@ -49,8 +49,17 @@ DecodeResult decode_image(const uint8_t* data, size_t size, const ImageLimits& l
 inline DecodeResult decode_image(const std::vector<uint8_t>& bytes, const ImageLimits& limits = {}) {
   return decode_image(bytes.data(), bytes.size(), limits);
 }
-// A file larger than limits.max_file_bytes is refused without being read.
+// A file larger than limits.max_file_bytes is refused without being read. A path given to
+// prefetch_image_files() (with the same limits) is decoded once: the first call takes the
+// prefetched result, waiting for the worker if it is still decoding that file.
 DecodeResult decode_image_file(const std::string& path, const ImageLimits& limits = {});
+
+// Starts decoding `paths` in order on a worker thread, for pictures a program is about to show
+// while its main thread does other work (the desktop program: while the window and its GL
+// context open). Replaces an earlier prefetch (its unclaimed results are dropped).
+void prefetch_image_files(std::vector<std::string> paths, const ImageLimits& limits = {});
+// Waits for the worker and frees the results nobody claimed.
+void drop_prefetched_images();
 
 // RGBA8 to PNG bytes (for screenshots and tests); empty on failure.
 std::vector<uint8_t> encode_png(const PixelImage& image);

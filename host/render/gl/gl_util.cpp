@@ -67,6 +67,15 @@ GLuint make_texture() {
 }
 
 void upload_rgba_premultiplied(GLuint texture, const PixelImage& image) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // An opaque picture (a backdrop, a photo) is its own premultiplied form: no copy needed.
+  bool opaque = true;
+  for (size_t i = 3; i < image.rgba.size() && opaque; i += 4) opaque = image.rgba[i] == 255;
+  if (opaque) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    return;
+  }
   std::vector<uint8_t> px(image.rgba.size());
   for (size_t i = 0; i + 3 < px.size(); i += 4) {
     const unsigned a = image.rgba[i + 3];
@@ -75,8 +84,6 @@ void upload_rgba_premultiplied(GLuint texture, const PixelImage& image) {
     px[i + 2] = uint8_t((image.rgba[i + 2] * a + 127) / 255);
     px[i + 3] = uint8_t(a);
   }
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
 }
 

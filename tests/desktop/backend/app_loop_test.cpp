@@ -82,6 +82,38 @@ TEST(DesktopAppLoop, CaptureComesBackInALaterFrameAndQuitEndsTheLoop) {
 namespace lk {
 namespace {
 
+class CountFrames : public Behaviour {
+ public:
+  int first_frames = 0, frames = 0;
+  void on_first_frame() override { ++first_frames; }
+  void on_frame() override { ++frames; }
+};
+
+// A first frame stepped ahead of the loop (while the window opens) is drawn as the loop's first
+// frame, not stepped again: two frames of the loop are two game steps.
+TEST(DesktopAppLoop, AFirstFrameSteppedAheadIsNotSteppedAgain) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  DesktopPlatform platform;
+  DesktopApp app(platform);
+  Scene scene(&platform);
+  auto& probe = scene.root().add_child("probe").add<CountFrames>();
+  app.step_first_frame(scene);
+  EXPECT_EQ(probe.frames, 1);
+  EXPECT_EQ(probe.first_frames, 1);
+  DesktopConfig config;
+  config.width = 160;
+  config.height = 100;
+  config.vsync = false;
+  config.frames = 2;
+  config.pause_in_background = false;
+  ASSERT_TRUE(app.open(config));
+  EXPECT_EQ(app.run(scene), 0);
+  EXPECT_EQ(probe.frames, 2);
+  EXPECT_EQ(probe.first_frames, 1);
+  EXPECT_NEAR(scene.clock().unscaled_time, 2 / 60.0, 0.2) << "two steps, the first of a sixtieth";
+}
+
 TEST(DesktopCursorTest, PictureCursorsAndFallbackToTheSystemArrow) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display";

@@ -97,6 +97,21 @@ TEST_F(ProgramTest, ScreenshotHasTheWindowSizeAndShowsTheScene) {
   }
 }
 
+// The program ends without tearing its objects down; what the game saved while it ran (the
+// shipped game writes its record at start, through the asynchronous writer) must be on disk.
+TEST_F(ProgramTest, SavesWrittenWhilePlayingAreOnDiskAfterTheQuit) {
+  ASSERT_EQ(run("--no-vsync --frames 2"), 0) << log();
+  int saves = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_ / "data")) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "a write was cut off: " << name;
+    if (name.find(".tmp-") != std::string::npos) continue;
+    ++saves;
+    EXPECT_GT(fs::file_size(e.path()), 0u) << name;
+  }
+  EXPECT_GE(saves, 1) << log();
+}
+
 TEST_F(ProgramTest, BadArgumentsAndMissingGamesFailWithoutAWindow) {
   EXPECT_EQ(run("--size 0x0"), 2);
   EXPECT_NE(log().find("--size"), std::string::npos) << log();

@@ -296,14 +296,24 @@ TEST(CurlHttp, LocalFilesOnlyWhenAllowed) {
   allowed.allow_file = true;
   HttpRequest missing = req("file://" + file + ".none");
   missing.allow_file = true;
-  Outcome a, m, refused;
+  HttpRequest folder = req(std::string("file://") + tmpl);
+  folder.allow_file = true;
+  HttpRequest capped = req("file://" + file, 5, 4);  // the cap holds for files too
+  capped.allow_file = true;
+  Outcome a, m, f, big, refused;
   http->get(allowed, record(a));
   http->get(missing, record(m));
+  http->get(folder, record(f));
+  http->get(capped, record(big));
   http->get(req("file://" + file), record(refused));
-  pump_until_done(*http, {&a, &m, &refused});
+  EXPECT_FALSE(a.done) << "completed inside get()";
+  pump_until_done(*http, {&a, &m, &f, &big, &refused});
   EXPECT_EQ(a.response.status, Status::Ok) << a.response.error;
   EXPECT_EQ(a.response.body, "{\"games\":[]}");
   EXPECT_EQ(m.response.status, Status::NetworkError);
+  EXPECT_EQ(f.response.status, Status::NetworkError);
+  EXPECT_EQ(big.response.status, Status::TooLarge);
+  EXPECT_TRUE(big.response.body.empty());
   EXPECT_EQ(refused.response.status, Status::Refused);
   std::remove(file.c_str());
   ::rmdir(tmpl);

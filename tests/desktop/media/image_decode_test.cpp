@@ -292,5 +292,42 @@ TEST(ImageDecode, FilesAreReadWithinTheSizeLimit) {
   EXPECT_NE(missing.message.find("latchkey_media_test.png"), std::string::npos);
 }
 
+// A prefetched file is decoded once: the first decode_image_file() takes the worker's result
+// (here the file is already gone from disk), later calls and other limits read the disk again,
+// and dropped results are never handed out.
+TEST(ImageDecode, PrefetchedFilesAreHandedOverOnce) {
+  const std::string dir = ::testing::TempDir();
+  const std::string a = dir + "latchkey_prefetch_a.png", b = dir + "latchkey_prefetch_b.png";
+  const std::vector<uint8_t> png = png_bytes(quadrants());
+  for (const std::string& path : {a, b}) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+  }
+  prefetch_image_files({a, b});
+  ImageLimits other;
+  other.max_width = 100;
+  // Taking b waits for the worker, which decodes in order, so a is decoded by then too.
+  DecodeResult first_b = decode_image_file(b);
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+  EXPECT_EQ(decode_image_file(a, other).status, ImageStatus::IoError) << "other limits: not the prefetched result";
+  DecodeResult first_a = decode_image_file(a);
+  ASSERT_TRUE(first_a.ok()) << first_a.message;
+  ASSERT_TRUE(first_b.ok()) << first_b.message;
+  EXPECT_EQ(first_a.image.rgba, quadrants().rgba);
+  EXPECT_EQ(decode_image_file(a).status, ImageStatus::IoError) << "handed over twice";
+
+  std::FILE* f = std::fopen(a.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(png.data(), 1, png.size(), f);
+  std::fclose(f);
+  prefetch_image_files({a});
+  drop_prefetched_images();
+  std::remove(a.c_str());
+  EXPECT_EQ(decode_image_file(a).status, ImageStatus::IoError) << "a dropped result was handed out";
+}
+
 }  // namespace
 }  // namespace lk
