@@ -28,6 +28,10 @@ target_include_directories(latchkey_options SYSTEM INTERFACE ${LATCHKEY_THIRD_PA
 if(EMSCRIPTEN)
   target_compile_definitions(latchkey_options INTERFACE JSON_NOEXCEPTION=1)
   target_compile_options(latchkey_options INTERFACE -fno-exceptions)
+  # The page is downloaded before it runs: its release build is optimised for size, across all
+  # files at link time (about a quarter less to download than -O3).
+  target_compile_options(latchkey_options INTERFACE $<$<CONFIG:Release>:-Oz -flto>)
+  target_link_options(latchkey_options INTERFACE $<$<CONFIG:Release>:-Oz -flto>)
 endif()
 
 # latchkey_glob(VAR dir...) collects the .cpp files directly inside each folder.

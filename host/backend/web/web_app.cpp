@@ -72,6 +72,9 @@ WebApp::~WebApp() {
 
 bool WebApp::open(const std::string& canvas_selector) {
   canvas_ = canvas_selector;
+  // The canvas gets its size before the context exists: resizing afterwards makes the browser
+  // allocate the drawing buffer a second time.
+  refresh_size();
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
   attrs.majorVersion = 1;
@@ -81,6 +84,9 @@ bool WebApp::open(const std::string& canvas_selector) {
   attrs.stencil = EM_TRUE;  // sprite masks clip with the stencil buffer
   attrs.antialias = EM_FALSE;
   attrs.preserveDrawingBuffer = EM_FALSE;
+  // The renderer uses plain WebGL 1 only; enabling every extension the browser offers costs tens
+  // of milliseconds before the first frame.
+  attrs.enableExtensionsByDefault = EM_FALSE;
   gl_ = emscripten_webgl_create_context(canvas_.c_str(), &attrs);
   if (gl_ <= 0) {
     log_error("no WebGL 1 context on " + canvas_ + " (error " + std::to_string(int(gl_)) + ")");
@@ -150,7 +156,6 @@ bool WebApp::run(Scene& scene) {
   scene_ = &scene;
   capture_ = std::make_unique<DesktopScreenCapture>(*renderer_, scene);
   platform_.set_screenshots(capture_.get());
-  width_ = height_ = 0;
   refresh_size();
   if (!renderer_->init(scene)) {
     log_error("the renderer cannot start");
