@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/backend/desktop/desktop_capture.h"
+#include "host/backend/web/web_picture.h"
 #include "host/backend/web/web_platform.h"
 #include "host/log.h"
 #include "host/render/renderer.h"
@@ -162,14 +163,19 @@ bool WebApp::run(Scene& scene) {
     return false;
   }
   if (!scene.started()) scene.start();
-  last_time_ = emscripten_get_now();
-  emscripten_set_main_loop_arg(&WebApp::frame_thunk, this, 0, EM_FALSE);
+  // The frames start once the browser has decoded the pictures shown now.
+  auto start = [this] {
+    last_time_ = emscripten_get_now();
+    emscripten_set_main_loop_arg(&WebApp::frame_thunk, this, 0, EM_FALSE);
+  };
+  if (!predecode_shown_pictures(scene, start)) start();
   return true;
 }
 
 void WebApp::frame_thunk(void* self) { static_cast<WebApp*>(self)->frame(); }
 
 void WebApp::frame() {
+  if (awaiting_pictures_) return;
   refresh_size();
   const double now = emscripten_get_now();
   double dt = (now - last_time_) / 1000.0;
@@ -179,6 +185,12 @@ void WebApp::frame() {
   focus_.frame(*scene_, step);
   update_software_cursor(*scene_);
   for (auto& pump : pumps_) pump(step);
+  // The first frame's own updates may show more pictures (a title opened on its first frame):
+  // it is drawn once the browser has decoded those too.
+  if (frames_ == 0 && predecode_shown_pictures(*scene_, [this] { awaiting_pictures_ = false; })) {
+    awaiting_pictures_ = true;
+    return;
+  }
 
   const RenderTarget target{width_, height_};
   renderer_->render(*scene_, target);

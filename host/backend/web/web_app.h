@@ -85,6 +85,7 @@ class WebApp {
   double css_w_ = 1, css_h_ = 1, left_ = 0, top_ = 0;  // canvas box in CSS pixels
   FocusPause focus_;
   bool hidden_ = false, blurred_ = false;
+  bool awaiting_pictures_ = false;  // the first frame waits for the browser's picture decodes
   bool mouse_down_ = false;
   bool touch_down_ = false;
   long touch_id_ = 0;

@@ -431,6 +431,8 @@ GLuint Gles2Renderer::picture_texture(Scene& scene, std::string_view name, uint3
       const std::string path = res.resolve(info->file);
       if (auto it = file_textures_.find(path); it != file_textures_.end()) {
         tex = it->second;
+      } else if ((tex = gl::picture_file_texture(path))) {
+        file_textures_.emplace(path, tex);
       } else if (!failed_pictures_.count(path)) {
         DecodeResult d = decode_image_file(path);
         if (d.ok()) {
