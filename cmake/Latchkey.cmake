@@ -26,8 +26,16 @@ foreach(lib nlohmann stb)
 endforeach()
 target_include_directories(latchkey_options SYSTEM INTERFACE ${LATCHKEY_THIRD_PARTY_INCLUDE})
 if(EMSCRIPTEN)
+  # The game the page packages (one per build), and which decoders its files need.
+  set(LATCHKEY_WEB_GAME ${PROJECT_SOURCE_DIR}/games/demo CACHE PATH "The game folder the web page packages")
+  file(GLOB_RECURSE LK_WEB_GAME_OGG CONFIGURE_DEPENDS ${LATCHKEY_WEB_GAME}/*.ogg)
+  file(GLOB_RECURSE LK_WEB_GAME_JPEG CONFIGURE_DEPENDS ${LATCHKEY_WEB_GAME}/*.jpg ${LATCHKEY_WEB_GAME}/*.jpeg)
   target_compile_definitions(latchkey_options INTERFACE JSON_NOEXCEPTION=1)
   target_compile_options(latchkey_options INTERFACE -fno-exceptions)
+  # The page is downloaded before it runs: its release build is optimised for size, across all
+  # files at link time (about a quarter less to download than -O3).
+  target_compile_options(latchkey_options INTERFACE $<$<CONFIG:Release>:-Oz -flto>)
+  target_link_options(latchkey_options INTERFACE $<$<CONFIG:Release>:-Oz -flto>)
 endif()
 
 # latchkey_glob(VAR dir...) collects the .cpp files directly inside each folder.

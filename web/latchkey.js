@@ -259,6 +259,10 @@
   var firstFrameMs = null;
   window.Module = {
     canvas: canvas,
+    // The engine decodes its pictures and sounds itself: the browser need not decode every
+    // packaged file before the program starts.
+    noImageDecoding: true,
+    noAudioDecoding: true,
     print: function (text) { console.log(text); },
     printErr: function (text) {
       if (/^\[error\]/.test(text)) console.error(text);

@@ -75,6 +75,7 @@ struct Program {
   KeyFocus keys;
   Announcer announcer;
   bool loaded = false;
+  bool storage_answered = false;  // the data folder is filled (or cannot be)
   bool running = false;
   bool page_call_delivered = false;
   std::map<int, std::string> http_results;     // test probes only
@@ -120,8 +121,10 @@ void start_game(Program& p) {
   std::unique_ptr<OpenAlAudio> audio = make_deferred_openal_audio();
   load_scene_sounds(p.scene, *audio);
   p.platform.set_audio(audio.get());
-  p.app->add_pump([a = audio.get()](float dt) {
-    if (!a->has_device() && lk_js_user_has_acted()) a->open_device();
+  p.app->add_pump([a = audio.get(), app = p.app.get()](float dt) {
+    // Not before the first frame is drawn: making the context and the sources takes tens of
+    // milliseconds.
+    if (!a->has_device() && app->frames() > 0 && lk_js_user_has_acted()) a->open_device();
     a->update(dt);
   });
   p.audio = std::move(audio);
@@ -133,7 +136,10 @@ void start_game(Program& p) {
   });
   p.http = make_web_http();
   p.platform.set_http(p.http.get());
-  p.app->add_pump([h = p.http.get()](float) { h->pump(); });
+  // Answers wait for the second frame: the first one shows the title as soon as it can.
+  p.app->add_pump([h = p.http.get(), app = p.app.get()](float) {
+    if (app->frames() > 0) h->pump();
+  });
   // Downloaded pictures decode in the browser; the textures are made in the frame loop.
   p.pictures = std::make_unique<WebPictures>(*p.app->renderer());
   set_async_picture_decoder(
@@ -166,9 +172,15 @@ int main() {
   using namespace lk;
   if (!lk_js_log_asked()) set_log_echo_level(LogLevel::Warning);
   program = new Program;  // lives as long as the page
+  // The browser fills the data folder from its storage while the scene loads; the answer can
+  // only come after main returns.
+  mount_persistent_folder([](bool) {
+    program->storage_answered = true;
+    if (program->loaded) start_game(*program);
+  });
   program->loaded = load_game(*program);
-  if (!program->loaded) return 0;
-  mount_persistent_folder([](bool) { start_game(*program); });
+  // Where the browser has no storage the answer came at once.
+  if (program->loaded && program->storage_answered) start_game(*program);
   return 0;
 }
 

@@ -2,7 +2,7 @@
 # host page copied beside them into ${CMAKE_BINARY_DIR}/site.
 set(LK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 # The shipped game. The page compiles the game library only: no tools, no desktop samples.
-set(LK_WEB_GAME ${PROJECT_SOURCE_DIR}/games/demo)
+set(LK_WEB_GAME ${LATCHKEY_WEB_GAME})  # cmake/Latchkey.cmake
 set(LK_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 if(NOT EXISTS ${LK_WEB_FONT})
   message(FATAL_ERROR "${LK_WEB_FONT} is missing: install fonts-dejavu-core")
@@ -16,9 +16,9 @@ add_executable(latchkey_web_page ${LK_WEB_APP_SOURCES})
 target_link_libraries(latchkey_web_page PRIVATE latchkey_web latchkey_game latchkey_host)
 set_target_properties(latchkey_web_page PROPERTIES OUTPUT_NAME engine SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${LK_SITE_DIR})
-set(LK_WEB_EXPORTS _main,_page_call,_lk_web_storage_ready,_lk_test_frame_count,_lk_test_node_active,_lk_test_node_text,_lk_test_page_domain,_lk_test_node_screen,_lk_test_game_domain,_lk_test_page_call_delivered,_lk_test_write_data,_lk_test_read_data,_lk_test_page_function,_lk_test_open_url,_lk_test_http_get,_lk_test_http_result,_lk_test_request_probe,_lk_test_probe_result,_lk_web_picture_decoded,_lk_test_remote_picture,_lk_test_picture_result,_lk_test_node_picture,_lk_test_show_completion,_lk_test_read_ad_controller,_lk_test_ad_json,_lk_test_ad_gd_websites,_lk_test_focused,_lk_test_clock_time,_malloc,_free)
+set(LK_WEB_EXPORTS _main,_page_call,_lk_web_storage_ready,_lk_test_frame_count,_lk_test_node_active,_lk_test_node_text,_lk_test_page_domain,_lk_test_node_screen,_lk_test_game_domain,_lk_test_page_call_delivered,_lk_test_write_data,_lk_test_read_data,_lk_test_page_function,_lk_test_open_url,_lk_test_http_get,_lk_test_http_result,_lk_test_request_probe,_lk_test_probe_result,_lk_web_picture_decoded,_lk_web_pictures_predecoded,_lk_test_remote_picture,_lk_test_picture_result,_lk_test_node_picture,_lk_test_show_completion,_lk_test_read_ad_controller,_lk_test_ad_json,_lk_test_ad_gd_websites,_lk_test_focused,_lk_test_clock_time,_malloc,_free)
 target_link_options(latchkey_web_page PRIVATE
-  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sMALLOC=emmalloc
   "-sEXPORTED_FUNCTIONS=[${LK_WEB_EXPORTS}]"
   "-sEXPORTED_RUNTIME_METHODS=[FS,ccall,UTF8ToString]"
   "SHELL:--preload-file ${LK_WEB_GAME}@/game"

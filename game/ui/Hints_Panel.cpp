@@ -1,11 +1,10 @@
 #include "game/ui/Hints_Panel.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "game/core/Global.h"
 #include "game/core/parse.h"
+#include "host/io/file_read.h"
 #include "host/io/json_safe.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
@@ -119,17 +118,15 @@ bool Hints_Panel::load() {
   if (loaded_) return !stages_.empty();
   loaded_ = true;
   const std::string path = scene().resources().resolve(hints_file);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const ReadResult r = read_file(path, kMaxFile);
+  if (!r.ok() && r.status != ReadStatus::TooLarge) {
     log_warning(node().path() + " Hints_Panel: no hints file " + path);
     return false;
   }
-  std::string text(kMaxFile + 1, '\0');
-  in.read(text.data(), std::streamsize(text.size()));
-  text.resize(size_t(in.gcount()));
+  const bool too_large = r.status == ReadStatus::TooLarge;
   std::string error;
-  if (text.size() > kMaxFile || !parse(text, stages_, error)) {
-    log_warning(path + ": " + (text.size() > kMaxFile ? std::string("larger than 256 KiB") : error));
+  if (too_large || !parse(r.bytes, stages_, error)) {
+    log_warning(path + ": " + (too_large ? std::string("larger than 256 KiB") : error));
     stages_.clear();
     return false;
   }

@@ -1,10 +1,9 @@
 #include "game/ui/Player_Settings.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "game/core/Global.h"
+#include "host/io/file_read.h"
 #include "host/io/json_safe.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
@@ -88,11 +87,13 @@ void Player_Settings::apply() {
 // are used (it is rewritten at the next change).
 void Player_Settings::load() {
   const std::string path = settings_path();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::stringstream text;
-  text << in.rdbuf();
-  const JsonParseResult r = parse_json_limited(text.str(), 4, 4096);
+  const ReadResult file = read_file(path);
+  if (file.status == ReadStatus::NotFound) return;
+  if (!file.ok()) {
+    log_warning("Player_Settings: " + path + " cannot be read (" + file.error + "); the defaults apply");
+    return;
+  }
+  const JsonParseResult r = parse_json_limited(file.bytes, 4, 4096);
   if (!r.ok() || !r.value.is_object()) {
     log_warning("Player_Settings: " + path + " is not a settings file (" + r.error + "); the defaults apply");
     return;
@@ -111,13 +112,12 @@ void Player_Settings::store() const {
   nlohmann::json j = {
       {"text_scale", kScaleNames[text_step_]}, {"safe_colours", safe_colours_}, {"language", language_choice_}};
   const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << j.dump() << "\n";
-    if (!out.flush()) {
-      log_warning("Player_Settings: cannot write " + tmp);
-      return;
-    }
+  const std::string text = j.dump() + "\n";
+  std::FILE* out = std::fopen(tmp.c_str(), "wb");
+  const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (!out || std::fclose(out) != 0 || !written) {
+    log_warning("Player_Settings: cannot write " + tmp);
+    return;
   }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) log_warning("Player_Settings: cannot replace " + path);
 }

@@ -1,5 +1,18 @@
 // Ogg Vorbis decoding with stb_vorbis, compiled into this file alone (the web build has no
-// system libvorbis, and one decoder for every build keeps the results identical).
+// system libvorbis, and one decoder for every build keeps the results identical). A web page
+// whose game has no .ogg sound is built without it (LK_WITHOUT_OGG: a smaller download).
+#if defined(LK_WITHOUT_OGG)
+#include "host/audio/clip.h"
+
+namespace lk {
+ClipResult decode_ogg(const uint8_t*, size_t, const ClipLimits&) {
+  ClipResult r;
+  r.status = ClipStatus::Unsupported;
+  r.message = "this build has no Ogg Vorbis decoder (its game ships no .ogg sound)";
+  return r;
+}
+}  // namespace lk
+#else
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -165,3 +178,4 @@ ClipResult decode_ogg(const uint8_t* data, size_t size, const ClipLimits& limits
 }
 
 }  // namespace lk
+#endif  // LK_WITHOUT_OGG

@@ -2,10 +2,10 @@
 #include "host/scene/loader.h"
 
 #include <deque>
-#include <fstream>
 #include <map>
 #include <set>
 
+#include "host/io/file_read.h"
 #include "host/scene/loader_detail.h"
 #include "host/scene/loader_impl.h"
 #include "host/scene/registry.h"
@@ -61,19 +61,14 @@ bool Loader::read_file_text(const std::string& path, std::string& text) {
     if (!opt_.read_file(path, text)) return false;
     return true;
   }
-  std::ifstream in(join_path(opt_.game_dir, path), std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  if (size_t(size) > opt_.max_file_bytes) {
+  ReadResult r = lk::read_file(join_path(opt_.game_dir, path), opt_.max_file_bytes);
+  if (r.status == ReadStatus::TooLarge) {
     text.assign(opt_.max_file_bytes + 1, ' ');  // reported as too large by the caller
     return true;
   }
-  in.seekg(0, std::ios::beg);
-  text.resize(size_t(size));
-  in.read(text.data(), size);
-  return bool(in) || in.eof();
+  if (!r.ok()) return false;
+  text = std::move(r.bytes);
+  return true;
 }
 
 const Loader::SourceFile* Loader::open(const std::string& path) {

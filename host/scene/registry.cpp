@@ -22,6 +22,32 @@ const StateInfo* ClassInfo::state(std::string_view n) const {
   return nullptr;
 }
 
+void ClassInfo::add_field(std::string_view field_name, std::string (*type_name)(), FieldPlace at,
+                          bool (*read)(void*, const nlohmann::json&, FieldContext&),
+                          nlohmann::json (*write)(const void*), void (*remap)(void*, const NodeRemap&)) {
+  FieldInfo f;
+  f.name = std::string(field_name);
+  f.type = type_name();
+  f.read = {at, read};
+  f.write = {at, write};
+  if (remap) f.remap = {at, remap};
+  fields.push_back(std::move(f));
+}
+
+void ClassInfo::add_op(std::string_view op_name, OpInfo::Call call) {
+  OpInfo o;
+  o.name = std::string(op_name);
+  o.call = call;
+  ops.push_back(std::move(o));
+}
+
+void ClassInfo::add_state(std::string_view state_name, const void* value, nlohmann::json (*write)(const void*)) {
+  StateInfo st;
+  st.name = std::string(state_name);
+  st.write = {value, write};
+  states.push_back(std::move(st));
+}
+
 template <class V>
 static std::string join_names(const V& v) {
   std::string out;

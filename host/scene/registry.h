@@ -26,36 +26,90 @@
 
 namespace lk {
 
+// The bytes of a member pointer (data or function) of a behaviour class. The registry applies
+// them through one small function per class and member type, so that a field costs a table row
+// rather than a set of std::function objects of its own (they were most of the web download).
+struct MemberBytes {
+  alignas(void*) unsigned char bytes[2 * sizeof(void*)] = {};
+  template <class M>
+  static MemberBytes of(M m) {
+    static_assert(sizeof(M) <= sizeof(bytes) && std::is_trivially_copyable_v<M>);
+    MemberBytes r;
+    std::memcpy(r.bytes, &m, sizeof m);
+    return r;
+  }
+  template <class M>
+  M as() const {
+    M m;
+    std::memcpy(&m, bytes, sizeof m);
+    return m;
+  }
+};
+
+// Where a field is in a behaviour of its class.
+struct FieldPlace {
+  void* (*locate)(const MemberBytes&, Behaviour&) = nullptr;
+  MemberBytes member;
+  void* in(Behaviour& b) const { return locate(member, b); }
+  const void* in(const Behaviour& b) const { return locate(member, const_cast<Behaviour&>(b)); }
+};
+
 struct FieldInfo {
   std::string name;
   std::string type;  // type name for docs and messages ("int", "node", "list of text", ...)
   // Reads a scene value into the behaviour; returns false after reporting through ctx.
-  std::function<bool(Behaviour&, const nlohmann::json&, FieldContext&)> read;
-  std::function<nlohmann::json(const Behaviour&)> write;
+  struct Read {
+    FieldPlace at;
+    bool (*fn)(void*, const nlohmann::json&, FieldContext&) = nullptr;
+    bool operator()(Behaviour& b, const nlohmann::json& v, FieldContext& ctx) const { return fn(at.in(b), v, ctx); }
+    explicit operator bool() const { return fn != nullptr; }
+  } read;
+  struct Write {
+    FieldPlace at;
+    nlohmann::json (*fn)(const void*) = nullptr;
+    nlohmann::json operator()(const Behaviour& b) const { return fn(at.in(b)); }
+    explicit operator bool() const { return fn != nullptr; }
+  } write;
   // Re-points node references into a copied subtree (template copies); null for plain values.
-  std::function<void(Behaviour&, const NodeRemap&)> remap;
+  struct Remap {
+    FieldPlace at;
+    void (*fn)(void*, const NodeRemap&) = nullptr;
+    void operator()(Behaviour& b, const NodeRemap& m) const { fn(at.in(b), m); }
+    explicit operator bool() const { return fn != nullptr; }
+  } remap;
 };
 
 // A class-wide (static) value tools may read by name, e.g. the input gate Global::mouse_enabled.
 struct StateInfo {
   std::string name;
-  std::function<nlohmann::json()> write;
+  struct Write {
+    const void* value = nullptr;
+    nlohmann::json (*fn)(const void*) = nullptr;
+    nlohmann::json operator()() const { return fn(value); }
+    explicit operator bool() const { return fn != nullptr; }
+  } write;
 };
 
 struct OpInfo {
   std::string name;
-  std::function<void(Behaviour&)> call;  // null for operations that take arguments
+  // Null for operations that take arguments.
+  struct Call {
+    void (*fn)(const MemberBytes&, Behaviour&) = nullptr;
+    MemberBytes member;
+    void operator()(Behaviour& b) const { fn(member, b); }
+    explicit operator bool() const { return fn != nullptr; }
+  } call;
 };
 
 struct ClassInfo {
   std::string name;
   std::type_index type = typeid(void);
-  std::function<std::unique_ptr<Behaviour>()> create;
-  std::function<std::unique_ptr<Behaviour>(const Behaviour&)> clone;
+  std::unique_ptr<Behaviour> (*create)() = nullptr;
+  std::unique_ptr<Behaviour> (*clone)(const Behaviour&) = nullptr;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
   std::vector<StateInfo> states;
-  std::vector<std::function<void()>> resets;
+  std::vector<void (*)()> resets;
   // False when the class keeps Behaviour's empty on_frame: the frame's update pass skips it.
   bool runs_frames = true;
 
@@ -65,7 +119,40 @@ struct ClassInfo {
   std::string field_names() const;  // "a, b, c" for error messages
   std::string op_names() const;
   void set_class_info(Behaviour& b) const { b.class_info_ = this; }
+  // Used by Binder (out of line, so that a class's bind() stays a short list of calls).
+  void add_field(std::string_view field_name, std::string (*type_name)(), FieldPlace at,
+                 bool (*read)(void*, const nlohmann::json&, FieldContext&), nlohmann::json (*write)(const void*),
+                 void (*remap)(void*, const NodeRemap&));
+  void add_op(std::string_view op_name, OpInfo::Call call);
+  void add_state(std::string_view state_name, const void* value, nlohmann::json (*write)(const void*));
 };
+
+namespace registry_detail {
+template <class C, class T>
+void* locate(const MemberBytes& m, Behaviour& b) {
+  return &(static_cast<C&>(b).*(m.as<T C::*>()));
+}
+template <class T>
+std::string type_name() {
+  return FieldCodec<T>::type_name();
+}
+template <class T>
+bool read(void* at, const nlohmann::json& v, FieldContext& ctx) {
+  return FieldCodec<T>::read(v, *static_cast<T*>(at), ctx);
+}
+template <class T>
+nlohmann::json write(const void* at) {
+  return FieldCodec<T>::write(*static_cast<const T*>(at));
+}
+template <class T>
+void remap(void* at, const NodeRemap& m) {
+  FieldCodec<T>::remap(*static_cast<T*>(at), m);
+}
+template <class C>
+void call(const MemberBytes& m, Behaviour& b) {
+  (static_cast<C&>(b).*(m.as<void (C::*)()>()))();
+}
+}  // namespace registry_detail
 
 class Registry {
  public:
@@ -107,40 +194,33 @@ class Binder {
   explicit Binder(ClassInfo& info) : info_(info) {}
 
   template <class T>
-  Binder& field(std::string name, T C::*member) {
-    FieldInfo f;
-    f.name = std::move(name);
-    f.type = FieldCodec<T>::type_name();
-    f.read = [member](Behaviour& b, const nlohmann::json& v, FieldContext& ctx) {
-      return FieldCodec<T>::read(v, static_cast<C&>(b).*member, ctx);
-    };
-    f.write = [member](const Behaviour& b) { return FieldCodec<T>::write(static_cast<const C&>(b).*member); };
-    if constexpr (FieldCodec<T>::has_refs) {
-      f.remap = [member](Behaviour& b, const NodeRemap& m) { FieldCodec<T>::remap(static_cast<C&>(b).*member, m); };
-    }
-    info_.fields.push_back(std::move(f));
+  Binder& field(std::string_view name, T C::*member) {
+    void (*remap)(void*, const NodeRemap&) = nullptr;
+    if constexpr (FieldCodec<T>::has_refs) remap = &registry_detail::remap<T>;
+    info_.add_field(name, &registry_detail::type_name<T>,
+                    FieldPlace{&registry_detail::locate<C, T>, MemberBytes::of(member)}, &registry_detail::read<T>,
+                    &registry_detail::write<T>, remap);
     return *this;
   }
 
   template <class... A>
-  Binder& op(std::string name, void (C::*fn)(A...)) {
-    OpNames<C, A...>::list.emplace_back(fn, name);
-    OpInfo o;
-    o.name = std::move(name);
-    if constexpr (sizeof...(A) == 0) o.call = [fn](Behaviour& b) { (static_cast<C&>(b).*fn)(); };
-    info_.ops.push_back(std::move(o));
+  Binder& op(std::string_view name, void (C::*fn)(A...)) {
+    OpNames<C, A...>::list.emplace_back(fn, std::string(name));
+    OpInfo::Call call;
+    if constexpr (sizeof...(A) == 0) call = {&registry_detail::call<C>, MemberBytes::of(fn)};
+    info_.add_op(name, call);
     return *this;
   }
 
   // A class-wide value readable by name (walkthrough checks); scene data cannot set it.
   template <class T>
-  Binder& state(std::string name, T* value) {
-    info_.states.push_back({std::move(name), [value] { return FieldCodec<T>::write(*value); }});
+  Binder& state(std::string_view name, T* value) {
+    info_.add_state(name, value, &registry_detail::write<T>);
     return *this;
   }
 
-  Binder& reset(std::function<void()> fn) {
-    info_.resets.push_back(std::move(fn));
+  Binder& reset(void (*fn)()) {
+    info_.resets.push_back(fn);
     return *this;
   }
 
@@ -158,8 +238,10 @@ const ClassInfo& register_class(std::string name) {
     return *existing;
   }
   ClassInfo& info = r.add(std::move(name), typeid(C));
-  info.create = [] { return std::unique_ptr<Behaviour>(new C()); };
-  info.clone = [](const Behaviour& b) { return std::unique_ptr<Behaviour>(new C(static_cast<const C&>(b))); };
+  info.create = []() -> std::unique_ptr<Behaviour> { return std::unique_ptr<Behaviour>(new C()); };
+  info.clone = [](const Behaviour& b) -> std::unique_ptr<Behaviour> {
+    return std::unique_ptr<Behaviour>(new C(static_cast<const C&>(b)));
+  };
   // &C::on_frame has Behaviour's member type unless C or a base between overrides it.
   info.runs_frames = !std::is_same_v<decltype(&C::on_frame), void (Behaviour::*)()>;
   Binder<C> binder(info);

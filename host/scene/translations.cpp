@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "host/io/file_read.h"
 #include "host/io/json_safe.h"
 #include "host/scene/scene.h"
 
@@ -51,8 +50,11 @@ TranslationTable parse_po(std::string_view text, std::vector<std::string>& error
     have_id = fuzzy = false;
     current = nullptr;
   };
-  std::istringstream in{std::string(text)};
-  for (std::string raw; std::getline(in, raw);) {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string raw(text.substr(pos, end - pos));
+    pos = end + 1;
     ++line_no;
     const std::string line = trim(raw);
     if (line.empty()) continue;
@@ -154,11 +156,9 @@ std::vector<std::string> Translations::load(const std::string& game_dir) {
       problems.push_back(name + ":0: larger than 1 MiB");
       continue;
     }
-    std::ifstream in(f, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = read_file(f.string(), kMaxFileBytes).bytes;  // empty when unreadable
     std::vector<std::string> errors;
-    TranslationTable t = ext == ".po" ? parse_po(text.str(), errors) : parse_translation_json(text.str(), errors);
+    TranslationTable t = ext == ".po" ? parse_po(text, errors) : parse_translation_json(text, errors);
     for (const std::string& e : errors) problems.push_back(name + ":" + e);
     if (langs_.count(lang)) {
       problems.push_back(name + ":0: a second file for language " + lang + " (the first is used)");

@@ -10,3 +10,18 @@ target_link_libraries(latchkey_web PUBLIC latchkey_host)
 # Libraries the final link needs; the link flags that shape the page live with the program.
 target_link_options(latchkey_web INTERFACE -sFETCH=1 -lopenal -lidbfs.js -lGL
   -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -sFORCE_FILESYSTEM=1)
+# Decoders the packaged game does not need are left out (see cmake/Latchkey.cmake).
+if(NOT LK_WEB_GAME_OGG)
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/host/audio/ogg_decode.cpp APPEND PROPERTY COMPILE_DEFINITIONS LK_WITHOUT_OGG)
+endif()
+if(NOT LK_WEB_GAME_JPEG)
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/host/backend/web/web_image.cpp APPEND PROPERTY COMPILE_DEFINITIONS LK_WITHOUT_JPEG)
+endif()
+# The start-up path stays optimised for speed (the rest of the page for size, see
+# cmake/Latchkey.cmake): the scene's JSON parse and loader and the texture uploads. -Oz made them
+# a third slower. (The first frame's pictures are decoded by the browser, see web_picture.h.)
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  file(GLOB LK_WEB_FAST_SOURCES ${PROJECT_SOURCE_DIR}/host/scene/loader*.cpp)
+  list(APPEND LK_WEB_FAST_SOURCES ${PROJECT_SOURCE_DIR}/host/io/json_safe.cpp ${PROJECT_SOURCE_DIR}/host/render/gl/gl_util.cpp)
+  set_source_files_properties(${LK_WEB_FAST_SOURCES} PROPERTIES COMPILE_OPTIONS -O2)
+endif()

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/backend/desktop/desktop_capture.h"
+#include "host/backend/web/web_picture.h"
 #include "host/backend/web/web_platform.h"
 #include "host/log.h"
 #include "host/render/renderer.h"
@@ -72,6 +73,9 @@ WebApp::~WebApp() {
 
 bool WebApp::open(const std::string& canvas_selector) {
   canvas_ = canvas_selector;
+  // The canvas gets its size before the context exists: resizing afterwards makes the browser
+  // allocate the drawing buffer a second time.
+  refresh_size();
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
   attrs.majorVersion = 1;
@@ -81,6 +85,9 @@ bool WebApp::open(const std::string& canvas_selector) {
   attrs.stencil = EM_TRUE;  // sprite masks clip with the stencil buffer
   attrs.antialias = EM_FALSE;
   attrs.preserveDrawingBuffer = EM_FALSE;
+  // The renderer uses plain WebGL 1 only; enabling every extension the browser offers costs tens
+  // of milliseconds before the first frame.
+  attrs.enableExtensionsByDefault = EM_FALSE;
   gl_ = emscripten_webgl_create_context(canvas_.c_str(), &attrs);
   if (gl_ <= 0) {
     log_error("no WebGL 1 context on " + canvas_ + " (error " + std::to_string(int(gl_)) + ")");
@@ -150,21 +157,25 @@ bool WebApp::run(Scene& scene) {
   scene_ = &scene;
   capture_ = std::make_unique<DesktopScreenCapture>(*renderer_, scene);
   platform_.set_screenshots(capture_.get());
-  width_ = height_ = 0;
   refresh_size();
   if (!renderer_->init(scene)) {
     log_error("the renderer cannot start");
     return false;
   }
   if (!scene.started()) scene.start();
-  last_time_ = emscripten_get_now();
-  emscripten_set_main_loop_arg(&WebApp::frame_thunk, this, 0, EM_FALSE);
+  // The frames start once the browser has decoded the pictures shown now.
+  auto start = [this] {
+    last_time_ = emscripten_get_now();
+    emscripten_set_main_loop_arg(&WebApp::frame_thunk, this, 0, EM_FALSE);
+  };
+  if (!predecode_shown_pictures(scene, start)) start();
   return true;
 }
 
 void WebApp::frame_thunk(void* self) { static_cast<WebApp*>(self)->frame(); }
 
 void WebApp::frame() {
+  if (awaiting_pictures_) return;
   refresh_size();
   const double now = emscripten_get_now();
   double dt = (now - last_time_) / 1000.0;
@@ -174,6 +185,12 @@ void WebApp::frame() {
   focus_.frame(*scene_, step);
   update_software_cursor(*scene_);
   for (auto& pump : pumps_) pump(step);
+  // The first frame's own updates may show more pictures (a title opened on its first frame):
+  // it is drawn once the browser has decoded those too.
+  if (frames_ == 0 && predecode_shown_pictures(*scene_, [this] { awaiting_pictures_ = false; })) {
+    awaiting_pictures_ = true;
+    return;
+  }
 
   const RenderTarget target{width_, height_};
   renderer_->render(*scene_, target);

@@ -81,10 +81,11 @@ class WebApp {
   std::unique_ptr<DesktopScreenCapture> capture_;
   std::vector<std::function<void(float)>> pumps_;
   std::function<void()> first_frame_;
-  int width_ = 1, height_ = 1;                         // drawable pixels
+  int width_ = 0, height_ = 0;                         // drawable pixels (0 until sized)
   double css_w_ = 1, css_h_ = 1, left_ = 0, top_ = 0;  // canvas box in CSS pixels
   FocusPause focus_;
   bool hidden_ = false, blurred_ = false;
+  bool awaiting_pictures_ = false;  // the first frame waits for the browser's picture decodes
   bool mouse_down_ = false;
   bool touch_down_ = false;
   long touch_id_ = 0;

@@ -5,16 +5,23 @@
 // folder and decode_image on loose bytes is refused outright; downloaded pictures decode in the
 // browser (web_picture.h). The desktop's limits still hold: the size of the file and the
 // dimensions in its header are checked before any pixel memory is reserved.
+#include <emscripten/emscripten.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "host/backend/web/web_picture.h"
 #include "host/io/image/image_decode.h"
+#include "host/render/gl/gl_util.h"
+#include "host/scene/scene.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#if !defined(LK_WITHOUT_JPEG)  // a page whose game ships no JPEG picture is built without it
 #define STBI_ONLY_JPEG
+#endif
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -83,6 +90,99 @@ DecodeResult decode_packaged(const uint8_t* data, size_t size, const ImageLimits
 
 }  // namespace
 
+namespace {
+
+// Module.lkPictures: {pending: decodes under way, ready: {path: ImageBitmap}}. The page calls
+// _lk_web_pictures_predecoded once when the last decode has ended (or after two seconds).
+// The bodies are JavaScript, which clang-format would break.
+// clang-format off
+EM_JS(int, lk_js_predecode_picture, (const char* path_ptr, int max_w, int max_h), {
+  if (typeof createImageBitmap !== 'function') return 0;
+  var path = UTF8ToString(path_ptr);
+  var bytes;
+  try {
+    bytes = FS.readFile(path);
+  } catch (e) {
+    return 0;
+  }
+  var pics = Module.lkPictures || (Module.lkPictures = {pending: 0, ready: {}, started: {}, timer: 0});
+  if (pics.started[path]) return 0;
+  pics.started[path] = true;
+  var settle = function() {
+    if (--pics.pending > 0) return;
+    clearTimeout(pics.timer);
+    _lk_web_pictures_predecoded();
+  };
+  if (pics.pending++ === 0) {
+    pics.timer = setTimeout(function() {
+      pics.pending = 0;
+      _lk_web_pictures_predecoded();
+    }, 2000);
+  }
+  createImageBitmap(new Blob([bytes]), {premultiplyAlpha: 'premultiply', colorSpaceConversion: 'none',
+                                        imageOrientation: 'none'}).then(function(bitmap) {
+    if (bitmap.width > 0 && bitmap.height > 0 && bitmap.width <= max_w && bitmap.height <= max_h)
+      pics.ready[path] = bitmap;
+    else
+      bitmap.close();
+    settle();
+  }, settle);
+  return 1;
+});
+
+EM_JS(int, lk_js_has_predecoded, (const char* path_ptr), {
+  return Module.lkPictures && Module.lkPictures.ready[UTF8ToString(path_ptr)] ? 1 : 0;
+});
+
+// WebGL takes an ImageBitmap as it is (its own premultiplication, rows top first).
+EM_JS(int, lk_js_upload_predecoded, (const char* path_ptr, unsigned texture), {
+  var path = UTF8ToString(path_ptr);
+  var bitmap = Module.lkPictures.ready[path];
+  delete Module.lkPictures.ready[path];
+  if (!bitmap || !GL.textures[texture]) return 0;
+  GLctx.bindTexture(GLctx.TEXTURE_2D, GL.textures[texture]);
+  GLctx.texImage2D(GLctx.TEXTURE_2D, 0, GLctx.RGBA, GLctx.RGBA, GLctx.UNSIGNED_BYTE, bitmap);
+  bitmap.close();
+  return 1;
+});
+// clang-format on
+
+std::function<void()>& predecode_done() {
+  static std::function<void()> fn;
+  return fn;
+}
+
+GLuint predecoded_texture(const std::string& path) {
+  if (!lk_js_has_predecoded(path.c_str())) return 0;
+  GLuint tex = gl::make_texture();
+  if (lk_js_upload_predecoded(path.c_str(), tex)) return tex;
+  glDeleteTextures(1, &tex);
+  return 0;
+}
+
+void collect_shown_pictures(const SceneNode& node, Resources& res, std::set<std::string>& out) {
+  if (!node.active_in_hierarchy()) return;
+  if (const Sprite* s = node.sprite(); s && s->enabled && s->texture == 0 && !s->picture.empty())
+    if (const PictureInfo* info = res.picture(s->picture); info && info->texture == 0 && !info->file.empty())
+      if (std::string path = res.resolve(info->file); packaged_path(path)) out.insert(std::move(path));
+  for (const auto& child : node.children()) collect_shown_pictures(*child, res, out);
+}
+
+}  // namespace
+
+bool predecode_shown_pictures(Scene& scene, std::function<void()> done) {
+  gl::set_picture_file_texture(&predecoded_texture);
+  std::set<std::string> paths;
+  collect_shown_pictures(scene.root(), scene.resources(), paths);
+  const ImageLimits limits;
+  int started = 0;
+  predecode_done() = std::move(done);
+  for (const std::string& path : paths)
+    started += lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height);
+  if (started == 0) predecode_done() = nullptr;
+  return started > 0;
+}
+
 DecodeResult decode_image(const uint8_t*, size_t, const ImageLimits&) {
   return fail(ImageStatus::Unsupported, ImageFormat::Unknown,
               "pictures that are not packaged with the game decode in the browser here");
@@ -122,3 +222,9 @@ std::vector<uint8_t> encode_png(const PixelImage& image) {
 }
 
 }  // namespace lk
+
+extern "C" EMSCRIPTEN_KEEPALIVE void lk_web_pictures_predecoded() {
+  auto fn = std::move(lk::predecode_done());
+  lk::predecode_done() = nullptr;
+  if (fn) fn();
+}

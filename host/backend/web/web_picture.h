@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,17 @@ namespace lk {
 // Where the build's data package puts the game (pictures, scene, sounds): files shipped with it,
 // the only pictures the wasm code decodes itself.
 inline constexpr const char* kWebGameDir = "/game";
+
+class Scene;
+
+// The packaged pictures the scene shows now (active nodes' sprites) are decoded by the browser,
+// in parallel and off the main thread, before the first frame draws them: createImageBitmap,
+// premultiplied as the renderer blends, then handed to WebGL as they are, with no copy through
+// the wasm heap. Returns false when there is nothing to decode (a picture is decoded once);
+// otherwise `done` runs once every decode has ended (after two seconds at the latest). The
+// renderer takes the textures through gl::picture_file_texture; a picture the browser could not
+// decode is decoded by stb_image as before, with its error.
+bool predecode_shown_pictures(Scene& scene, std::function<void()> done);
 
 class WebPictures {
  public:

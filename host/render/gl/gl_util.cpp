@@ -87,6 +87,16 @@ void upload_rgba_premultiplied(GLuint texture, const PixelImage& image) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
 }
 
+namespace {
+PictureFileTexture picture_file_texture_fn = nullptr;
+}
+
+void set_picture_file_texture(PictureFileTexture fn) { picture_file_texture_fn = fn; }
+
+GLuint picture_file_texture(const std::string& path) {
+  return picture_file_texture_fn ? picture_file_texture_fn(path) : 0;
+}
+
 void upload_coverage(GLuint texture, int width, int height, const uint8_t* alpha) {
   std::vector<uint8_t> la(size_t(width) * size_t(height) * 2);
   for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) la[2 * i] = la[2 * i + 1] = alpha[i];

@@ -23,6 +23,13 @@ void upload_rgba_premultiplied(GLuint texture, const PixelImage& image);
 // Uploads alpha coverage as premultiplied white (luminance = alpha = coverage).
 void upload_coverage(GLuint texture, int width, int height, const uint8_t* alpha);
 
+// A platform's own texture for a packaged picture file, made ahead of the renderer's first use of
+// it (the web page has the browser decode the first frame's pictures in parallel); 0 when it has
+// none and the renderer decodes the file itself.
+using PictureFileTexture = GLuint (*)(const std::string& path);
+void set_picture_file_texture(PictureFileTexture fn);
+GLuint picture_file_texture(const std::string& path);
+
 // Reads the bound framebuffer into `out` (rows top to bottom).
 bool read_framebuffer(int width, int height, PixelImage& out);
 

@@ -707,6 +707,15 @@ Gles2Renderer::PictureSlot Gles2Renderer::picture_slot(Scene& scene, std::string
 }
 
 Gles2Renderer::PictureSlot Gles2Renderer::load_picture(const std::string& path, std::string_view name) {
+  // A texture the platform made ahead (the browser decoded it) keeps its own texture; its pixels
+  // are not read back, so it counts as not opaque and visible throughout.
+  if (GLuint ahead = gl::picture_file_texture(path)) {
+    own_textures_.push_back(ahead);
+    PictureSlot slot;
+    slot.texture = ahead;
+    slot.visible = {0, 0, 1, 1};
+    return slot;
+  }
   DecodeResult d = decode_image_file(path);
   if (!d.ok()) {
     log_error("picture '" + std::string(name) + "' cannot be loaded from " + path + ": " + d.message);
