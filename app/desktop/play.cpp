@@ -58,9 +58,13 @@ void load_scene_sounds(Scene& scene, AudioService& audio) {
   }
 }
 
-// The picture files of the enabled sprites of active nodes: what the next frame is about to draw.
+// The picture files the next frame is about to show: the cursor's (set or drawn before the rest),
+// then those of the enabled sprites of active nodes.
 std::vector<std::string> shown_picture_files(Scene& scene) {
   std::vector<std::string> files;
+  if (const CursorRequest& c = scene.cursor(); !c.picture.empty())
+    if (const PictureInfo* p = scene.resources().picture(c.picture); p && !p->file.empty())
+      files.push_back(scene.resources().resolve(p->file));
   std::vector<SceneNode*> stack{&scene.root()};
   while (!stack.empty()) {
     SceneNode* n = stack.back();
@@ -194,10 +198,11 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   platform.set_http(http.get());
 
   // The game loads, starts and takes its first frame's step on a worker while SDL starts its
-  // video system (the display connection and input methods take about as long). Nothing else
-  // runs meanwhile: neither side logs or touches the other's state until the join. The
-  // services go in before the start, as the game's first calls may use them; the window's own
-  // (screenshots) come later, and the game looks those up when it needs them.
+  // video system (the display connection and input methods take about as long) and the GL
+  // driver loads (DesktopApp::start_video). Neither side logs or touches the other's state until
+  // the join; the picture prefetch the worker starts keeps its own. The services go in before
+  // the start, as the game's first calls may use them; the window's own (screenshots) come
+  // later, and the game looks those up when it needs them.
   DesktopApp app(platform);
   LoadResult loaded;
   std::thread loader([&] {
@@ -212,6 +217,10 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
     scene.viewport().width = config.width;  // the drawable's size replaces it at the first frame
     scene.viewport().height = config.height;
     app.step_first_frame(scene);
+    // The pictures that step shows are decoded from now on, while SDL starts and the window and
+    // its GL context open; the renderer then only uploads them. Any it did not use are dropped
+    // after the first frame.
+    prefetch_image_files(shown_picture_files(scene));
   });
   app.start_video();
   loader.join();
@@ -224,10 +233,6 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
     return 1;
   }
   config.title = loaded.game.title.empty() ? "Latchkey" : loaded.game.title;
-
-  // The pictures the first frame shows are decoded while the window and its GL context open;
-  // the renderer then only uploads them. Any it did not use are dropped after that frame.
-  prefetch_image_files(shown_picture_files(scene));
   if (!app.open(config)) return 1;
   // The build puts the default font beside the program; the system copy is the fallback.
   std::error_code ec;

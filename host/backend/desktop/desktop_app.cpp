@@ -56,7 +56,10 @@ DesktopApp::~DesktopApp() {
 }
 
 bool DesktopApp::start_video() {
-  if (!sdl_started_) sdl_started_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  if (!sdl_started_) {
+    driver_preload_.start();
+    sdl_started_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  }
   return sdl_started_;
 }
 
@@ -66,6 +69,7 @@ bool DesktopApp::open(const DesktopConfig& config) {
     log_error(std::string("SDL cannot start its video system: ") + SDL_GetError());
     return false;
   }
+  driver_preload_.finish();
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 

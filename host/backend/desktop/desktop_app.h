@@ -22,6 +22,7 @@
 
 #include "host/backend/desktop/desktop_cursor.h"
 #include "host/backend/desktop/desktop_input.h"
+#include "host/backend/desktop/gl_driver_preload.h"
 #include "host/input/focus_pause.h"
 
 namespace lk {
@@ -55,6 +56,7 @@ class DesktopApp {
 
   // Starts SDL's video system (the display connection, input methods) without logging, so a
   // program may call it while another thread loads the game; open() reports a failure. Once.
+  // Meanwhile the GL driver is loaded on a thread of its own (GlDriverPreload).
   bool start_video();
   // Opens the window and a GL ES 2 context (a desktop GL context only when ES is unavailable)
   // and creates the renderer. False, with the reason logged, when any of it fails.
@@ -89,6 +91,7 @@ class DesktopApp {
   SDL_GLContext gl_ = nullptr;
   bool gles_ = true;
   bool sdl_started_ = false;
+  GlDriverPreload driver_preload_;
   Scene* stepped_ = nullptr;  // the scene whose first frame step_first_frame() ran
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<DesktopScreenCapture> capture_;

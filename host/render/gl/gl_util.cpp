@@ -66,12 +66,14 @@ GLuint make_texture() {
   return t;
 }
 
-void upload_rgba_premultiplied(GLuint texture, const PixelImage& image) {
+void upload_rgba_premultiplied(GLuint texture, const PixelImage& image, bool opaque) {
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // An opaque picture (a backdrop, a photo) is its own premultiplied form: no copy needed.
-  bool opaque = true;
-  for (size_t i = 3; i < image.rgba.size() && opaque; i += 4) opaque = image.rgba[i] == 255;
+  if (!opaque) {
+    opaque = true;
+    for (size_t i = 3; i < image.rgba.size() && opaque; i += 4) opaque = image.rgba[i] == 255;
+  }
   if (opaque) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
     return;

@@ -19,7 +19,8 @@ GLuint make_program(const char* vertex_source, const char* fragment_source, cons
 // A texture with linear filtering and clamped edges (any size in GL ES 2 without mipmaps).
 GLuint make_texture();
 // Uploads straight-alpha RGBA8 pixels as premultiplied RGBA (the renderer blends premultiplied).
-void upload_rgba_premultiplied(GLuint texture, const PixelImage& image);
+// `opaque`: the caller has seen that every alpha is 255, so the pixels are not looked through again.
+void upload_rgba_premultiplied(GLuint texture, const PixelImage& image, bool opaque = false);
 // Uploads alpha coverage as premultiplied white (luminance = alpha = coverage).
 void upload_coverage(GLuint texture, int width, int height, const uint8_t* alpha);
 

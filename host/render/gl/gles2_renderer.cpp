@@ -133,13 +133,12 @@ Gles2Renderer::~Gles2Renderer() {
 
 bool Gles2Renderer::init(Scene& scene) {
   if (ready_) return true;
+  // The mask program waits for the first mask (make_mask_program): many screens have none, and
+  // the first frame then compiles one program.
   program_ = gl::make_program(kVertexShader, kFragmentShader, "sprite");
-  mask_program_ = gl::make_program(kVertexShader, kMaskFragmentShader, "mask");
-  if (!program_ || !mask_program_) return false;
+  if (!program_) return false;
   proj_ = glGetUniformLocation(program_, "u_proj");
   tex_uniform_ = glGetUniformLocation(program_, "u_tex");
-  mask_proj_ = glGetUniformLocation(mask_program_, "u_proj");
-  mask_tex_uniform_ = glGetUniformLocation(mask_program_, "u_tex");
   glGenBuffers(kBufferRing, vbo_);
   glGenBuffers(kBufferRing, ibo_);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_);
@@ -168,6 +167,20 @@ bool Gles2Renderer::init(Scene& scene) {
   ready_ = glGetError() == GL_NO_ERROR;
   if (!ready_) log_error("GL renderer: set-up failed");
   return ready_;
+}
+
+bool Gles2Renderer::make_mask_program() {
+  if (mask_program_) return true;
+  if (mask_failed_) return false;
+  mask_program_ = gl::make_program(kVertexShader, kMaskFragmentShader, "mask");
+  if (!mask_program_) {
+    log_error("GL renderer: no mask program; sprite masks are ignored");
+    mask_failed_ = true;
+    return false;
+  }
+  mask_proj_ = glGetUniformLocation(mask_program_, "u_proj");
+  mask_tex_uniform_ = glGetUniformLocation(mask_program_, "u_tex");
+  return true;
 }
 
 void Gles2Renderer::render(Scene& scene, const RenderTarget& target) {
@@ -636,6 +649,7 @@ void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
     stencil_warned_ = true;
     return;
   }
+  if (!make_mask_program()) return;
   stencil_on_ = true;
   Command c;
   c.kind = Command::MaskBegin;
@@ -726,17 +740,29 @@ Gles2Renderer::PictureSlot Gles2Renderer::load_picture(const std::string& path, 
   PictureSlot slot;
   // The bounds of the pixels with any coverage, one texel wider on each side (linear filtering
   // reaches half a texel beyond them), as fractions of the picture.
+  // A row whose pixels are all opaque (the AND of its pixels keeps every alpha bit) is covered
+  // end to end; other rows are searched from both ends for their first pixel with coverage.
   int x0 = w, y0 = h, x1 = -1, y1 = -1;
   slot.opaque = true;
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = img.rgba.data() + size_t(y) * size_t(w) * 4;
+    uint32_t all = 0xffffffffu;
     for (int x = 0; x < w; ++x) {
-      const uint8_t a = row[size_t(x) * 4 + 3];
-      if (a != 255) slot.opaque = false;
-      if (a == 0) continue;
-      x0 = std::min(x0, x), x1 = std::max(x1, x);
-      y0 = std::min(y0, y), y1 = std::max(y1, y);
+      uint32_t px;
+      std::memcpy(&px, row + size_t(x) * 4, 4);
+      all &= px;
     }
+    uint8_t all_bytes[4];
+    std::memcpy(all_bytes, &all, 4);
+    int left = 0, right = w - 1;
+    if (all_bytes[3] != 255) {
+      slot.opaque = false;
+      while (left < w && row[size_t(left) * 4 + 3] == 0) ++left;
+      if (left == w) continue;
+      while (row[size_t(right) * 4 + 3] == 0) --right;
+    }
+    x0 = std::min(x0, left), x1 = std::max(x1, right);
+    y0 = std::min(y0, y), y1 = y;
   }
   if (x1 < 0) {
     slot.visible = {0, 0, 0, 0};  // nothing shows
@@ -777,7 +803,7 @@ Gles2Renderer::PictureSlot Gles2Renderer::load_picture(const std::string& path, 
     slot.uv = {float(px + 1) * su, float(py + 1) * sv, float(px + 1 + w) * su, float(py + 1 + h) * sv};
   } else {
     slot.texture = gl::make_texture();
-    gl::upload_rgba_premultiplied(slot.texture, img);
+    gl::upload_rgba_premultiplied(slot.texture, img, slot.opaque);
     own_textures_.push_back(slot.texture);
   }
   return slot;
