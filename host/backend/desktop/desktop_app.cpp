@@ -56,9 +56,12 @@ DesktopApp::~DesktopApp() {
 }
 
 bool DesktopApp::start_video() {
-  if (!sdl_started_) {
+  // The event system comes first: it opens the session bus library, and a library opening
+  // waits while the driver's holds the dynamic linker. The video system's start opens none.
+  if (!sdl_started_ && SDL_Init(SDL_INIT_EVENTS) == 0) {
     driver_preload_.start();
-    sdl_started_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    sdl_started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!sdl_started_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
   }
   return sdl_started_;
 }

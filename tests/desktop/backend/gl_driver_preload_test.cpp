@@ -2,12 +2,12 @@
 // folder's dri/, or the folders of LIBGL_DRIVERS_PATH instead), and none where another vendor's
 // GL is asked for or installed, or the file is missing. A wrong guess costs memory, never
 // correctness, so "none" is the answer whenever in doubt.
+#include "host/backend/desktop/gl_driver_preload.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
-
-#include "host/backend/desktop/gl_driver_preload.h"
 
 namespace lk {
 namespace {
@@ -34,9 +34,17 @@ TEST(GlDriverPreload, PicksTheFileTheGlLibraryWouldOpen) {
       {"another vendor asked for", {driver}, nullptr, "nvidia", lib, ""},
       {"another vendor's GL installed", {driver, lib + "/libGLX_nvidia.so.0"}, nullptr, nullptr, lib, ""},
       {"GL library's folder unknown", {driver}, nullptr, nullptr, "", ""},
-      {"LIBGL_DRIVERS_PATH first folder", {"/opt/a/swrast_dri.so", driver}, "/opt/a:/opt/b", nullptr, lib,
+      {"LIBGL_DRIVERS_PATH first folder",
+       {"/opt/a/swrast_dri.so", driver},
+       "/opt/a:/opt/b",
+       nullptr,
+       lib,
        "/opt/a/swrast_dri.so"},
-      {"LIBGL_DRIVERS_PATH later folder", {"/opt/b/swrast_dri.so"}, "/opt/a::/opt/b", nullptr, lib,
+      {"LIBGL_DRIVERS_PATH later folder",
+       {"/opt/b/swrast_dri.so"},
+       "/opt/a::/opt/b",
+       nullptr,
+       lib,
        "/opt/b/swrast_dri.so"},
       {"LIBGL_DRIVERS_PATH replaces the own folder", {driver}, "/opt/a", nullptr, lib, ""},
   };
