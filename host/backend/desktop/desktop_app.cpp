@@ -47,6 +47,7 @@ float clamp_frame_seconds(double seconds) {
 DesktopApp::DesktopApp(DesktopPlatform& platform) : platform_(platform) {}
 
 DesktopApp::~DesktopApp() {
+  if (program_store_) gl::set_program_store(nullptr);
   platform_.set_screenshots(nullptr);
   capture_.reset();
   renderer_.reset();  // GL objects go while the context is still current
@@ -101,6 +102,13 @@ bool DesktopApp::open(const DesktopConfig& config) {
   if (SDL_GL_SetSwapInterval(config.vsync ? 1 : 0) != 0)
     log_info(std::string("the swap interval cannot be set (") + SDL_GetError() + "); frames are not paced");
 
+  if (gles_ && GlProgramStore::supported()) {
+    std::string driver;
+    for (GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION})
+      if (const GLubyte* s = glGetString(name)) driver += std::string(reinterpret_cast<const char*>(s)) + "\n";
+    program_store_ = std::make_unique<GlProgramStore>(default_program_store_dir(), driver, SDL_GL_GetProcAddress);
+    gl::set_program_store(program_store_.get());
+  }
   renderer_ = make_gles2_renderer();
   if (!renderer_) {
     log_error("no renderer");

@@ -23,6 +23,7 @@
 #include "host/backend/desktop/desktop_cursor.h"
 #include "host/backend/desktop/desktop_input.h"
 #include "host/backend/desktop/gl_driver_preload.h"
+#include "host/backend/desktop/gl_program_store.h"
 #include "host/input/focus_pause.h"
 
 namespace lk {
@@ -59,7 +60,9 @@ class DesktopApp {
   // Meanwhile the GL driver is loaded on a thread of its own (GlDriverPreload).
   bool start_video();
   // Opens the window and a GL ES 2 context (a desktop GL context only when ES is unavailable)
-  // and creates the renderer. False, with the reason logged, when any of it fails.
+  // and creates the renderer. False, with the reason logged, when any of it fails. Where the
+  // driver hands out program binaries, the renderer's programs are kept between runs in the
+  // user's cache folder (GlProgramStore).
   bool open(const DesktopConfig& config);
   // Runs the first frame's game step (Scene::frame of the first frame's length) ahead of run(),
   // which then draws it as its first frame; events that arrive meanwhile wait for the second.
@@ -93,6 +96,7 @@ class DesktopApp {
   bool sdl_started_ = false;
   GlDriverPreload driver_preload_;
   Scene* stepped_ = nullptr;  // the scene whose first frame step_first_frame() ran
+  std::unique_ptr<GlProgramStore> program_store_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<DesktopScreenCapture> capture_;
   DesktopCursor cursor_;

@@ -1,5 +1,6 @@
 #include "host/render/gl/gl_util.h"
 
+#include <string>
 #include <vector>
 
 #include "host/log.h"
@@ -24,9 +25,29 @@ GLuint compile(GLenum type, const char* source, const char* what) {
   return s;
 }
 
+ProgramStore* program_store = nullptr;
+
+uint64_t fnv1a(uint64_t h, const char* s) {
+  for (; *s; ++s) h = (h ^ uint8_t(*s)) * 0x100000001b3ull;
+  return (h ^ 0xff) * 0x100000001b3ull;  // ends each string, so "ab" + "c" differs from "a" + "bc"
+}
+
 }  // namespace
 
+void set_program_store(ProgramStore* store) { program_store = store; }
+
+uint64_t program_key(const char* vs_src, const char* fs_src) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  const std::string bindings = "a_pos=" + std::to_string(kPosition) + " a_uv=" + std::to_string(kTexCoord) +
+                               " a_color=" + std::to_string(kColor);
+  for (const char* s : {vs_src, fs_src, bindings.c_str()}) h = fnv1a(h, s);
+  return h;
+}
+
 GLuint make_program(const char* vs_src, const char* fs_src, const char* what) {
+  const uint64_t key = program_store ? program_key(vs_src, fs_src) : 0;
+  if (program_store)
+    if (const GLuint kept = program_store->load(key)) return kept;
   const GLuint vs = compile(GL_VERTEX_SHADER, vs_src, what);
   const GLuint fs = compile(GL_FRAGMENT_SHADER, fs_src, what);
   if (!vs || !fs) {
@@ -52,6 +73,7 @@ GLuint make_program(const char* vs_src, const char* fs_src, const char* what) {
     glDeleteProgram(p);
     return 0;
   }
+  if (program_store) program_store->keep(key, p);
   return p;
 }
 

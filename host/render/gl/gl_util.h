@@ -14,7 +14,21 @@ namespace lk::gl {
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
 // Compiles and links a program (attributes bound as above); 0 with the log written on failure.
+// With a program store set, a program it kept from an earlier run is taken instead of compiling,
+// and a compiled one is handed to it.
 GLuint make_program(const char* vertex_source, const char* fragment_source, const char* what);
+
+// Where a platform keeps linked programs between runs (the desktop: program binaries in the
+// user's cache folder). `key` names the sources and the attribute bindings. load() returns a
+// linked program or 0; keep() is given each program compiled for lack of one.
+struct ProgramStore {
+  virtual ~ProgramStore() = default;
+  virtual GLuint load(uint64_t key) = 0;
+  virtual void keep(uint64_t key, GLuint program) = 0;
+};
+void set_program_store(ProgramStore* store);
+// The key make_program gives the store for these sources (FNV-1a over them and the bindings).
+uint64_t program_key(const char* vertex_source, const char* fragment_source);
 
 // A texture with linear filtering and clamped edges (any size in GL ES 2 without mipmaps).
 GLuint make_texture();
