@@ -739,9 +739,9 @@ Gles2Renderer::PictureSlot Gles2Renderer::load_picture(const std::string& path, 
   const int w = img.width, h = img.height;
   PictureSlot slot;
   // The bounds of the pixels with any coverage, one texel wider on each side (linear filtering
-  // reaches half a texel beyond them), as fractions of the picture.
-  // A row whose pixels are all opaque (the AND of its pixels keeps every alpha bit) is covered
-  // end to end; other rows are searched from both ends for their first pixel with coverage.
+  // reaches half a texel beyond them), as fractions of the picture. A row whose pixels are all
+  // opaque (the AND of its pixels keeps every alpha bit) is covered end to end; other rows are
+  // searched from both ends for their first pixel with coverage.
   int x0 = w, y0 = h, x1 = -1, y1 = -1;
   slot.opaque = true;
   for (int y = 0; y < h; ++y) {
