@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -45,13 +46,26 @@ std::string gl_driver_to_preload(const char* drivers_path, const char* vendor, c
   return exists(path) ? path : std::string();
 }
 
+bool preload_glx(const char* display, const char* video_driver) {
+  if (!display || !*display) return false;
+  return !video_driver || !*video_driver || strcasecmp(video_driver, "x11") == 0;
+}
+
 void GlDriverPreload::start() {
   if (thread_.joinable()) return;
   std::string path = gl_driver_to_preload(std::getenv("LIBGL_DRIVERS_PATH"), std::getenv("__GLX_VENDOR_LIBRARY_NAME"),
                                           gl_library_dir(), is_file);
   if (path.empty()) return;
-  // The flags Mesa's loader opens its drivers with; the handle stays open, as the driver will.
-  thread_ = std::thread([path = std::move(path)] { dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL); });
+  const bool glx = preload_glx(std::getenv("DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
+  // The flags SDL opens the GL library with, and Mesa's loader its drivers; the handles stay
+  // open, as the libraries will.
+  thread_ = std::thread([path = std::move(path), glx] {
+    if (glx) {
+      dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+      dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_LOCAL);
+    }
+    dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  });
 }
 
 }  // namespace lk

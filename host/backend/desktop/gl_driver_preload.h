@@ -1,8 +1,10 @@
 // Loads the system's Mesa GL driver on a thread of its own while SDL starts its video system.
 // The driver (with the LLVM it links) is the largest library the window's GL context needs, and
 // linking it takes about as long as SDL's start, which opens no library meanwhile; the context
-// then finds it loaded. The same file the GL library would open, with the same flags, so nothing
-// extra stays in memory. Skipped when another vendor's GL is installed or asked for.
+// then finds it loaded. The same files the GL library would open, with the same flags, so
+// nothing extra stays in memory: on an X11 display also the GL library and Mesa's vendor
+// library of it, which SDL and the GL library open first. Skipped when another vendor's GL is
+// installed or asked for.
 #pragma once
 
 #include <string>
@@ -15,6 +17,10 @@ namespace lk {
 // `gl_library_dir` the folder of the GL library in use; `exists` tells whether a file is there.
 std::string gl_driver_to_preload(const char* drivers_path, const char* vendor, const std::string& gl_library_dir,
                                  bool (*exists)(const std::string& path));
+
+// Whether the window's GL comes through GLX (SDL on X11): `display` is DISPLAY, `video_driver`
+// SDL_VIDEODRIVER.
+bool preload_glx(const char* display, const char* video_driver);
 
 class GlDriverPreload {
  public:

@@ -1,7 +1,8 @@
 // Which GL driver the desktop start loads ahead: the file the GL library would open (its own
 // folder's dri/, or the folders of LIBGL_DRIVERS_PATH instead), and none where another vendor's
 // GL is asked for or installed, or the file is missing. A wrong guess costs memory, never
-// correctness, so "none" is the answer whenever in doubt.
+// correctness, so "none" is the answer whenever in doubt. The GLX libraries (SDL's GL library and
+// Mesa's vendor library of it) come first only where SDL will draw through X11.
 #include "host/backend/desktop/gl_driver_preload.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,21 @@ TEST(GlDriverPreload, PicksTheFileTheGlLibraryWouldOpen) {
     EXPECT_EQ(gl_driver_to_preload(c.drivers_path, c.vendor, c.gl_dir, fake_exists), c.want) << c.what;
   }
   g_files.clear();
+}
+
+TEST(GlDriverPreload, GlxOnlyForAnX11Display) {
+  struct Case {
+    const char* display;
+    const char* video_driver;
+    bool glx;
+  };
+  const Case cases[] = {
+      {":0", nullptr, true},    {":0", "", true},          {":0", "x11", true},  {":1", "X11", true},
+      {":0", "wayland", false}, {nullptr, nullptr, false}, {"", nullptr, false}, {nullptr, "x11", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(preload_glx(c.display, c.video_driver), c.glx)
+        << (c.display ? c.display : "(no display)") << " " << (c.video_driver ? c.video_driver : "(unset)");
 }
 
 // Start and finish in any order and number: a program that never opens a window still ends cleanly.
