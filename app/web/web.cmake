@@ -39,6 +39,12 @@ target_link_options(latchkey_web_page PRIVATE
 set_property(TARGET latchkey_web_page APPEND PROPERTY LINK_DEPENDS ${LK_WEB_GAME_FILES})
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   find_program(LK_NODE node REQUIRED)
+  # One more binaryen round over the finished module (the link's own rounds leave about 1.5 KiB
+  # it can still fold); the features stay the default set, which every listed browser has.
+  find_program(LK_WASM_OPT wasm-opt REQUIRED)
+  add_custom_command(TARGET latchkey_web_page POST_BUILD
+    COMMAND ${LK_WASM_OPT} -Oz ${LK_SITE_DIR}/engine.wasm -o ${LK_SITE_DIR}/engine.wasm
+    VERBATIM)
   add_custom_command(TARGET latchkey_web_page POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${LK_NODE} ${PROJECT_SOURCE_DIR}/web/tools/minify_engine.mjs
       ${LK_SITE_DIR}/engine.js
