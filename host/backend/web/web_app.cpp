@@ -187,6 +187,7 @@ void WebApp::frame() {
   // started scene and those its own updates open, such as a title opened on the first frame).
   if (frames_ == 0 && predecode_shown_pictures(*scene_, [this] { awaiting_pictures_ = false; })) {
     awaiting_pictures_ = true;
+    renderer_->prepare(*scene_);  // while the browser decodes
     return;
   }
 
