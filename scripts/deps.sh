@@ -8,7 +8,9 @@ build_pkgs=(build-essential cmake ninja-build pkg-config
 # rsvg-convert renders the pictures from their SVG sources (tools/render_art.sh, scripts/test.d/art.sh).
 test_art_pkgs=(librsvg2-bin)
 test_pkgs=(googletest libgtest-dev libbenchmark-dev xvfb xauth python3 clang libclang-rt-14-dev clang-format-14)
-web_pkgs=(emscripten chromium)
+# node-terser shortens the engine's JavaScript after the link (web/tools/minify_engine.mjs), binaryen's
+# wasm-opt its module.
+web_pkgs=(emscripten binaryen chromium node-terser)
 # Node and npm may come from elsewhere than Debian (a newer Node); install Debian's only when absent.
 command -v node >/dev/null || web_pkgs+=(nodejs)
 command -v npm >/dev/null || web_pkgs+=(npm)

@@ -179,6 +179,9 @@ int main() {
     if (program->loaded) start_game(*program);
   });
   program->loaded = load_game(*program);
+  // The browser decodes the pictures shown at the start while the storage answers and the
+  // renderer starts; the first frame waits only for what is still decoding then.
+  if (program->loaded) predecode_shown_pictures(program->scene, nullptr);
   // Where the browser has no storage the answer came at once.
   if (program->loaded && program->storage_answered) start_game(*program);
   return 0;

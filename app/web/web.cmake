@@ -16,9 +16,20 @@ add_executable(latchkey_web_page ${LK_WEB_APP_SOURCES})
 target_link_libraries(latchkey_web_page PRIVATE latchkey_web latchkey_game latchkey_host)
 set_target_properties(latchkey_web_page PROPERTIES OUTPUT_NAME engine SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${LK_SITE_DIR})
-set(LK_WEB_EXPORTS _main,_page_call,_lk_web_storage_ready,_lk_test_frame_count,_lk_test_node_active,_lk_test_node_text,_lk_test_page_domain,_lk_test_node_screen,_lk_test_game_domain,_lk_test_page_call_delivered,_lk_test_write_data,_lk_test_read_data,_lk_test_page_function,_lk_test_open_url,_lk_test_http_get,_lk_test_http_result,_lk_test_request_probe,_lk_test_probe_result,_lk_web_picture_decoded,_lk_web_pictures_predecoded,_lk_test_remote_picture,_lk_test_picture_result,_lk_test_node_picture,_lk_test_show_completion,_lk_test_read_ad_controller,_lk_test_ad_json,_lk_test_ad_gd_websites,_lk_test_focused,_lk_test_clock_time,_malloc,_free)
+set(LK_WEB_EXPORTS _main,_page_call,_lk_web_storage_ready,_lk_test_frame_count,_lk_test_node_active,_lk_test_node_text,_lk_test_page_domain,_lk_test_node_screen,_lk_test_game_domain,_lk_test_page_call_delivered,_lk_test_write_data,_lk_test_read_data,_lk_test_page_function,_lk_test_open_url,_lk_test_http_get,_lk_test_http_result,_lk_test_request_probe,_lk_test_probe_result,_lk_web_picture_decoded,_lk_web_pictures_predecoded,_lk_web_http_progress,_lk_web_http_done,_lk_test_remote_picture,_lk_test_picture_result,_lk_test_node_picture,_lk_test_show_completion,_lk_test_read_ad_controller,_lk_test_ad_json,_lk_test_ad_gd_websites,_lk_test_focused,_lk_test_clock_time,_malloc,_free)
 target_link_options(latchkey_web_page PRIVATE
-  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sMALLOC=emmalloc
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  # Download size: the small allocator, no JavaScript the page does not use (errno, eval, the
+  # fetch cache, GL emulation and error tracking, Module options other than the page's), and
+  # binaryen optimising until nothing shrinks any more.
+  -sMALLOC=emmalloc -sSUPPORT_ERRNO=0 -sDYNAMIC_EXECUTION=0 -sSUPPORT_LONGJMP=0
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sGL_TRACK_ERRORS=0 -sGL_EXTENSIONS_IN_PREFIXED_FORMAT=0
+  -sGL_EMULATE_GLES_VERSION_STRING_FORMAT=0 -sGL_POOL_TEMP_BUFFERS=0 -sGL_WORKAROUND_SAFARI_GETCONTEXT_BUG=0
+  -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0 -sTEXTDECODER=2
+  # Browsers of 2020 on (WebGL 1, createImageBitmap, TextDecoder): no polyfills for older ones.
+  -sMIN_CHROME_VERSION=85 -sMIN_FIREFOX_VERSION=79 -sMIN_SAFARI_VERSION=140000 -sMIN_EDGE_VERSION=85
+  "-sINCOMING_MODULE_JS_API=[canvas,print,printErr,setStatus,preRun,postRun,noImageDecoding,noAudioDecoding,monitorRunDependencies]"
+  -sBINARYEN_IGNORE_IMPLICIT_TRAPS=1 -sBINARYEN_EXTRA_PASSES=--converge
   "-sEXPORTED_FUNCTIONS=[${LK_WEB_EXPORTS}]"
   "-sEXPORTED_RUNTIME_METHODS=[FS,ccall,UTF8ToString]"
   "SHELL:--preload-file ${LK_WEB_GAME}@/game"
@@ -26,6 +37,19 @@ target_link_options(latchkey_web_page PRIVATE
   "SHELL:--exclude-file */art-src"
   "SHELL:--preload-file ${LK_WEB_FONT}@${LK_WEB_FONT}")
 set_property(TARGET latchkey_web_page APPEND PROPERTY LINK_DEPENDS ${LK_WEB_GAME_FILES})
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  find_program(LK_NODE node REQUIRED)
+  # One more binaryen round over the finished module (the link's own rounds leave about 1.5 KiB
+  # it can still fold); the features stay the default set, which every listed browser has.
+  find_program(LK_WASM_OPT wasm-opt REQUIRED)
+  add_custom_command(TARGET latchkey_web_page POST_BUILD
+    COMMAND ${LK_WASM_OPT} -Oz ${LK_SITE_DIR}/engine.wasm -o ${LK_SITE_DIR}/engine.wasm
+    VERBATIM)
+  add_custom_command(TARGET latchkey_web_page POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${LK_NODE} ${PROJECT_SOURCE_DIR}/web/tools/minify_engine.mjs
+      ${LK_SITE_DIR}/engine.js
+    VERBATIM)
+endif()
 foreach(page_file ${LK_WEB_PAGE_FILES})
   get_filename_component(page_name ${page_file} NAME)
   add_custom_command(TARGET latchkey_web_page POST_BUILD

@@ -52,8 +52,11 @@ std::string text_of(const json& v) {
   if (v.is_number_float()) {
     const double d = v.get<double>();
     if (d == double(int64_t(d)) && d > -1e15 && d < 1e15) return std::to_string(int64_t(d));
-    // The shortest form that reads back the same ("3.5", not "3.500000").
-    return v.dump();
+    // The shortest form that reads back the same ("3.5", not "3.500000"), as the JSON writer
+    // prints it (without pulling the whole writer in).
+    char buf[64];
+    const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, d);
+    return std::string(buf, size_t(end - buf));
   }
   return {};
 }

@@ -109,10 +109,12 @@ void Player_Settings::load() {
 // Written whole to a temporary file and renamed over the old one, so a crash never leaves half.
 void Player_Settings::store() const {
   const std::string path = settings_path();
-  nlohmann::json j = {
-      {"text_scale", kScaleNames[text_step_]}, {"safe_colours", safe_colours_}, {"language", language_choice_}};
+  // The same bytes as the JSON library's compact output (keys in order), written by hand so the
+  // web page does not carry the library's writer for these three fields.
+  const std::string text = std::string("{\"language\":") + json_quoted(language_choice_) +
+                           ",\"safe_colours\":" + (safe_colours_ ? "true" : "false") +
+                           ",\"text_scale\":" + json_quoted(kScaleNames[text_step_]) + "}\n";
   const std::string tmp = path + ".tmp";
-  const std::string text = j.dump() + "\n";
   std::FILE* out = std::fopen(tmp.c_str(), "wb");
   const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
   if (!out || std::fclose(out) != 0 || !written) {

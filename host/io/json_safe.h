@@ -36,4 +36,9 @@ const nlohmann::json& get_object(const nlohmann::json& obj, std::string_view key
 // An empty path is `root` itself.
 const nlohmann::json* member_at_path(const nlohmann::json& root, std::string_view path);
 
+// `text` as a JSON string, quoted and escaped byte for byte as the library's dump() writes it
+// (control characters as \b, \f, \n, \r, \t or \u00xx; other bytes as they are). The caller
+// passes valid UTF-8: unlike dump(), nothing is checked.
+std::string json_quoted(std::string_view text);
+
 }  // namespace lk

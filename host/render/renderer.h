@@ -42,6 +42,9 @@ class Renderer {
   virtual void release_texture(uint32_t id) = 0;
   // The font file used for texts that name no font the scene declares.
   virtual void set_default_font(const std::string& path) {}
+  // Loads ahead what drawing the scene as it is now will need and can be had without drawing (the
+  // font files of its shown texts), for a host that is waiting anyway. The default does nothing.
+  virtual void prepare(Scene& scene) {}
 };
 
 // The OpenGL ES 2 / WebGL 1 renderer (host/render/gl).

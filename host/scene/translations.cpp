@@ -1,8 +1,11 @@
 #include "host/scene/translations.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 
 #include "host/io/file_read.h"
 #include "host/io/json_safe.h"
@@ -137,26 +140,40 @@ TranslationTable parse_translation_json(std::string_view text, std::vector<std::
 }
 
 std::vector<std::string> Translations::load(const std::string& game_dir) {
-  namespace fs = std::filesystem;
   std::vector<std::string> problems;
   langs_.clear();
-  std::error_code ec;
-  const fs::path dir = fs::path(game_dir) / "lang";
-  if (!fs::is_directory(dir, ec)) return problems;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.is_regular_file(ec)) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  for (const fs::path& f : files) {
-    const std::string ext = f.extension().string();
+  // The folder is read through POSIX calls: std::filesystem would be the only user of that
+  // library in the web page.
+  const std::string dir =
+      game_dir.empty() ? std::string("lang") : game_dir + (game_dir.back() == '/' ? "lang" : "/lang");
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return problems;
+  struct Entry {
+    std::string name;
+    off_t size;
+  };
+  std::vector<Entry> files;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    struct stat st;
+    if (n == "." || n == ".." || ::stat((dir + "/" + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    files.push_back({n, st.st_size});
+  }
+  ::closedir(d);
+  std::sort(files.begin(), files.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  for (const Entry& f : files) {
+    // The extension as std::filesystem tells it: from the last dot, none for a name like ".po".
+    const size_t dot = f.name.rfind('.');
+    const bool has_ext = dot != std::string::npos && dot != 0;
+    const std::string ext = has_ext ? f.name.substr(dot) : std::string();
     if (ext != ".po" && ext != ".json") continue;
-    const std::string lang = f.stem().string();
-    const std::string name = "lang/" + f.filename().string();
-    if (fs::file_size(f, ec) > kMaxFileBytes) {
+    const std::string lang = f.name.substr(0, dot);
+    const std::string name = "lang/" + f.name;
+    if (uint64_t(f.size) > kMaxFileBytes) {
       problems.push_back(name + ":0: larger than 1 MiB");
       continue;
     }
-    const std::string text = read_file(f.string(), kMaxFileBytes).bytes;  // empty when unreadable
+    const std::string text = read_file(dir + "/" + f.name, kMaxFileBytes).bytes;  // empty when unreadable
     std::vector<std::string> errors;
     TranslationTable t = ext == ".po" ? parse_po(text, errors) : parse_translation_json(text, errors);
     for (const std::string& e : errors) problems.push_back(name + ":" + e);

@@ -163,12 +163,10 @@ bool WebApp::run(Scene& scene) {
     return false;
   }
   if (!scene.started()) scene.start();
-  // The frames start once the browser has decoded the pictures shown now.
-  auto start = [this] {
-    last_time_ = emscripten_get_now();
-    emscripten_set_main_loop_arg(&WebApp::frame_thunk, this, 0, EM_FALSE);
-  };
-  if (!predecode_shown_pictures(scene, start)) start();
+  // The first frame's updates run before anything is drawn, so that every picture it shows is
+  // decoded by the browser in one parallel round (see frame()).
+  last_time_ = emscripten_get_now();
+  emscripten_set_main_loop_arg(&WebApp::frame_thunk, this, 0, EM_FALSE);
   return true;
 }
 
@@ -185,10 +183,11 @@ void WebApp::frame() {
   focus_.frame(*scene_, step);
   update_software_cursor(*scene_);
   for (auto& pump : pumps_) pump(step);
-  // The first frame's own updates may show more pictures (a title opened on its first frame):
-  // it is drawn once the browser has decoded those too.
+  // The first frame is drawn once the browser has decoded the pictures it shows (those of the
+  // started scene and those its own updates open, such as a title opened on the first frame).
   if (frames_ == 0 && predecode_shown_pictures(*scene_, [this] { awaiting_pictures_ = false; })) {
     awaiting_pictures_ = true;
+    renderer_->prepare(*scene_);  // while the browser decodes
     return;
   }
 

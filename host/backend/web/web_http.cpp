@@ -1,10 +1,10 @@
 #include "host/backend/web/web_http.h"
 
 #include <emscripten/emscripten.h>
-#include <emscripten/fetch.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -14,12 +14,54 @@
 namespace lk {
 namespace {
 
+// A GET through the browser's XMLHttpRequest (the whole body into the heap). The page answers
+// through _lk_web_http_progress(id, bytes seen) and exactly one _lk_web_http_done(id, status,
+// bytes, size) (status 0: no answer; the bytes are malloc'd and owned by the wasm side, and left
+// out, size kept, when there are more than `cap`), unless the request is aborted first, which
+// silences it.
+// The bodies are JavaScript, which clang-format would break.
+// clang-format off
+EM_JS(void, lk_js_http_get, (double id, const char* url, double cap), {
+  var requests = Module.lkHttp || (Module.lkHttp = {});
+  var xhr = new XMLHttpRequest();
+  requests[id] = xhr;
+  var done = function(status) {
+    if (requests[id] !== xhr) return;
+    delete requests[id];
+    var bytes = status && xhr.response ? new Uint8Array(xhr.response) : new Uint8Array(0);
+    var ptr = bytes.length && bytes.length <= cap ? _malloc(bytes.length) : 0;
+    if (bytes.length <= cap && bytes.length && !ptr) status = 0;
+    else if (ptr) HEAPU8.set(bytes, ptr);
+    _lk_web_http_done(id, status, ptr, status ? bytes.length : 0);
+  };
+  xhr.onprogress = function(e) {
+    if (requests[id] === xhr) _lk_web_http_progress(id, Math.max(e.loaded, e.total || 0));
+  };
+  xhr.onload = function() { done(xhr.status); };
+  xhr.onerror = xhr.onabort = xhr.ontimeout = function() { done(0); };
+  try {
+    xhr.open("GET", UTF8ToString(url));
+    xhr.responseType = "arraybuffer";
+    xhr.send();
+  } catch (e) {
+    setTimeout(function() { done(0); }, 0);
+  }
+});
+
+EM_JS(void, lk_js_http_abort, (double id), {
+  var xhr = Module.lkHttp && Module.lkHttp[id];
+  if (!xhr) return;
+  delete Module.lkHttp[id];
+  xhr.abort();
+});
+// clang-format on
+
 class WebHttp : public HttpService {
  public:
   WebHttp() { current_ = this; }
   ~WebHttp() override {
     for (auto& [id, r] : requests_)
-      if (r.fetch) close(r);
+      if (r.in_flight) close(id, r);
     if (current_ == this) current_ = nullptr;
   }
 
@@ -40,24 +82,15 @@ class WebHttp : public HttpService {
     }
     const double timeout = request.timeout_s > 0 ? request.timeout_s : 15;
     p.deadline = emscripten_get_now() + timeout * 1000.0;
-    emscripten_fetch_attr_t attr;
-    emscripten_fetch_attr_init(&attr);
-    std::strcpy(attr.requestMethod, "GET");
-    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-    // The id, not a pointer: a request erased before the browser calls back is simply not found.
-    attr.userData = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-    attr.onsuccess = &WebHttp::on_success;
-    attr.onerror = &WebHttp::on_error;
-    attr.onprogress = &WebHttp::on_progress;
-    p.fetch = emscripten_fetch(&attr, url->c_str());
-    if (!p.fetch) finish(p, HttpResponse::Status::NetworkError, "the browser refused to start the request");
+    p.in_flight = true;
+    lk_js_http_get(double(id), url->c_str(), double(p.max_bytes));
     return id;
   }
 
   void cancel(uint64_t id) override {
     auto it = requests_.find(id);
     if (it == requests_.end()) return;
-    if (it->second.fetch) close(it->second);
+    if (it->second.in_flight) close(id, it->second);
     requests_.erase(it);
   }
 
@@ -65,12 +98,12 @@ class WebHttp : public HttpService {
     const double now = emscripten_get_now();
     std::vector<uint64_t> ready;
     for (auto& [id, p] : requests_) {
-      if (!p.finished && p.fetch) {
+      if (!p.finished && p.in_flight) {
         if (p.seen_bytes > p.max_bytes) {
-          close(p);
+          close(id, p);
           finish(p, HttpResponse::Status::TooLarge, "larger than " + std::to_string(p.max_bytes) + " bytes");
         } else if (now >= p.deadline) {
-          close(p);
+          close(id, p);
           finish(p, HttpResponse::Status::Timeout, "no complete answer in time");
         }
       }
@@ -86,10 +119,39 @@ class WebHttp : public HttpService {
     }
   }
 
+  static void on_progress(uint64_t id, double seen) {
+    if (Pending* p = lookup(id)) p->seen_bytes = std::max<uint64_t>(p->seen_bytes, uint64_t(seen));
+  }
+
+  // `data` (malloc'd, or null when the body was over the cap) is freed here whatever becomes of it.
+  static void on_done(uint64_t id, int status, uint8_t* data, size_t size) {
+    Pending* p = lookup(id);
+    if (p) {
+      p->in_flight = false;
+      const bool fits = data && size <= p->max_bytes;
+      if (status >= 200 && status < 300) {
+        if (size > 0 && !fits) {
+          finish(*p, HttpResponse::Status::TooLarge, "larger than " + std::to_string(p->max_bytes) + " bytes");
+        } else {
+          p->response.code = status;
+          if (fits) p->response.body.assign(reinterpret_cast<const char*>(data), size);
+          finish(*p, status_for_code(status), "");
+        }
+      } else if (status >= 100) {
+        p->response.code = status;
+        if (fits) p->response.body.assign(reinterpret_cast<const char*>(data), size);
+        finish(*p, HttpResponse::Status::HttpError, "HTTP " + std::to_string(status));
+      } else {
+        finish(*p, HttpResponse::Status::NetworkError, "network error");
+      }
+    }
+    std::free(data);
+  }
+
  private:
   struct Pending {
     HttpCallback done;
-    emscripten_fetch_t* fetch = nullptr;
+    bool in_flight = false;
     size_t max_bytes = 0;
     uint64_t seen_bytes = 0;
     double deadline = 0;
@@ -97,42 +159,11 @@ class WebHttp : public HttpService {
     HttpResponse response;
   };
 
-  static Pending* lookup(emscripten_fetch_t* f) {
+  static Pending* lookup(uint64_t id) {
     if (!current_) return nullptr;
-    const uint64_t id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(f->userData));
     auto it = current_->requests_.find(id);
-    if (it == current_->requests_.end() || it->second.fetch != f || it->second.finished) return nullptr;
+    if (it == current_->requests_.end() || !it->second.in_flight || it->second.finished) return nullptr;
     return &it->second;
-  }
-
-  static void on_progress(emscripten_fetch_t* f) {
-    if (Pending* p = lookup(f)) p->seen_bytes = std::max<uint64_t>(f->totalBytes, f->dataOffset + f->numBytes);
-  }
-
-  static void on_success(emscripten_fetch_t* f) {
-    Pending* p = lookup(f);
-    if (!p) return;
-    if (f->numBytes > p->max_bytes) {
-      finish(*p, HttpResponse::Status::TooLarge, "larger than " + std::to_string(p->max_bytes) + " bytes");
-    } else {
-      p->response.code = f->status;
-      p->response.body.assign(f->data, size_t(f->numBytes));
-      finish(*p, status_for_code(f->status), "");
-    }
-    release(*p);
-  }
-
-  static void on_error(emscripten_fetch_t* f) {
-    Pending* p = lookup(f);
-    if (!p) return;
-    if (f->status >= 100 && f->status != 0xFFFF) {
-      p->response.code = f->status;
-      if (f->data && f->numBytes <= p->max_bytes) p->response.body.assign(f->data, size_t(f->numBytes));
-      finish(*p, HttpResponse::Status::HttpError, "HTTP " + std::to_string(f->status));
-    } else {
-      finish(*p, HttpResponse::Status::NetworkError, "network error");
-    }
-    release(*p);
   }
 
   static void finish(Pending& p, HttpResponse::Status status, std::string error) {
@@ -142,19 +173,11 @@ class WebHttp : public HttpService {
     p.finished = true;
   }
 
-  // Frees a fetch the browser has finished with. Deferred to the next pump would also work, but
-  // the data would sit in the heap until then.
-  static void release(Pending& p) {
-    emscripten_fetch_t* f = p.fetch;
-    p.fetch = nullptr;
-    if (f) emscripten_fetch_close(f);
-  }
-
-  // Aborts a fetch in flight; its error callback runs inside close and is ignored (fetch cleared).
-  void close(Pending& p) {
-    emscripten_fetch_t* f = p.fetch;
-    p.fetch = nullptr;
-    if (f) emscripten_fetch_close(f);
+  // Aborts a request in flight; the browser does not answer it any more.
+  static void close(uint64_t id, Pending& p) {
+    if (!p.in_flight) return;
+    p.in_flight = false;
+    lk_js_http_abort(double(id));
   }
 
   void read_local(Pending& p, const std::string& url) {
@@ -183,7 +206,7 @@ class WebHttp : public HttpService {
     finish(p, HttpResponse::Status::Ok, "");
   }
 
-  // emscripten_fetch calls back through plain function pointers; the service is one per program.
+  // The page calls back through plain functions; the service is one per program.
   static inline WebHttp* current_ = nullptr;
   std::map<uint64_t, Pending> requests_;
   uint64_t next_id_ = 1;
@@ -194,3 +217,11 @@ class WebHttp : public HttpService {
 std::unique_ptr<HttpService> make_web_http() { return std::make_unique<WebHttp>(); }
 
 }  // namespace lk
+
+extern "C" EMSCRIPTEN_KEEPALIVE void lk_web_http_progress(double id, double seen) {
+  lk::WebHttp::on_progress(uint64_t(id), seen);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void lk_web_http_done(double id, int status, uint8_t* data, int size) {
+  lk::WebHttp::on_done(uint64_t(id), status, data, size_t(size > 0 ? size : 0));
+}

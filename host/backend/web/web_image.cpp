@@ -92,23 +92,28 @@ DecodeResult decode_packaged(const uint8_t* data, size_t size, const ImageLimits
 
 namespace {
 
-// Module.lkPictures: {pending: decodes under way, ready: {path: ImageBitmap}}. The page calls
-// _lk_web_pictures_predecoded once when the last decode has ended (or after two seconds).
+// Module.lkPictures: {pending: decodes under way, ready: {path: ImageBitmap}, started: {path:
+// true while decoding, false once ended}}. Returns 1 when the picture is being decoded (now or by
+// an earlier call), 0 when there is nothing to wait for. The page calls
+// _lk_web_pictures_predecoded each time the last decode under way has ended (or after two
+// seconds).
 // The bodies are JavaScript, which clang-format would break.
 // clang-format off
 EM_JS(int, lk_js_predecode_picture, (const char* path_ptr, int max_w, int max_h), {
   if (typeof createImageBitmap !== 'function') return 0;
   var path = UTF8ToString(path_ptr);
+  var pics = Module.lkPictures || (Module.lkPictures = {pending: 0, ready: {}, started: {}, timer: 0});
+  if (path in pics.started) return pics.started[path] ? 1 : 0;
   var bytes;
   try {
     bytes = FS.readFile(path);
   } catch (e) {
     return 0;
   }
-  var pics = Module.lkPictures || (Module.lkPictures = {pending: 0, ready: {}, started: {}, timer: 0});
-  if (pics.started[path]) return 0;
   pics.started[path] = true;
   var settle = function() {
+    if (!pics.started[path]) return;
+    pics.started[path] = false;
     if (--pics.pending > 0) return;
     clearTimeout(pics.timer);
     _lk_web_pictures_predecoded();
@@ -116,11 +121,12 @@ EM_JS(int, lk_js_predecode_picture, (const char* path_ptr, int max_w, int max_h)
   if (pics.pending++ === 0) {
     pics.timer = setTimeout(function() {
       pics.pending = 0;
+      for (var p in pics.started) pics.started[p] = false;
       _lk_web_pictures_predecoded();
     }, 2000);
   }
-  createImageBitmap(new Blob([bytes]), {premultiplyAlpha: 'premultiply', colorSpaceConversion: 'none',
-                                        imageOrientation: 'none'}).then(function(bitmap) {
+  createImageBitmap(new Blob([bytes]), {premultiplyAlpha: "premultiply", colorSpaceConversion: "none",
+                                        imageOrientation: "none"}).then(function(bitmap) {
     if (bitmap.width > 0 && bitmap.height > 0 && bitmap.width <= max_w && bitmap.height <= max_h)
       pics.ready[path] = bitmap;
     else

@@ -36,9 +36,11 @@ class Scene;
 // in parallel and off the main thread, before the first frame draws them: createImageBitmap,
 // premultiplied as the renderer blends, then handed to WebGL as they are, with no copy through
 // the wasm heap. Returns false when there is nothing to decode (a picture is decoded once);
-// otherwise `done` runs once every decode has ended (after two seconds at the latest). The
+// otherwise `done` runs once every decode under way has ended (after two seconds at the latest). The
 // renderer takes the textures through gl::picture_file_texture; a picture the browser could not
-// decode is decoded by stb_image as before, with its error.
+// decode is decoded by stb_image as before, with its error. A call may come early with no
+// `done` (right after the scene loads, to overlap the decodes with the start); a later call
+// waits for those still under way too.
 bool predecode_shown_pictures(Scene& scene, std::function<void()> done);
 
 class WebPictures {

@@ -37,10 +37,20 @@ constexpr PluginFunction kPluginFunctions[] = {
 
 }  // namespace
 
+namespace {
+// The page's language tag, bounded, written into `out` (`size` bytes with the terminating zero).
+// The body is JavaScript, which clang-format would break.
+// clang-format off
+EM_JS(void, lk_js_language, (char* out, int size), {
+  stringToUTF8(String(navigator.language || "").slice(0, 35), out, size);
+});
+// clang-format on
+}  // namespace
+
 std::string WebPlatform::language() const {
-  // The page's language tag, bounded; the script's result lives in a buffer of Emscripten's.
-  const char* tag = emscripten_run_script_string("String(navigator.language || '').slice(0, 35)");
-  return tag ? tag : "";
+  char tag[128] = {};
+  lk_js_language(tag, int(sizeof tag));
+  return tag;
 }
 
 std::string clean_page_domain(std::string_view raw) {

@@ -113,6 +113,22 @@ void cut_to_visible(const DrawItem& it, const UvRect& visible, Rect& r, UvRect& 
 
 std::unique_ptr<Renderer> make_gles2_renderer() { return std::make_unique<Gles2Renderer>(); }
 
+namespace {
+void shown_fonts(const SceneNode& node, std::vector<std::string_view>& out) {
+  if (!node.active_in_hierarchy()) return;
+  if (const Text* t = node.text(); t && !t->text.empty() && std::find(out.begin(), out.end(), t->font) == out.end())
+    out.push_back(t->font);
+  for (const auto& child : node.children()) shown_fonts(*child, out);
+}
+}  // namespace
+
+// The font library keeps what it loaded (or failed to load), so the draw finds it ready.
+void Gles2Renderer::prepare(Scene& scene) {
+  std::vector<std::string_view> names;
+  shown_fonts(scene.root(), names);
+  for (std::string_view name : names) fonts_.font(&scene.resources(), name);
+}
+
 Gles2Renderer::Gles2Renderer() = default;
 
 Gles2Renderer::~Gles2Renderer() {

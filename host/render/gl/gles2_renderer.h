@@ -64,6 +64,7 @@ class Gles2Renderer : public Renderer {
   uint32_t upload_texture(const PixelImage& image) override;
   void release_texture(uint32_t id) override;
   void set_default_font(const std::string& path) override { fonts_.set_default_path(path); }
+  void prepare(Scene& scene) override;
 
   const Gles2Stats& stats() const { return stats_; }  // of the last frame
   // Whether an unchanged start of the frame is kept in the frame layer (on by default).

@@ -1,10 +1,13 @@
 #include "game/ui/Player_Settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "game/tools/game_host.h"
+#include "host/io/file_read.h"
 #include "host/render/draw_list.h"
 #include "host/render/text_layout.h"
 #include "host/scene/translations.h"
@@ -43,6 +46,9 @@ TEST(PlayerSettings, TextScaleAndSafeColoursAreKeptBesideTheSave) {
   Player_Settings* ps = game.find("player_settings")->get<Player_Settings>();
   ASSERT_TRUE(ps);
   EXPECT_TRUE(std::filesystem::exists(ps->settings_path()));
+  // Compact JSON, keys in order, as the JSON library writes it.
+  EXPECT_EQ(read_file(ps->settings_path()).bytes,
+            "{\"language\":\"\",\"safe_colours\":true,\"text_scale\":\"1.5x\"}\n");
   ASSERT_EQ(game.restart(), "");
   EXPECT_FLOAT_EQ(game.scene().text_scale(), 1.5f);  // from the title on
   EXPECT_TRUE(game.scene().safe_colours());
@@ -90,6 +96,36 @@ TEST(Translations, ReadsPoAndJsonTablesAndReportsBadLines) {
   errors.clear();
   parse_translation_json("[1]", errors);
   EXPECT_EQ(errors.size(), 1u);
+}
+
+// Which files of lang/ count: .po and .json files by name order, not folders, hidden names or
+// other extensions; a second file for one language and a file over 1 MiB are reported.
+TEST(Translations, TheLanguageFolderIsReadByNameAndExtension) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lk_lang_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "lang" / "it.po");  // a folder, not a table
+  auto write = [&](const char* name, const std::string& text) {
+    std::FILE* f = std::fopen((dir / "lang" / name).string().c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  };
+  write("fr.po", "msgid \"a\"\nmsgstr \"un\"\n");
+  write("fr.json", R"({"a": "une"})");
+  write("pt.BR.json", R"({"a": "um"})");
+  write(".po", "msgid \"a\"\nmsgstr \"x\"\n");
+  write("es.txt", "a = uno");
+  write("nl.json", std::string((1u << 20) + 1, ' '));
+  Translations t;
+  const std::vector<std::string> problems = t.load(dir.string() + "/");
+  EXPECT_EQ(t.languages(), (std::vector<std::string>{"fr", "pt.BR"}));
+  ASSERT_TRUE(t.table("fr"));
+  EXPECT_EQ(t.table("fr")->at("a"), "une");  // fr.json sorts before fr.po
+  EXPECT_EQ(problems, (std::vector<std::string>{"lang/fr.po:0: a second file for language fr (the first is used)",
+                                                "lang/nl.json:0: larger than 1 MiB"}));
+  EXPECT_TRUE(Translations().load((dir / "none").string()).empty());
+  fs::remove_all(dir);
 }
 
 TEST(PlayerSettings, AScaledTextShrinksBackIntoItsBox) {

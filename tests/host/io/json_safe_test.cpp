@@ -83,5 +83,18 @@ TEST(JsonSafe, MemberAtPath) {
     EXPECT_EQ(member_at_path(r.value, missing), nullptr) << missing;
 }
 
+// The hand-written quoting must give the library's bytes: files written either way read the same.
+TEST(JsonSafe, QuotedMatchesTheLibrarysOutput) {
+  const std::string all_controls = [] {
+    std::string s;
+    for (int c = 0; c < 0x20; ++c) s += char(c);
+    return s;
+  }();
+  for (const std::string& text : {std::string(), std::string("de"), std::string("say \"hi\" \\ there"), all_controls,
+                                  std::string("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\x91"), std::string("\x7f/</"),
+                                  std::string("nul\0inside", 10)})
+    EXPECT_EQ(json_quoted(text), json(text).dump()) << text;
+}
+
 }  // namespace
 }  // namespace lk
