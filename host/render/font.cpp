@@ -26,11 +26,17 @@ bool Font::loaded() const { return impl_ != nullptr; }
 bool Font::load_file(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
+  // Read into a buffer of the file's size: growing one chunk by chunk left a buffer of the next
+  // power of two (a megabyte for the default font) for the life of the font.
   std::vector<uint8_t> bytes;
+  if (std::fseek(f, 0, SEEK_END) == 0)
+    if (const long size = std::ftell(f); size > 0) bytes.reserve(size_t(size));
+  std::rewind(f);
   uint8_t buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
   std::fclose(f);
+  bytes.shrink_to_fit();  // a file that grew while it was read
   return load_memory(std::move(bytes));
 }
 
