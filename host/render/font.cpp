@@ -79,9 +79,9 @@ bool Font::has_glyph(uint32_t cp) const { return impl_ && stbtt_FindGlyphIndex(&
 
 FontAtlas::FontAtlas(const Font& font, int pixel_size) : font_(font), pixel_size_(pixel_size) {
   while (width_ < pixel_size * 8 && width_ < kMaxAtlasSize) width_ *= 2;
-  // A quarter of the width to begin with (two or more rows of glyphs); grow() doubles it when a
+  // An eighth of the width to begin with (a row of glyphs and a half); grow() doubles it when a
   // text needs more. A title's few large glyphs then do not cost a square megapixel atlas.
-  height_ = std::max(64, width_ / 4);
+  height_ = std::max(64, width_ / 8);
   pixels_.assign(size_t(width_) * size_t(height_), 0);
   // A solid block first, so untextured shapes can share the atlas's texture (and batch) with text.
   for (int y = 1; y < 1 + kSolidBlock; ++y)
