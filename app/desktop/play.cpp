@@ -19,9 +19,11 @@
 #include "host/backend/desktop/desktop_options.h"
 #include "host/backend/desktop/desktop_platform.h"
 #include "host/io/curl/curl_http.h"
+#include "host/io/data_dir.h"
 #include "host/io/image/image_decode.h"
 #include "host/io/save_writer.h"
 #include "host/log.h"
+#include "host/render/gl/gl_util.h"
 #include "host/scene/key_focus.h"
 #include "host/scene/loader.h"
 #include "host/scene/registry.h"
@@ -234,6 +236,10 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   const fs::path packaged = fs::read_symlink("/proc/self/exe", ec).parent_path() / "fonts" / "DejaVuSans.ttf";
   if (!ec && fs::exists(packaged, ec)) app.renderer()->set_default_font(packaged.string());
   install_picture_decoder(app.renderer());
+  // The renderer's programs are kept as driver binaries in the user's cache folder: later starts
+  // skip the shader compiler.
+  if (const std::string cache = user_cache_dir("latchkey"); !cache.empty())
+    gl::set_program_cache_dir(cache + "/gl_programs");
 
   app.add_pump([a = audio.get(), frames = 0](float dt) mutable {
     if (++frames == 2) {

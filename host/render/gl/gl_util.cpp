@@ -1,7 +1,18 @@
 #include "host/render/gl/gl_util.h"
 
+#ifndef __EMSCRIPTEN__
+#include <GLES2/gl2ext.h>
+#include <GLES3/gl3.h>
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "host/io/crc32.h"
+#include "host/io/file_read.h"
 #include "host/log.h"
 
 namespace lk::gl {
@@ -24,9 +35,123 @@ GLuint compile(GLenum type, const char* source, const char* what) {
   return s;
 }
 
+void bind_attributes(GLuint p) {
+  glBindAttribLocation(p, kPosition, "a_pos");
+  glBindAttribLocation(p, kTexCoord, "a_uv");
+  glBindAttribLocation(p, kColor, "a_color");
+}
+
+std::string& program_cache_dir() {
+  static std::string dir;
+  return dir;
+}
+
+#ifndef __EMSCRIPTEN__
+// A cache file: magic, key, binary format, length, the driver's binary, then the CRC-32 of
+// everything before it. The key covers the sources, the attribute bindings and the driver's
+// identity, so a changed shader or driver never gets an old binary.
+constexpr char kProgramMagic[8] = {'L', 'K', 'G', 'L', 'P', 'R', 'G', '1'};
+constexpr size_t kProgramHeader = sizeof kProgramMagic + 8 + 4 + 4;
+constexpr size_t kMaxProgramFile = 8u << 20;
+
+uint64_t program_key(const char* vs_src, const char* fs_src) {
+  std::string key = std::string(vs_src) + '\0' + fs_src + "\0a_pos 0 a_uv 1 a_color 2";
+  for (GLenum e : {GL_VENDOR, GL_RENDERER, GL_VERSION})
+    if (const GLubyte* v = glGetString(e)) key += '\0' + std::string(reinterpret_cast<const char*>(v));
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (const char c : key) h = (h ^ uint8_t(c)) * 1099511628211ull;
+  return h;
+}
+
+bool has_program_binaries() {
+  const GLubyte* ext = glGetString(GL_EXTENSIONS);
+  if (!ext || !std::strstr(reinterpret_cast<const char*>(ext), "GL_OES_get_program_binary")) return false;
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS_OES, &formats);
+  return formats > 0;
+}
+
+std::string program_file(const char* what) { return program_cache_dir() + "/" + what + ".glprogram"; }
+
+template <typename T>
+void put(std::string& out, T v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+template <typename T>
+T get(const std::string& in, size_t at) {
+  T v;
+  std::memcpy(&v, in.data() + at, sizeof v);
+  return v;
+}
+
+// The program made from the stored binary, or 0. glProgramBinary is the ES 3.0 name of the
+// extension's entry point, which the ES 2 context offers when it lists the extension.
+GLuint load_program_binary(const char* what, uint64_t key) {
+  const ReadResult file = read_file(program_file(what), kMaxProgramFile);
+  if (!file.ok()) return 0;
+  const std::string& b = file.bytes;
+  if (b.size() < kProgramHeader + 4 || std::memcmp(b.data(), kProgramMagic, sizeof kProgramMagic) != 0) return 0;
+  const size_t body = b.size() - 4;
+  if (get<uint32_t>(b, body) != crc32(std::string_view(b.data(), body))) return 0;
+  if (get<uint64_t>(b, 8) != key) return 0;
+  const GLenum format = get<uint32_t>(b, 16);
+  const uint32_t length = get<uint32_t>(b, 20);
+  if (length != body - kProgramHeader) return 0;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  const GLuint p = glCreateProgram();
+  glProgramBinary(p, format, b.data() + kProgramHeader, GLsizei(length));
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (glGetError() != GL_NO_ERROR || !ok) {
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+// Written to a temporary file and renamed into place, so a reader sees a whole file or none.
+void store_program_binary(GLuint p, const char* what, uint64_t key) {
+  GLint length = 0;
+  glGetProgramiv(p, GL_PROGRAM_BINARY_LENGTH_OES, &length);
+  if (length <= 0 || size_t(length) > kMaxProgramFile) return;
+  std::string out(kProgramMagic, sizeof kProgramMagic);
+  put<uint64_t>(out, key);
+  const size_t format_at = out.size();
+  put<uint32_t>(out, 0);
+  put<uint32_t>(out, uint32_t(length));
+  out.resize(kProgramHeader + size_t(length));
+  GLenum format = 0;
+  GLsizei got = 0;
+  glGetProgramBinary(p, length, &got, &format, out.data() + kProgramHeader);
+  if (glGetError() != GL_NO_ERROR || got != length) return;
+  std::memcpy(out.data() + format_at, &format, 4);
+  put<uint32_t>(out, crc32(out));
+  std::error_code ec;
+  std::filesystem::create_directories(program_cache_dir(), ec);
+  const std::string path = program_file(what);
+  const std::string temp = path + ".tmp" + std::to_string(getpid());
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return;
+  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
+}
+#endif
+
 }  // namespace
 
+void set_program_cache_dir(std::string dir) { program_cache_dir() = std::move(dir); }
+
 GLuint make_program(const char* vs_src, const char* fs_src, const char* what) {
+#ifndef __EMSCRIPTEN__
+  const bool cached = !program_cache_dir().empty() && has_program_binaries();
+  const uint64_t key = cached ? program_key(vs_src, fs_src) : 0;
+  if (cached)
+    if (const GLuint p = load_program_binary(what, key)) {
+      log_debug(std::string("GL program '") + what + "' made from its stored binary");
+      return p;
+    }
+#endif
   const GLuint vs = compile(GL_VERTEX_SHADER, vs_src, what);
   const GLuint fs = compile(GL_FRAGMENT_SHADER, fs_src, what);
   if (!vs || !fs) {
@@ -37,9 +162,7 @@ GLuint make_program(const char* vs_src, const char* fs_src, const char* what) {
   const GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);
-  glBindAttribLocation(p, kPosition, "a_pos");
-  glBindAttribLocation(p, kTexCoord, "a_uv");
-  glBindAttribLocation(p, kColor, "a_color");
+  bind_attributes(p);
   glLinkProgram(p);
   glDeleteShader(vs);
   glDeleteShader(fs);
@@ -52,6 +175,9 @@ GLuint make_program(const char* vs_src, const char* fs_src, const char* what) {
     glDeleteProgram(p);
     return 0;
   }
+#ifndef __EMSCRIPTEN__
+  if (cached) store_program_binary(p, what, key);
+#endif
   return p;
 }
 

@@ -14,7 +14,17 @@ namespace lk::gl {
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
 // Compiles and links a program (attributes bound as above); 0 with the log written on failure.
+// With a program cache set, a program linked before by the same driver is made from its stored
+// binary instead, and a newly linked one is stored.
 GLuint make_program(const char* vertex_source, const char* fragment_source, const char* what);
+
+// The folder of linked programs kept as driver binaries (GL_OES_get_program_binary), one file
+// per program name; empty: none. A start that links from binaries skips the driver's shader
+// compiler, which is the largest part of its first-frame memory on a software renderer (about
+// 8 MB with Mesa) and some milliseconds. A file that does not match the sources, the driver or
+// its own checksum, or that the driver refuses, is replaced after compiling from source.
+// Ignored where the context has no program binaries (WebGL).
+void set_program_cache_dir(std::string dir);
 
 // A texture with linear filtering and clamped edges (any size in GL ES 2 without mipmaps).
 GLuint make_texture();
