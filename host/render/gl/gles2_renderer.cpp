@@ -162,9 +162,6 @@ bool Gles2Renderer::init(Scene& scene) {
   dot_ = gl::make_texture();
   gl::upload_rgba_premultiplied(dot_, dot);
 
-  GLint stencil_bits = 0;
-  glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
-  has_stencil_ = stencil_bits >= 8;
   ready_ = glGetError() == GL_NO_ERROR;
   if (!ready_) log_error("GL renderer: set-up failed");
   return ready_;
@@ -247,7 +244,7 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
   glStencilMask(0xff);
   glClearColor(0, 0, 0, 1);
   glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | (has_stencil_ ? GL_STENCIL_BUFFER_BIT : 0));
+  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);  // no stencil buffer: no effect
 
   current_texture_ = 0;
   current_mask_ = 0;
@@ -631,7 +628,7 @@ void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
     return;
   }
   flush();
-  if (!has_stencil_) {
+  if (!has_stencil()) {
     if (!stencil_warned_) log_warning("GL renderer: no stencil buffer; sprite masks are ignored");
     stencil_warned_ = true;
     return;
@@ -658,6 +655,18 @@ void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
   ++stats_.stencil_writes;
   c.kind = Command::MaskEnd;
   commands_.push_back(c);
+}
+
+// Asked when a mask first needs the stencil, not at start-up: on Mesa's software renderer the
+// query before the first frame made the driver set up the window's buffers early and cost
+// about 2 MB more at that frame.
+bool Gles2Renderer::has_stencil() {
+  if (stencil_bits_ < 0) {
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    stencil_bits_ = bits;
+  }
+  return stencil_bits_ >= 8;
 }
 
 UvRect Gles2Renderer::uv_for(const DrawItem& it, const PictureSlot& slot) const {

@@ -103,10 +103,11 @@ class Gles2Renderer : public Renderer {
   bool covers_frame(Scene& scene, const DrawItem& it);
   bool visible(const Affine2& m, const Rect& r) const;
   bool visible(const Geometry& g) const;
+  bool has_stencil();
   void draw_text(Scene& scene, const DrawItem& item, float vp_scale);
 
   bool ready_ = false;
-  bool has_stencil_ = false;
+  int stencil_bits_ = -1;  // not asked yet
   bool stencil_warned_ = false;
   GLuint program_ = 0, mask_program_ = 0;
   GLint proj_ = -1, mask_proj_ = -1, tex_uniform_ = -1, mask_tex_uniform_ = -1;

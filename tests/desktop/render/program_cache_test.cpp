@@ -118,10 +118,34 @@ TEST_F(ProgramCache, AnUnusableFileIsReplacedByACompiledProgram) {
   const Case cases[] = {
       {"empty", [] { return std::string(); }, kFs},
       {"cut", [&] { return good.substr(0, good.size() / 2); }, kFs},
-      {"one byte flipped", [&] { std::string b = good; b[b.size() / 2] ^= 0x20; return b; }, kFs},
-      {"foreign magic", [&] { std::string b = good; b[0] = 'X'; return with_crc(b); }, kFs},
-      {"driver refuses its binary", [&] { std::string b = good; for (size_t i = 24; i + 4 < b.size(); ++i) b[i] = char(i); return with_crc(b); }, kFs},
-      {"length beyond the file", [&] { std::string b = good; b[20] = char(0xff); return with_crc(b); }, kFs},
+      {"one byte flipped",
+       [&] {
+         std::string b = good;
+         b[b.size() / 2] ^= 0x20;
+         return b;
+       },
+       kFs},
+      {"foreign magic",
+       [&] {
+         std::string b = good;
+         b[0] = 'X';
+         return with_crc(b);
+       },
+       kFs},
+      {"driver refuses its binary",
+       [&] {
+         std::string b = good;
+         for (size_t i = 24; i + 4 < b.size(); ++i) b[i] = char(i);
+         return with_crc(b);
+       },
+       kFs},
+      {"length beyond the file",
+       [&] {
+         std::string b = good;
+         b[20] = char(0xff);
+         return with_crc(b);
+       },
+       kFs},
       {"made for other sources", [&] { return good; }, kOtherFs},
   };
   for (const Case& c : cases) {
