@@ -134,12 +134,9 @@ Gles2Renderer::~Gles2Renderer() {
 bool Gles2Renderer::init(Scene& scene) {
   if (ready_) return true;
   program_ = gl::make_program(kVertexShader, kFragmentShader, "sprite");
-  mask_program_ = gl::make_program(kVertexShader, kMaskFragmentShader, "mask");
-  if (!program_ || !mask_program_) return false;
+  if (!program_) return false;
   proj_ = glGetUniformLocation(program_, "u_proj");
   tex_uniform_ = glGetUniformLocation(program_, "u_tex");
-  mask_proj_ = glGetUniformLocation(mask_program_, "u_proj");
-  mask_tex_uniform_ = glGetUniformLocation(mask_program_, "u_tex");
   glGenBuffers(kBufferRing, vbo_);
   glGenBuffers(kBufferRing, ibo_);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_);
@@ -628,8 +625,10 @@ void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
     return;
   }
   flush();
-  if (!has_stencil()) {
-    if (!stencil_warned_) log_warning("GL renderer: no stencil buffer; sprite masks are ignored");
+  if (!has_stencil() || !mask_program()) {
+    if (!stencil_warned_)
+      log_warning(std::string("GL renderer: ") + (has_stencil() ? "no mask program" : "no stencil buffer") +
+                  "; sprite masks are ignored");
     stencil_warned_ = true;
     return;
   }
@@ -655,6 +654,20 @@ void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
   ++stats_.stencil_writes;
   c.kind = Command::MaskEnd;
   commands_.push_back(c);
+}
+
+// Made when a mask is first drawn: many screens have none, and a program costs the driver
+// memory from the first frame on.
+bool Gles2Renderer::mask_program() {
+  if (!mask_program_ && !mask_program_failed_) {
+    mask_program_ = gl::make_program(kVertexShader, kMaskFragmentShader, "mask");
+    mask_program_failed_ = !mask_program_;
+    if (mask_program_) {
+      mask_proj_ = glGetUniformLocation(mask_program_, "u_proj");
+      mask_tex_uniform_ = glGetUniformLocation(mask_program_, "u_tex");
+    }
+  }
+  return mask_program_ != 0;
 }
 
 // Asked when a mask first needs the stencil, not at start-up: on Mesa's software renderer the
