@@ -19,9 +19,11 @@
 #include "host/backend/desktop/desktop_options.h"
 #include "host/backend/desktop/desktop_platform.h"
 #include "host/io/curl/curl_http.h"
+#include "host/io/data_dir.h"
 #include "host/io/image/image_decode.h"
 #include "host/io/save_writer.h"
 #include "host/log.h"
+#include "host/render/gl/gl_util.h"
 #include "host/scene/key_focus.h"
 #include "host/scene/loader.h"
 #include "host/scene/registry.h"
@@ -159,6 +161,9 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
     return 1;
   }
 
+  // One malloc arena for all threads: what the loading worker frees (the parsed scene files) is
+  // then reused by the window's driver, instead of staying in an arena of the worker's own.
+  mallopt(M_ARENA_MAX, 1);
   register_game_classes();
   register_sample_classes();
   DesktopPlatform platform;
@@ -224,8 +229,8 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   });
   app.start_video();
   loader.join();
-  // The load's temporary memory (parsed JSON) sits in the worker's malloc arena, which the
-  // main thread would never reuse: give it back before the window's driver claims its share.
+  // The load's temporary memory (parsed JSON) goes back to the system before the window's
+  // driver claims its share.
   malloc_trim(0);
   if (!loaded.ok) {
     std::fprintf(stderr, "%s: the game in %s cannot be loaded:\n%s\n", program.c_str(), game_dir.c_str(),

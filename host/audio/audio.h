@@ -4,7 +4,9 @@
 // states everywhere:
 // - load*() makes (or replaces) the channel `name` with a decoded clip, at volume 1, pitch 1, no
 //   loop, stopped. A clip that does not decode leaves any existing channel untouched and returns
-//   false (the reason is logged).
+//   false (the reason is logged). Channels loaded from the same file, unchanged since and with
+//   the same limits, share one decoded clip (a game's sound list and the scene's resources often
+//   name the same files).
 // - play() starts the channel from the beginning; a channel that is playing restarts.
 //   It returns true when the channel started.
 // - While the global pause is on, output is held: channels that were playing keep their place
@@ -23,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/audio/clip.h"
 
@@ -35,6 +38,11 @@ class AudioService {
   bool load(std::string_view name, const std::string& file_path, const ClipLimits& limits = {});
   bool load_bytes(std::string_view name, const uint8_t* data, size_t size, const ClipLimits& limits = {});
   virtual bool load_clip(std::string_view name, AudioClip clip) = 0;
+  // A clip that other channels may hold too; implementations that keep clips shared take it as
+  // it is, the default gives load_clip a copy.
+  virtual bool load_shared_clip(std::string_view name, std::shared_ptr<const AudioClip> clip) {
+    return load_clip(name, AudioClip(*clip));
+  }
   virtual bool has(std::string_view name) const = 0;
 
   virtual bool play(std::string_view name) = 0;
@@ -49,6 +57,17 @@ class AudioService {
   virtual void set_paused(bool paused) = 0;
   virtual bool paused() const = 0;
   virtual void update(double dt) = 0;
+
+ private:
+  // Files decoded by load(), while a channel still holds their clip.
+  struct DecodedFile {
+    std::string path;
+    ClipLimits limits;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, mtime_ns = 0;
+    std::weak_ptr<const AudioClip> clip;
+  };
+  std::vector<DecodedFile> decoded_;
 };
 
 // The state machine with no device: the headless host's sound service and the fallback of the

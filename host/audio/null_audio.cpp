@@ -1,5 +1,7 @@
 #include "host/audio/null_audio.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "host/log.h"
@@ -9,13 +11,45 @@ namespace {
 constexpr size_t kMaxEvents = 4096;
 }
 
+namespace {
+
+bool same_limits(const ClipLimits& a, const ClipLimits& b) {
+  return a.max_file_bytes == b.max_file_bytes && a.max_seconds == b.max_seconds &&
+         a.min_sample_rate == b.min_sample_rate && a.max_sample_rate == b.max_sample_rate;
+}
+
+}  // namespace
+
 bool AudioService::load(std::string_view name, const std::string& file_path, const ClipLimits& limits) {
+  std::erase_if(decoded_, [](const DecodedFile& d) { return d.clip.expired(); });
+  // The file is known by its identity, size and change time, so an edited or replaced file
+  // (a live reload) is decoded again.
+  struct stat st {};
+  const bool known = ::stat(file_path.c_str(), &st) == 0;
+  DecodedFile file;
+  if (known) {
+    file.path = file_path;
+    file.limits = limits;
+    file.device = uint64_t(st.st_dev);
+    file.inode = uint64_t(st.st_ino);
+    file.size = int64_t(st.st_size);
+    file.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    for (const DecodedFile& d : decoded_)
+      if (d.path == file.path && d.device == file.device && d.inode == file.inode && d.size == file.size &&
+          d.mtime_ns == file.mtime_ns && same_limits(d.limits, limits))
+        if (std::shared_ptr<const AudioClip> clip = d.clip.lock()) return load_shared_clip(name, std::move(clip));
+  }
   ClipResult r = decode_clip_file(file_path, limits);
   if (!r.ok()) {
     log_error("sound " + std::string(name) + ": " + r.message);
     return false;
   }
-  return load_clip(name, std::move(r.clip));
+  auto clip = std::make_shared<const AudioClip>(std::move(r.clip));
+  if (known) {
+    file.clip = clip;
+    decoded_.push_back(std::move(file));
+  }
+  return load_shared_clip(name, std::move(clip));
 }
 
 bool AudioService::load_bytes(std::string_view name, const uint8_t* data, size_t size, const ClipLimits& limits) {
@@ -45,12 +79,16 @@ void NullAudio::record(std::string event) {
 }
 
 bool NullAudio::load_clip(std::string_view name, AudioClip clip) {
-  if (clip.channels < 1 || clip.channels > 2 || clip.sample_rate <= 0) {
+  return load_shared_clip(name, std::make_shared<const AudioClip>(std::move(clip)));
+}
+
+bool NullAudio::load_shared_clip(std::string_view name, std::shared_ptr<const AudioClip> clip) {
+  if (!clip || clip->channels < 1 || clip->channels > 2 || clip->sample_rate <= 0) {
     log_error("sound " + std::string(name) + ": clip with an unusable format");
     return false;
   }
   AudioChannel c;
-  c.clip = std::make_shared<const AudioClip>(std::move(clip));
+  c.clip = std::move(clip);
   channels_.insert_or_assign(std::string(name), std::move(c));
   return true;
 }

@@ -24,6 +24,7 @@ struct AudioChannel {
 class NullAudio : public AudioService {
  public:
   bool load_clip(std::string_view name, AudioClip clip) override;
+  bool load_shared_clip(std::string_view name, std::shared_ptr<const AudioClip> clip) override;
   bool has(std::string_view name) const override;
   bool play(std::string_view name) override;
   bool stop(std::string_view name) override;

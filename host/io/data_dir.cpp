@@ -61,6 +61,16 @@ DataDirResult resolve_data_dir(std::string_view app_id, std::string_view overrid
   return r;
 }
 
+std::string user_cache_dir(std::string_view name) {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && xdg[0] == '/') return without_trailing_slashes(xdg) + "/" + std::string(name);
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return {};
+  std::string base = without_trailing_slashes(home);
+  if (base == "/") base.clear();
+  return base + "/.cache/" + std::string(name);
+}
+
 bool make_dirs(const std::string& path, std::string* error) {
   if (path.empty()) {
     if (error) *error = "empty path";

@@ -24,6 +24,11 @@ DataDirResult resolve_data_dir(std::string_view app_id, std::string_view overrid
 // resolve_data_dir, then creates the folder and missing parents (mode 0700) if needed.
 DataDirResult ensure_data_dir(std::string_view app_id, std::string_view override_path = {});
 
+// The per-user folder for caches of `name` (files that can be made again, kept apart from the
+// saves): $XDG_CACHE_HOME/<name> when XDG_CACHE_HOME is an absolute path, otherwise
+// $HOME/.cache/<name>; empty when neither is absolute. Does not touch the file system.
+std::string user_cache_dir(std::string_view name);
+
 // mkdir -p: creates `path` and its missing parents; true when it exists as a folder afterwards.
 bool make_dirs(const std::string& path, std::string* error = nullptr);
 

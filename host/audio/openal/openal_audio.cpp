@@ -100,7 +100,11 @@ int OpenAlAudio::device_state(std::string_view name) const {
 }
 
 bool OpenAlAudio::load_clip(std::string_view name, AudioClip clip) {
-  if (!state_.load_clip(name, std::move(clip))) return false;
+  return load_shared_clip(name, std::make_shared<const AudioClip>(std::move(clip)));
+}
+
+bool OpenAlAudio::load_shared_clip(std::string_view name, std::shared_ptr<const AudioClip> clip) {
+  if (!state_.load_shared_clip(name, std::move(clip))) return false;
   if (context_ != nullptr) make_voice(name);
   return true;
 }

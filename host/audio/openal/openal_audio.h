@@ -32,6 +32,7 @@ class OpenAlAudio : public AudioService {
   const NullAudio& state() const { return state_; }
 
   bool load_clip(std::string_view name, AudioClip clip) override;
+  bool load_shared_clip(std::string_view name, std::shared_ptr<const AudioClip> clip) override;
   bool has(std::string_view name) const override { return state_.has(name); }
   bool play(std::string_view name) override;
   bool stop(std::string_view name) override;

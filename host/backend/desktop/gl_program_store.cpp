@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "host/io/crc32.h"
+#include "host/io/data_dir.h"
 #include "host/io/file_read.h"
 
 namespace lk {
@@ -63,15 +64,8 @@ bool decode_program_file(std::string_view file, uint64_t key, uint32_t& format, 
 }
 
 std::string default_program_store_dir() {
-  namespace fs = std::filesystem;
-  fs::path base;
-  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/')
-    base = x;
-  else if (const char* home = std::getenv("HOME"); home && *home == '/')
-    base = fs::path(home) / ".cache";
-  else
-    return {};
-  return (base / "latchkey" / "gl-programs").string();
+  const std::string base = user_cache_dir("latchkey");
+  return base.empty() ? base : base + "/gl-programs";
 }
 
 GlProgramStore::GlProgramStore(std::string dir, std::string driver, void* (*get_proc)(const char* name))

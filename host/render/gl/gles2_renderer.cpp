@@ -177,9 +177,6 @@ bool Gles2Renderer::init(Scene& scene) {
   dot_ = gl::make_texture();
   gl::upload_rgba_premultiplied(dot_, dot);
 
-  GLint stencil_bits = 0;
-  glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
-  has_stencil_ = stencil_bits >= 8;
   ready_ = glGetError() == GL_NO_ERROR;
   if (!ready_) log_error("GL renderer: set-up failed");
   return ready_;
@@ -276,7 +273,7 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
   glStencilMask(0xff);
   glClearColor(0, 0, 0, 1);
   glClearStencil(0);
-  glClear(GL_COLOR_BUFFER_BIT | (has_stencil_ ? GL_STENCIL_BUFFER_BIT : 0));
+  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);  // no stencil buffer: no effect
 
   current_texture_ = 0;
   current_mask_ = 0;
@@ -660,8 +657,10 @@ void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
     return;
   }
   flush();
-  if (!has_stencil_) {
-    if (!stencil_warned_) log_warning("GL renderer: no stencil buffer; sprite masks are ignored");
+  if (!has_stencil() || !mask_program()) {
+    if (!stencil_warned_)
+      log_warning(std::string("GL renderer: ") + (has_stencil() ? "no mask program" : "no stencil buffer") +
+                  "; sprite masks are ignored");
     stencil_warned_ = true;
     return;
   }
@@ -688,6 +687,32 @@ void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
   ++stats_.stencil_writes;
   c.kind = Command::MaskEnd;
   commands_.push_back(c);
+}
+
+// Made when a mask is first drawn: many screens have none, and a program costs the driver
+// memory from the first frame on.
+bool Gles2Renderer::mask_program() {
+  if (!mask_program_ && !mask_program_failed_) {
+    mask_program_ = gl::make_program(kVertexShader, kMaskFragmentShader, "mask");
+    mask_program_failed_ = !mask_program_;
+    if (mask_program_) {
+      mask_proj_ = glGetUniformLocation(mask_program_, "u_proj");
+      mask_tex_uniform_ = glGetUniformLocation(mask_program_, "u_tex");
+    }
+  }
+  return mask_program_ != 0;
+}
+
+// Asked when a mask first needs the stencil, not at start-up: on Mesa's software renderer the
+// query before the first frame made the driver set up the window's buffers early and cost
+// about 2 MB more at that frame.
+bool Gles2Renderer::has_stencil() {
+  if (stencil_bits_ < 0) {
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    stencil_bits_ = bits;
+  }
+  return stencil_bits_ >= 8;
 }
 
 UvRect Gles2Renderer::uv_for(const DrawItem& it, const PictureSlot& slot) const {

@@ -1,8 +1,11 @@
 #include "host/audio/null_audio.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -166,6 +169,44 @@ TEST_F(NullAudioTest, ReloadReplacesTheClipButAFailedLoadKeepsTheOldOne) {
   AudioClip stereo = silence(0.5);
   stereo.channels = 3;
   EXPECT_FALSE(audio.load_clip("bad", stereo));
+}
+
+// Channels loaded from one file share its decoded clip, each with its own state; a file that
+// changed, a file replaced by another, or other limits are decoded again.
+TEST_F(NullAudioTest, ChannelsOfOneUnchangedFileShareTheDecodedClip) {
+  const auto dir = std::filesystem::temp_directory_path() / ("lk_audio_share_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "tone.wav").string();
+  auto write = [&](const std::string& file, double seconds) {
+    const std::vector<uint8_t> wav = encode_wav(silence(seconds));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+  };
+  write(path, 0.5);
+  ASSERT_TRUE(audio.load("a", path));
+  ASSERT_TRUE(audio.load("b", path));
+  EXPECT_EQ(audio.channel("a")->clip, audio.channel("b")->clip);
+  audio.set_loop("a", true);
+  audio.play("a");
+  EXPECT_FALSE(audio.channel("b")->loop);
+  EXPECT_FALSE(audio.is_playing("b"));
+
+  ClipLimits shorter;
+  shorter.max_seconds = 0.25;
+  EXPECT_FALSE(audio.load("short", path, shorter));  // the limits apply to a shared clip too
+
+  write(path, 1.0);  // edited in place
+  ASSERT_TRUE(audio.load("c", path));
+  EXPECT_DOUBLE_EQ(audio.channel("c")->clip->seconds(), 1.0);
+  EXPECT_DOUBLE_EQ(audio.channel("a")->clip->seconds(), 0.5);
+
+  write(path + ".new", 1.0);  // replaced by a file of the same size
+  std::filesystem::rename(path + ".new", path);
+  ASSERT_TRUE(audio.load("d", path));
+  EXPECT_NE(audio.channel("d")->clip, audio.channel("c")->clip);
+
+  std::filesystem::remove(path);
+  EXPECT_FALSE(audio.load("e", path));  // gone: no clip from memory
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(NullAudioTest, ZeroLengthClipEndsAtTheNextFrame) {

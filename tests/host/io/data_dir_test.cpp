@@ -64,6 +64,26 @@ TEST(DataDir, ResolvesFromXdgThenHome) {
   }
 }
 
+TEST(DataDir, CacheFolderFromXdgThenHome) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/xdg/cache/", "/home/player", "/xdg/cache/latchkey"},
+      {"relative/cache", "/home/player/", "/home/player/.cache/latchkey"},
+      {nullptr, "/", "/.cache/latchkey"},
+      {nullptr, "relative", ""},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv xdg("XDG_CACHE_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(user_cache_dir("latchkey"), c.expected) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+  }
+}
+
 TEST(DataDir, EnsureCreatesMissingParentsPrivately) {
   char tmpl[] = "/tmp/lk_data_dir_XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
