@@ -77,6 +77,17 @@ class GameHost {
 
  private:
   std::string boot();
+  // The scene as the last load left it, before it started, and the files it was made from:
+  // a restart copies it instead of loading again while those files are unchanged.
+  struct FileStamp {
+    std::string path;
+    long long size = -1, mtime_ns = 0, ctime_ns = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp stamp_of(const std::string& path);
+  void keep_loaded(Scene& s, const std::vector<std::string>& files);
+  bool loaded_still_current() const;
 
   std::string game_dir_;
   GameHostOptions opt_;
@@ -86,6 +97,8 @@ class GameHost {
   std::unique_ptr<EngineDialogs> dialogs_;
   std::unique_ptr<SimulatedAdNetwork> ads_;
   KeyFocus keys_;
+  std::unique_ptr<Scene> loaded_;
+  std::vector<FileStamp> loaded_files_;
 };
 
 }  // namespace lk

@@ -364,16 +364,25 @@ void Scene::run_updates() {
 
 // --- triggers -------------------------------------------------------------------------------
 
-bool Scene::ColliderState::operator==(const ColliderState& o) const {
-  return c == o.c && std::memcmp(&values.size, &o.values.size, sizeof(Vec2)) == 0 &&
-         std::memcmp(&values.offset, &o.values.offset, sizeof(Vec2)) == 0 && values.trigger == o.values.trigger &&
-         values.enabled == o.values.enabled;
+bool Scene::ColliderState::is(const BoxCollider* o) const {
+  return c == o && std::memcmp(&values.size, &o->size, sizeof(Vec2)) == 0 &&
+         std::memcmp(&values.offset, &o->offset, sizeof(Vec2)) == 0 && values.trigger == o->trigger &&
+         values.enabled == o->enabled;
+}
+
+bool Scene::colliders_as_seen() const {
+  size_t k = 0;
+  for (const PathEntry& e : collider_paths_)
+    if (const BoxCollider* c = e.n->collider_.get()) {
+      if (k == trigger_seen_.size() || !trigger_seen_[k].is(c)) return false;
+      ++k;
+    }
+  return k == trigger_seen_.size();
 }
 
 void Scene::collect_colliders(std::vector<SceneNode*>& out) {
   out.clear();
   collider_worlds_.clear();
-  compute_path_worlds();
   trigger_now_.clear();
   for (size_t i = 0; i < collider_paths_.size(); ++i)
     if (SceneNode* n = collider_paths_[i].n; n->collider_) {
@@ -385,9 +394,12 @@ void Scene::collect_colliders(std::vector<SceneNode*>& out) {
 }
 
 void Scene::update_triggers() {
+  compute_path_worlds();
+  // The same list, worlds and collider settings as the last pass: compared in place, without
+  // listing anything.
+  if (path_worlds_version_ == trigger_seen_version_ && colliders_as_seen()) return;
   std::vector<SceneNode*>& cols = scratch_colliders_;
   collect_colliders(cols);
-  if (path_worlds_version_ == trigger_seen_version_ && trigger_now_ == trigger_seen_) return;
   trigger_seen_version_ = path_worlds_version_;
   trigger_seen_.swap(trigger_now_);
   std::vector<uint32_t>& triggers = scratch_triggers_;  // indices into cols, ascending
@@ -529,41 +541,47 @@ void Scene::flush_destroyed() {
   }
 }
 
+void Scene::copy_contents(const SceneNode& s, SceneNode& n) {
+  n.tag = s.tag;
+  n.label = s.label;
+  n.active_self_ = s.active_self_;
+  n.local_position = s.local_position;
+  n.local_scale = s.local_scale;
+  n.local_euler = s.local_euler;
+  if (s.sprite_) n.sprite_ = std::make_unique<Sprite>(*s.sprite_);
+  if (s.mask_) n.mask_ = std::make_unique<SpriteMask>(*s.mask_);
+  if (s.collider_) n.collider_ = std::make_unique<BoxCollider>(*s.collider_);
+  if (s.text_) n.text_ = std::make_unique<Text>(*s.text_);
+  if (s.fill_) n.fill_ = std::make_unique<FillImage>(*s.fill_);
+  if (s.particles_) {
+    n.particles_ = std::make_unique<ParticleEmitter>(*s.particles_);
+    n.particles_->particles.clear();
+    n.particles_->playing = false;
+  }
+  if (s.audio_) n.audio_ = std::make_unique<AudioSource>(*s.audio_);
+  if (s.animation_) n.animation_ = std::make_unique<Animation>(*s.animation_);
+}
+
+std::unique_ptr<SceneNode> Scene::copy_subtree(const SceneNode& s, NodeMap& map) {
+  auto n = std::make_unique<SceneNode>(s.name_);
+  copy_contents(s, *n);
+  map.emplace_back(&s, n.get());
+  n->walk_kinds_ = n->own_walk_kinds();
+  n->children_.reserve(s.children_.size());
+  for (const auto& c : s.children_) {
+    auto cc = copy_subtree(*c, map);
+    cc->parent_ = n.get();
+    n->walk_kinds_ |= cc->walk_kinds_;
+    n->children_.push_back(std::move(cc));
+  }
+  return n;
+}
+
 SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
   if (!parent) parent = templ.parent_ ? templ.parent_ : root_.get();
   // Copy the tree first, then behaviours, so references can be re-pointed into the copy.
-  std::vector<std::pair<const SceneNode*, SceneNode*>> map;
-  std::function<std::unique_ptr<SceneNode>(const SceneNode&)> copy = [&](const SceneNode& s) {
-    auto n = std::make_unique<SceneNode>(s.name_);
-    n->tag = s.tag;
-    n->label = s.label;
-    n->active_self_ = s.active_self_;
-    n->local_position = s.local_position;
-    n->local_scale = s.local_scale;
-    n->local_euler = s.local_euler;
-    if (s.sprite_) n->sprite_ = std::make_unique<Sprite>(*s.sprite_);
-    if (s.mask_) n->mask_ = std::make_unique<SpriteMask>(*s.mask_);
-    if (s.collider_) n->collider_ = std::make_unique<BoxCollider>(*s.collider_);
-    if (s.text_) n->text_ = std::make_unique<Text>(*s.text_);
-    if (s.fill_) n->fill_ = std::make_unique<FillImage>(*s.fill_);
-    if (s.particles_) {
-      n->particles_ = std::make_unique<ParticleEmitter>(*s.particles_);
-      n->particles_->particles.clear();
-      n->particles_->playing = false;
-    }
-    if (s.audio_) n->audio_ = std::make_unique<AudioSource>(*s.audio_);
-    if (s.animation_) n->animation_ = std::make_unique<Animation>(*s.animation_);
-    map.emplace_back(&s, n.get());
-    n->walk_kinds_ = n->own_walk_kinds();
-    for (const auto& c : s.children_) {
-      auto cc = copy(*c);
-      cc->parent_ = n.get();
-      n->walk_kinds_ |= cc->walk_kinds_;
-      n->children_.push_back(std::move(cc));
-    }
-    return n;
-  };
-  std::unique_ptr<SceneNode> top = copy(templ);
+  NodeMap map;
+  std::unique_ptr<SceneNode> top = copy_subtree(templ, map);
   const NodeRemap remap = [&map](SceneNode* target) -> SceneNode* {
     for (auto& [from, to] : map)
       if (from == target) return to;
@@ -587,6 +605,54 @@ SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
     }
   }
   return parent->adopt(std::move(top));
+}
+
+bool Scene::copy_unstarted(const Scene& loaded) {
+  if (started_ || loaded.started_ || !root_->children_.empty() || !root_->behaviours_.empty()) return false;
+  // Every behaviour must be copyable before anything is built.
+  std::vector<const SceneNode*> stack{loaded.root_.get()};
+  while (!stack.empty()) {
+    const SceneNode* n = stack.back();
+    stack.pop_back();
+    for (const auto& b : n->behaviours_)
+      if (!b->destroyed_ && (!b->class_info() || !b->class_info()->clone)) return false;
+    for (const auto& c : n->children_) stack.push_back(c.get());
+  }
+  resources_ = loaded.resources_;
+  viewport_.reference = loaded.viewport_.reference;
+  viewport_.match = loaded.viewport_.match;
+  const SceneNode& from = *loaded.root_;
+  NodeMap map;
+  root_->set_name(from.name_);
+  copy_contents(from, *root_);
+  map.emplace_back(&from, root_.get());
+  root_->walk_kinds_ = root_->own_walk_kinds();
+  root_->children_.reserve(from.children_.size());
+  for (const auto& c : from.children_) root_->adopt(copy_subtree(*c, map));
+  // All behaviours first, then the references: a behaviour reference finds its behaviour on the
+  // copied node whatever the order of the two nodes (as the loader resolves them once the whole
+  // tree is built).
+  for (auto& [src, to] : map)
+    for (const auto& b : src->behaviours_) {
+      if (b->destroyed_) continue;
+      const ClassInfo* info = b->class_info();
+      std::unique_ptr<Behaviour> nb = info->clone(*b);
+      info->set_class_info(*nb);
+      to->add_behaviour(std::move(nb));
+    }
+  NodeMap by_source = map;
+  std::sort(by_source.begin(), by_source.end());
+  const NodeRemap remap = [&by_source](SceneNode* target) -> SceneNode* {
+    const auto it = std::lower_bound(by_source.begin(), by_source.end(), target,
+                                     [](const auto& e, const SceneNode* t) { return e.first < t; });
+    return it != by_source.end() && it->first == target ? it->second : target;
+  };
+  for (auto& [src, to] : map)
+    for (const auto& nb : to->behaviours_)
+      for (const FieldInfo& f : nb->class_info()->fields)
+        if (f.remap) f.remap(*nb, remap);
+  tree_changed_ = colliders_changed_ = updates_changed_ = true;
+  return true;
 }
 
 }  // namespace lk
