@@ -67,7 +67,7 @@ std::string GameHost::boot() {
     keep_loaded(s, r.files);
   }
   for (const auto& [name, sound] : s.resources().sounds()) {
-    if (!audio_->load(name, s.resources().resolve(sound.file))) return "sound \"" + name + "\" cannot be loaded";
+    if (!load_sound(name, s.resources().resolve(sound.file))) return "sound \"" + name + "\" cannot be loaded";
     audio_->set_loop(name, sound.loop);
   }
   dialogs_->attach(s);
@@ -115,6 +115,20 @@ bool GameHost::loaded_still_current() const {
     for (const auto& c : n->children()) stack.push_back(c.get());
   }
   return true;
+}
+
+bool GameHost::load_sound(const std::string& name, const std::string& file) {
+  FileStamp now = stamp_of(file);
+  auto it = clips_.find(file);
+  if (it != clips_.end() && it->second.first == now) return audio_->load_clip(name, it->second.second);
+  ClipResult r = decode_clip_file(file);
+  if (!r.ok()) {
+    clips_.erase(file);
+    return audio_->load(name, file);  // logs why, as without the copy
+  }
+  const bool ok = audio_->load_clip(name, r.clip);
+  clips_[file] = {std::move(now), std::move(r.clip)};
+  return ok;
 }
 
 SceneNode* GameHost::find(const std::string& path) {

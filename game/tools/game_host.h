@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,8 @@ class GameHost {
   static FileStamp stamp_of(const std::string& path);
   void keep_loaded(Scene& s, const std::vector<std::string>& files);
   bool loaded_still_current() const;
+  // Loads a sound into the audio service; a file decoded before and unchanged since is not read again.
+  bool load_sound(const std::string& name, const std::string& file);
 
   std::string game_dir_;
   GameHostOptions opt_;
@@ -99,6 +102,7 @@ class GameHost {
   KeyFocus keys_;
   std::unique_ptr<Scene> loaded_;
   std::vector<FileStamp> loaded_files_;
+  std::map<std::string, std::pair<FileStamp, AudioClip>> clips_;  // decoded sound files by path
 };
 
 }  // namespace lk

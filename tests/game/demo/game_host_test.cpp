@@ -36,7 +36,7 @@ TEST(GameHost, LoadsAGameFolderPlaysItAndRestartsOnTheSameSave) {
   set_log_echo(true);
 }
 
-TEST(GameHost, RestartLoadsTheSceneFilesAgainWhenOneChanged) {
+TEST(GameHost, RestartReadsTheGameFilesAgainWhenOneChanged) {
   set_log_echo(false);
   bool ok = false;
   const std::string dir = write_mini_game({}, ok);
@@ -57,7 +57,9 @@ TEST(GameHost, RestartLoadsTheSceneFilesAgainWhenOneChanged) {
   EXPECT_NE(game.find("extra"), nullptr);
   ASSERT_EQ(game.restart(), "");
   EXPECT_NE(game.find("extra"), nullptr);
-  // A broken file is reported at the restart, as at the start.
+  // A broken file is reported at the restart, as at the start: a sound, then the scene.
+  std::ofstream(dir + "/s.wav") << "not a sound";
+  EXPECT_NE(game.restart().find("sound \"s\" cannot be loaded"), std::string::npos);
   std::ofstream(dir + "/scene.json") << "{";
   EXPECT_NE(game.restart().find("the game cannot be loaded"), std::string::npos);
   set_log_echo(true);
