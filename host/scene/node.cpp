@@ -10,11 +10,6 @@
 
 namespace lk {
 
-SlotTable<SceneNode>& node_slots() {
-  static SlotTable<SceneNode> slots;
-  return slots;
-}
-
 NodeRef::NodeRef(SceneNode* n) : h(n ? n->handle() : Handle{}) {}
 
 SceneNode::SceneNode(std::string name) : name_(std::move(name)) { handle_ = node_slots().add(this); }

@@ -203,10 +203,14 @@ static_assert(offsetof(Vec3, y) == offsetof(Vec3, x) + sizeof(float) &&
 
 void Scene::compute_path_worlds() {
   refresh_collider_paths();
-  path_worlds_.resize(collider_paths_.size());
-  path_inverses_.resize(collider_paths_.size());
-  for (size_t i = 0; i < collider_paths_.size(); ++i) {
-    PathEntry& e = collider_paths_[i];
+  const size_t count = collider_paths_.size();
+  path_worlds_.resize(count);
+  path_inverses_.resize(count);
+  // Plain pointers: the stores below cannot move the lists, so their bounds are read once.
+  PathEntry* const paths = collider_paths_.data();
+  Affine2* const worlds = path_worlds_.data();
+  for (size_t i = 0; i < count; ++i) {
+    PathEntry& e = paths[i];
     const SceneNode& n = *e.n;
     // The bits of position x y, angles y z and scale x y, two floats at a time: a sign of zero
     // or a NaN counts as a change, so a reused world is always the one the product would give.
@@ -214,8 +218,8 @@ void Scene::compute_path_worlds() {
     std::memcpy(&inputs[0], &n.local_position.x, sizeof(uint64_t));
     std::memcpy(&inputs[1], &n.local_euler.y, sizeof(uint64_t));
     std::memcpy(&inputs[2], &n.local_scale.x, sizeof(uint64_t));
-    e.changed = !e.computed || (e.parent >= 0 && collider_paths_[size_t(e.parent)].changed) ||
-                inputs[0] != e.inputs[0] || inputs[1] != e.inputs[1] || inputs[2] != e.inputs[2];
+    e.changed = !e.computed || (e.parent >= 0 && paths[e.parent].changed) || inputs[0] != e.inputs[0] ||
+                inputs[1] != e.inputs[1] || inputs[2] != e.inputs[2];
     if (!e.changed) continue;
     e.inputs[0] = inputs[0];
     e.inputs[1] = inputs[1];
@@ -223,7 +227,7 @@ void Scene::compute_path_worlds() {
     e.computed = true;
     e.inverse_ok = false;
     ++path_worlds_version_;
-    path_worlds_[i] = (e.parent < 0 ? Affine2{} : path_worlds_[size_t(e.parent)]) * n.local_transform();
+    worlds[i] = (e.parent < 0 ? Affine2{} : worlds[e.parent]) * n.local_transform();
   }
 }
 
@@ -235,19 +239,23 @@ SceneNode* Scene::ray_test(Vec2 world, bool skip_triggers) {
   uint32_t best_tree = 0;
   // Sorting orders are inherited down the tree; the picked node (highest order, then drawn
   // last) does not depend on the order of the list.
-  std::vector<int>& orders = path_orders_;
-  orders.resize(collider_paths_.size());
-  for (size_t i = 0; i < collider_paths_.size(); ++i) {
-    PathEntry& e = collider_paths_[i];
+  const size_t count = collider_paths_.size();
+  path_orders_.resize(count);
+  int* const orders = path_orders_.data();
+  PathEntry* const paths = collider_paths_.data();
+  Affine2* const inverses = path_inverses_.data();
+  for (size_t i = 0; i < count; ++i) {
+    PathEntry& e = paths[i];
     SceneNode* n = e.n;
-    const int so = own_sorting_order(*n, e.parent < 0 ? 0 : orders[size_t(e.parent)]);
+    const int so = own_sorting_order(*n, e.parent < 0 ? 0 : orders[e.parent]);
     orders[i] = so;
-    if (!n->collider_ || !n->collider_->enabled || (skip_triggers && n->collider_->trigger)) continue;
+    const BoxCollider* c = n->collider_.get();
+    if (!c || !c->enabled || (skip_triggers && c->trigger)) continue;
     if (!e.inverse_ok) {
-      path_inverses_[i] = path_worlds_[i].inverse();
+      inverses[i] = path_worlds_[i].inverse();
       e.inverse_ok = true;
     }
-    if (collider_contains(*n->collider_, path_inverses_[i], world)) {
+    if (collider_contains(*c, inverses[i], world)) {
       if (!best || so > best_order || (so == best_order && n->tree_order_ > best_tree)) {
         best = n;
         best_order = so;
@@ -355,8 +363,9 @@ void Scene::run_updates() {
   }
   // By index: the list is not rebuilt inside the loop (changes made by on_frame mark it stale for
   // the next frame).
+  const SlotTable<Behaviour>& slots = behaviour_slots();
   for (size_t i = 0; i < handles.size(); ++i) {
-    Behaviour* b = behaviour_slots().get(handles[i]);
+    Behaviour* b = slots.get(handles[i]);
     if (!b || b->destroyed_ || !b->first_frame_done_ || !b->is_active()) continue;
     b->on_frame();
   }
@@ -384,7 +393,8 @@ void Scene::collect_colliders(std::vector<SceneNode*>& out) {
   out.clear();
   collider_worlds_.clear();
   trigger_now_.clear();
-  for (size_t i = 0; i < collider_paths_.size(); ++i)
+  const size_t count = collider_paths_.size();
+  for (size_t i = 0; i < count; ++i)
     if (SceneNode* n = collider_paths_[i].n; n->collider_) {
       trigger_now_.push_back({n->collider_.get(), *n->collider_});
       if (!n->collider_->enabled) continue;

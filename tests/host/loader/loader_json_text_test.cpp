@@ -23,7 +23,8 @@ using loader_detail::parse_json_text;
   if (a.is_object()) {
     if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": object sizes differ";
     for (auto it = a.begin(), jt = b.begin(); it != a.end(); ++it, ++jt) {
-      if (it.key() != jt.key()) return ::testing::AssertionFailure() << at << ": keys " << it.key() << " vs " << jt.key();
+      if (it.key() != jt.key())
+        return ::testing::AssertionFailure() << at << ": keys " << it.key() << " vs " << jt.key();
       if (auto r = same(*it, *jt, at + "." + it.key()); !r) return r;
     }
     return ::testing::AssertionSuccess();
@@ -99,16 +100,11 @@ TEST(LoaderJsonText, ErrorsKeepTheirPlaceAndMessage) {
     const char* message;  // a part of it
   };
   const Case cases[] = {
-      {"{\"a\": 1,}", 1, 9, "expected string literal"},
-      {"{\"a\": 01}", 1, 8, "expected '}'"},
-      {"{\"a\": 1.}", 1, 9, "invalid number"},
-      {"{\"a\": 1e400}", 1, 11, "number overflow"},
-      {"{\"a\": tru}", 1, 10, "invalid literal"},
-      {"{\"a\": \"x\ty\"}", 1, 9, "control character"},
-      {"{\"a\": \"\\x\"}", 1, 9, "invalid string"},
-      {"{\"a\": 1} 2", 1, 10, "expected end of input"},
-      {"{\"a\": 1 /* open", 1, 16, "missing closing"},
-      {"", 1, 1, "unexpected end of input"},
+      {"{\"a\": 1,}", 1, 9, "expected string literal"}, {"{\"a\": 01}", 1, 8, "expected '}'"},
+      {"{\"a\": 1.}", 1, 9, "invalid number"},          {"{\"a\": 1e400}", 1, 11, "number overflow"},
+      {"{\"a\": tru}", 1, 10, "invalid literal"},       {"{\"a\": \"x\ty\"}", 1, 9, "control character"},
+      {"{\"a\": \"\\x\"}", 1, 9, "invalid string"},     {"{\"a\": 1} 2", 1, 10, "expected end of input"},
+      {"{\"a\": 1 /* open", 1, 16, "missing closing"},  {"", 1, 1, "unexpected end of input"},
       {"{\"a\": [1, 2}", 1, 12, "expected ']'"},
   };
   for (const Case& c : cases) {
@@ -137,9 +133,15 @@ TEST(LoaderJsonText, TextsOneByteAwayAgreeWithTheLibrary) {
     std::string text = base;
     const size_t at = next() % text.size();
     switch (next() % 3) {
-      case 0: text[at] = alphabet[next() % alphabet.size()]; break;
-      case 1: text.erase(at, 1); break;
-      default: text.insert(at, 1, text[at]); break;
+      case 0:
+        text[at] = alphabet[next() % alphabet.size()];
+        break;
+      case 1:
+        text.erase(at, 1);
+        break;
+      default:
+        text.insert(at, 1, text[at]);
+        break;
     }
     const json want = json::parse(text, nullptr, false, /*ignore_comments=*/true);
     const loader_detail::ParsedText got = parse_json_text(text, 64);
