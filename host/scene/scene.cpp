@@ -176,6 +176,18 @@ void Scene::frame(float real_dt) {
 
 // --- input ----------------------------------------------------------------------------------
 
+static_assert(offsetof(Vec3, y) == offsetof(Vec3, x) + sizeof(float) &&
+                  offsetof(Vec3, z) == offsetof(Vec3, y) + sizeof(float),
+              "transform_inputs reads two neighbouring floats of a Vec3 at once");
+
+// The bits of position x y, angles y z and scale x y, two floats at a time: a sign of zero or a
+// NaN counts as a change, so a reused world is always the one the product would give.
+void Scene::transform_inputs(const SceneNode& n, uint64_t out[3]) {
+  std::memcpy(&out[0], &n.local_position.x, sizeof(uint64_t));
+  std::memcpy(&out[1], &n.local_euler.y, sizeof(uint64_t));
+  std::memcpy(&out[2], &n.local_scale.x, sizeof(uint64_t));
+}
+
 void Scene::refresh_collider_paths() {
   if (!colliders_changed_) return;
   colliders_changed_ = false;
@@ -191,15 +203,20 @@ void Scene::refresh_collider_paths() {
     SceneNode* n = item.n;
     if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
     const int32_t self = int32_t(collider_paths_.size());
-    collider_paths_.push_back({n, item.parent, {}});
+    collider_paths_.push_back({n, nullptr, item.parent, {}});
     for (auto& c : n->children_)
       if (c->active_in_hierarchy_ && c->subtree_has(SceneNode::kWalkCollider)) stack.push_back({c.get(), self});
   }
+  // Every entry starts with the complement of its node's inputs, so that the first
+  // compute_path_worlds finds them changed; the parent's flag is read through a pointer (a flag
+  // that never changes for the root).
+  static const bool kNoParentChange = false;
+  for (PathEntry& e : collider_paths_) {
+    e.parent_changed = e.parent < 0 ? &kNoParentChange : &collider_paths_[size_t(e.parent)].changed;
+    transform_inputs(*e.n, e.inputs);
+    for (uint64_t& w : e.inputs) w = ~w;
+  }
 }
-
-static_assert(offsetof(Vec3, y) == offsetof(Vec3, x) + sizeof(float) &&
-                  offsetof(Vec3, z) == offsetof(Vec3, y) + sizeof(float),
-              "compute_path_worlds reads two neighbouring floats of a Vec3 at once");
 
 void Scene::compute_path_worlds() {
   refresh_collider_paths();
@@ -212,19 +229,13 @@ void Scene::compute_path_worlds() {
   for (size_t i = 0; i < count; ++i) {
     PathEntry& e = paths[i];
     const SceneNode& n = *e.n;
-    // The bits of position x y, angles y z and scale x y, two floats at a time: a sign of zero
-    // or a NaN counts as a change, so a reused world is always the one the product would give.
     uint64_t inputs[3];
-    std::memcpy(&inputs[0], &n.local_position.x, sizeof(uint64_t));
-    std::memcpy(&inputs[1], &n.local_euler.y, sizeof(uint64_t));
-    std::memcpy(&inputs[2], &n.local_scale.x, sizeof(uint64_t));
-    e.changed = !e.computed || (e.parent >= 0 && paths[e.parent].changed) || inputs[0] != e.inputs[0] ||
-                inputs[1] != e.inputs[1] || inputs[2] != e.inputs[2];
+    transform_inputs(n, inputs);
+    e.changed = *e.parent_changed || inputs[0] != e.inputs[0] || inputs[1] != e.inputs[1] || inputs[2] != e.inputs[2];
     if (!e.changed) continue;
     e.inputs[0] = inputs[0];
     e.inputs[1] = inputs[1];
     e.inputs[2] = inputs[2];
-    e.computed = true;
     e.inverse_ok = false;
     ++path_worlds_version_;
     worlds[i] = (e.parent < 0 ? Affine2{} : worlds[e.parent]) * n.local_transform();

@@ -149,6 +149,7 @@ class Scene {
   bool colliders_as_seen() const;
   void refresh_collider_paths();
   void compute_path_worlds();
+  static void transform_inputs(const SceneNode& n, uint64_t out[3]);
   using NodeMap = std::vector<std::pair<const SceneNode*, SceneNode*>>;
   // A node's settings and components (not its name, children or behaviours).
   static void copy_contents(const SceneNode& from, SceneNode& to);
@@ -197,11 +198,11 @@ class Scene {
   // activity, structure or colliders.
   struct PathEntry {
     SceneNode* n;
-    int32_t parent;  // -1 for the root
+    const bool* parent_changed;  // the parent entry's `changed` (a false flag for the root)
+    int32_t parent;              // -1 for the root
     // The local transform's inputs when path_worlds_ was last computed for this entry: the world
     // transform is computed again only when they or the parent's world changed.
     uint64_t inputs[3];
-    bool computed = false;
     bool changed = false;     // in the last compute_path_worlds
     bool inverse_ok = false;  // path_inverses_ holds the inverse of the current world
   };
