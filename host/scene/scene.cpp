@@ -203,7 +203,7 @@ void Scene::refresh_collider_paths() {
     SceneNode* n = item.n;
     if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
     const int32_t self = int32_t(collider_paths_.size());
-    collider_paths_.push_back({n, nullptr, item.parent, {}});
+    collider_paths_.push_back({n, n->collider_.get(), nullptr, item.parent, {}});
     for (auto& c : n->children_)
       if (c->active_in_hierarchy_ && c->subtree_has(SceneNode::kWalkCollider)) stack.push_back({c.get(), self});
   }
@@ -260,7 +260,7 @@ SceneNode* Scene::ray_test(Vec2 world, bool skip_triggers) {
     SceneNode* n = e.n;
     const int so = own_sorting_order(*n, e.parent < 0 ? 0 : orders[e.parent]);
     orders[i] = so;
-    const BoxCollider* c = n->collider_.get();
+    const BoxCollider* c = e.collider;
     if (!c || !c->enabled || (skip_triggers && c->trigger)) continue;
     if (!e.inverse_ok) {
       inverses[i] = path_worlds_[i].inverse();
@@ -393,7 +393,7 @@ bool Scene::ColliderState::is(const BoxCollider* o) const {
 bool Scene::colliders_as_seen() const {
   size_t k = 0;
   for (const PathEntry& e : collider_paths_)
-    if (const BoxCollider* c = e.n->collider_.get()) {
+    if (const BoxCollider* c = e.collider) {
       if (k == trigger_seen_.size() || !trigger_seen_[k].is(c)) return false;
       ++k;
     }
@@ -406,9 +406,10 @@ void Scene::collect_colliders(std::vector<SceneNode*>& out) {
   trigger_now_.clear();
   const size_t count = collider_paths_.size();
   for (size_t i = 0; i < count; ++i)
-    if (SceneNode* n = collider_paths_[i].n; n->collider_) {
-      trigger_now_.push_back({n->collider_.get(), *n->collider_});
-      if (!n->collider_->enabled) continue;
+    if (const BoxCollider* c = collider_paths_[i].collider) {
+      SceneNode* n = collider_paths_[i].n;
+      trigger_now_.push_back({c, *c});
+      if (!c->enabled) continue;
       out.push_back(n);
       collider_worlds_.push_back(path_worlds_[i]);
     }

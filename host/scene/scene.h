@@ -198,6 +198,9 @@ class Scene {
   // activity, structure or colliders.
   struct PathEntry {
     SceneNode* n;
+    // The node's collider when the list was made: adding or removing one marks the list stale,
+    // and every user brings the list up to date first.
+    const BoxCollider* collider;
     const bool* parent_changed;  // the parent entry's `changed` (a false flag for the root)
     int32_t parent;              // -1 for the root
     // The local transform's inputs when path_worlds_ was last computed for this entry: the world
