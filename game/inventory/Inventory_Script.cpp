@@ -57,11 +57,21 @@ bool Inventory_Script::draggable() const {
   SceneNode* up = up_btn_.get();
   if (!column || !down || !up) return true;
   // Compared in the column's own space, where a box is about 1.2 units tall (one inverse for the
-  // three points: world_to_local computes the same one each time).
-  const Affine2 to_column = column->world_transform().inverse();
-  const Vec2 b = to_column.apply(box->world_position().xy());
-  const Vec2 d = to_column.apply(down->world_position().xy());
-  const Vec2 u = to_column.apply(up->world_position().xy());
+  // three points: world_to_local computes the same one each time). A world position is the
+  // parent's world transform applied to the local one, so a parent shared by two of the points
+  // (the column is the box's; the two buttons have one) is multiplied out once, to the same bits.
+  const Affine2 column_world = column->world_transform();
+  const Affine2 to_column = column_world.inverse();
+  auto world_xy = [](const SceneNode& n, const Affine2* parent_world) {
+    if (!n.parent()) return n.local_position.xy();
+    return (parent_world ? *parent_world : n.parent()->world_transform()).apply(n.local_position.xy());
+  };
+  const Vec2 b = to_column.apply(world_xy(*box, box->parent() == column ? &column_world : nullptr));
+  Affine2 buttons_world;
+  const bool shared = down->parent() && down->parent() == up->parent();
+  if (shared) buttons_world = down->parent()->world_transform();
+  const Vec2 d = to_column.apply(world_xy(*down, shared ? &buttons_world : nullptr));
+  const Vec2 u = to_column.apply(world_xy(*up, shared ? &buttons_world : nullptr));
   return b.x >= d.x + 2 || (b.y >= d.y && b.y < u.y);
 }
 

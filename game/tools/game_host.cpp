@@ -1,5 +1,7 @@
 #include "game/tools/game_host.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -56,12 +58,16 @@ std::string GameHost::boot() {
   p.ad_network = ads_.get();
   if (opt_.on_start) opt_.on_start(host_);
   Scene& s = host_.scene();
-  LoadOptions lo;
-  lo.game_dir = game_dir_;
-  const LoadResult r = load_scene(s, game_dir_ + "/scene.json", lo);
-  if (!r.ok) return "the game cannot be loaded:\n" + r.error_text();
+  if (!loaded_ || !loaded_still_current() || !s.copy_unstarted(*loaded_)) {
+    loaded_.reset();
+    LoadOptions lo;
+    lo.game_dir = game_dir_;
+    const LoadResult r = load_scene(s, game_dir_ + "/scene.json", lo);
+    if (!r.ok) return "the game cannot be loaded:\n" + r.error_text();
+    keep_loaded(s, r.files);
+  }
   for (const auto& [name, sound] : s.resources().sounds()) {
-    if (!audio_->load(name, s.resources().resolve(sound.file))) return "sound \"" + name + "\" cannot be loaded";
+    if (!load_sound(name, s.resources().resolve(sound.file))) return "sound \"" + name + "\" cannot be loaded";
     audio_->set_loop(name, sound.loop);
   }
   dialogs_->attach(s);
@@ -70,6 +76,59 @@ std::string GameHost::boot() {
   keys_.attach(s);
   host_.step(2);
   return "";
+}
+
+GameHost::FileStamp GameHost::stamp_of(const std::string& path) {
+  FileStamp f;
+  f.path = path;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return f;
+  f.size = (long long)st.st_size;
+  f.mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  f.ctime_ns = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  f.inode = (unsigned long long)st.st_ino;
+  return f;
+}
+
+void GameHost::keep_loaded(Scene& s, const std::vector<std::string>& files) {
+  auto copy = std::make_unique<Scene>();
+  if (!copy->copy_unstarted(s)) return;
+  loaded_files_.clear();
+  for (const std::string& f : files) loaded_files_.push_back(stamp_of(game_dir_ + "/" + f));
+  for (const auto& [name, p] : s.resources().pictures())
+    loaded_files_.push_back(stamp_of(s.resources().resolve(p.file)));
+  loaded_ = std::move(copy);
+}
+
+// The files are as they were, and every class name still means the class the scene was loaded with
+// (tests register stand-ins under a game class's name).
+bool GameHost::loaded_still_current() const {
+  for (const FileStamp& f : loaded_files_)
+    if (stamp_of(f.path) != f) return false;
+  const Registry& reg = Registry::instance();
+  std::vector<const SceneNode*> stack{&loaded_->root()};
+  while (!stack.empty()) {
+    const SceneNode* n = stack.back();
+    stack.pop_back();
+    for (const auto& b : n->behaviours())
+      if (b->class_info() && reg.find(b->class_info()->name) != b->class_info()) return false;
+    for (const auto& c : n->children()) stack.push_back(c.get());
+  }
+  return true;
+}
+
+bool GameHost::load_sound(const std::string& name, const std::string& file) {
+  FileStamp now = stamp_of(file);
+  auto it = clips_.find(file);
+  if (it != clips_.end() && it->second.first == now) return audio_->load_clip(name, it->second.second);
+  ClipResult r = decode_clip_file(file);
+  if (!r.ok()) {
+    clips_.erase(file);
+    return audio_->load(name, file);  // logs why, as without the copy
+  }
+  const bool ok = audio_->load_clip(name, r.clip);
+  clips_[file] = {std::move(now), std::move(r.clip)};
+  return ok;
 }
 
 SceneNode* GameHost::find(const std::string& path) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,19 @@ class GameHost {
 
  private:
   std::string boot();
+  // The scene as the last load left it, before it started, and the files it was made from:
+  // a restart copies it instead of loading again while those files are unchanged.
+  struct FileStamp {
+    std::string path;
+    long long size = -1, mtime_ns = 0, ctime_ns = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp stamp_of(const std::string& path);
+  void keep_loaded(Scene& s, const std::vector<std::string>& files);
+  bool loaded_still_current() const;
+  // Loads a sound into the audio service; a file decoded before and unchanged since is not read again.
+  bool load_sound(const std::string& name, const std::string& file);
 
   std::string game_dir_;
   GameHostOptions opt_;
@@ -86,6 +100,9 @@ class GameHost {
   std::unique_ptr<EngineDialogs> dialogs_;
   std::unique_ptr<SimulatedAdNetwork> ads_;
   KeyFocus keys_;
+  std::unique_ptr<Scene> loaded_;
+  std::vector<FileStamp> loaded_files_;
+  std::map<std::string, std::pair<FileStamp, AudioClip>> clips_;  // decoded sound files by path
 };
 
 }  // namespace lk

@@ -11,7 +11,7 @@ namespace lk {
 namespace {
 
 int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int real_mkstemp(char* name_template) { return ::mkstemp(name_template); }
+int real_mkstemp(char* name_template) { return ::mkostemp(name_template, O_CLOEXEC); }
 ssize_t real_read(int fd, void* buf, size_t n) { return ::read(fd, buf, n); }
 ssize_t real_write(int fd, const void* buf, size_t n) { return ::write(fd, buf, n); }
 int real_fstat(int fd, struct stat* st) { return ::fstat(fd, st); }

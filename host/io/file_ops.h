@@ -10,7 +10,7 @@ namespace lk {
 
 struct FileOps {
   int (*open)(const char* path, int flags, mode_t mode);
-  int (*mkstemp)(char* name_template);
+  int (*mkstemp)(char* name_template);  // the descriptor is close-on-exec
   ssize_t (*read)(int fd, void* buf, size_t n);
   ssize_t (*write)(int fd, const void* buf, size_t n);
   int (*fstat)(int fd, struct stat* st);

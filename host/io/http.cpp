@@ -35,6 +35,7 @@ bool HttpDeliveries::cancel(uint64_t id) {
 }
 
 void HttpDeliveries::deliver() {
+  if (queued_.empty() && delivering_.empty()) return;  // most frames
   delivering_ = std::move(queued_);
   queued_.clear();
   for (size_t i = 0; i < delivering_.size(); ++i) {

@@ -86,15 +86,24 @@ bool keep_backup(const std::string& path, const std::string& random) {
   if (io.lstat(path.c_str(), &st) != 0) return errno == ENOENT;
   if (!S_ISREG(st.st_mode)) return false;
   std::string staging = backup_path(path) + kTempTag + random;
-  io.unlink(staging.c_str());
-  if (io.link(path.c_str(), staging.c_str()) != 0) {
+  // The staging name is taken only when an interrupted run left it (its random part is the one of
+  // the temporary file just made, but the two are removed separately).
+  bool linked = io.link(path.c_str(), staging.c_str()) == 0;
+  if (!linked && errno == EEXIST) {
+    io.unlink(staging.c_str());
+    linked = io.link(path.c_str(), staging.c_str()) == 0;
+  }
+  if (!linked) {
     ReadResult old = read_file(path, kCopyCap);
-    if (!old.ok() || !write_new_file(staging, old.bytes)) return false;
+    if (!old.ok()) return false;
+    io.unlink(staging.c_str());
+    if (!write_new_file(staging, old.bytes)) return false;
   }
   const bool ok = io.rename(staging.c_str(), backup_path(path).c_str()) == 0;
   // When path.bak already is another name of the same file (a previous write failed at its last
-  // rename), rename() succeeds without doing anything and the staging name stays: remove it.
-  io.unlink(staging.c_str());
+  // rename), rename() succeeds without doing anything and the staging name stays: remove it. The
+  // file then had a second name before the link; with one name the rename moved the staging name.
+  if (!ok || (linked && st.st_nlink > 1)) io.unlink(staging.c_str());
   return ok;
 }
 
@@ -126,9 +135,8 @@ bool durable_writes() { return g_durable.load(); }
 WriteResult write_file_atomic(const std::string& path, std::string_view bytes, const WriteOptions& options) {
   const FileOps& io = file_ops();
   std::string temp = path + kTempTag + "XXXXXX";
-  int fd = io.mkstemp(temp.data());
+  int fd = io.mkstemp(temp.data());  // close-on-exec
   if (fd < 0) return failed(WriteStatus::CreateFailed, "create temporary for", path, errno);
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 
   auto abandon = [&](WriteStatus status, const char* step, int err, bool close_fd) {
     if (close_fd) io.close(fd);

@@ -5,11 +5,6 @@
 
 namespace lk {
 
-SlotTable<Behaviour>& behaviour_slots() {
-  static SlotTable<Behaviour> slots;
-  return slots;
-}
-
 Behaviour::Behaviour() { handle_ = behaviour_slots().add(this); }
 
 Behaviour::Behaviour(const Behaviour& other) : class_info_(other.class_info_) { handle_ = behaviour_slots().add(this); }

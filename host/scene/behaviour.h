@@ -24,7 +24,11 @@ namespace lk {
 struct ClassInfo;
 class Scene;
 
-SlotTable<Behaviour>& behaviour_slots();
+// Inline (one table for the program): every BehaviourRef lookup goes through it.
+inline SlotTable<Behaviour>& behaviour_slots() {
+  static SlotTable<Behaviour> slots;
+  return slots;
+}
 
 struct PointerEvent {
   Vec2 screen;  // pixels, origin top-left

@@ -80,6 +80,7 @@ const Loader::SourceFile* Loader::open(const std::string& path) {
     f.missing = true;
     return &f;
   }
+  read_.push_back(path);
   parse_into(f, path, text);
   return &f;
 }

@@ -50,6 +50,7 @@ struct LoadResult {
   std::vector<LoadError> errors;
   GameInfo game;
   size_t node_count = 0;           // nodes created, the scene root included
+  std::vector<std::string> files;  // the scene files read, relative to the game folder
   std::string error_text() const;  // every error's to_string(), one per line
 };
 

@@ -140,6 +140,7 @@ class Loader {
   bool stopped_ = false;
 
   std::map<std::string, SourceFile> files_;
+  std::vector<std::string> read_;   // the files read (not those given as text), in order
   std::set<std::string> declared_;  // files whose resources and templates were read
   std::set<std::string> scanned_;
   std::map<std::string, Template> templates_;

@@ -72,6 +72,7 @@ LoadResult Loader::run(const std::string& name, const std::string_view* text) {
   res.errors = std::move(errors_);
   res.ok = res.errors.empty();
   res.node_count = node_count_;
+  res.files = std::move(read_);
   return res;
 }
 

@@ -1,5 +1,10 @@
 // JSON text, paths and message helpers of the scene loader.
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "host/scene/loader_detail.h"
 
@@ -109,6 +114,215 @@ class DocumentBuilder {
   json* member_ = nullptr;   // the value of the object key just read
 };
 
+// A direct parser for what scene files hold: ASCII text, the short escapes, numbers, comments.
+// It builds the same document (number kinds, duplicate keys, last value kept) as the full parser
+// and gives up (false) on anything else, including every error: the full parser then reads the
+// text again and gives the message.
+class FastParser {
+ public:
+  FastParser(std::string_view text, std::vector<std::string>& duplicates)
+      : p_(text.data()), end_(text.data() + text.size()), duplicates_(duplicates) {}
+
+  bool parse(json& out) {
+    if (*std::localeconv()->decimal_point != '.') return false;  // strtod would read numbers otherwise
+    for (const char* c = p_; c != end_; ++c)
+      if (*c == '\0' || static_cast<unsigned char>(*c) >= 0x80) return false;  // BOM, UTF-8, NUL
+    return space() && value(out) && space() && p_ == end_;
+  }
+
+ private:
+  // Blanks and comments between tokens.
+  bool space() {
+    while (p_ != end_) {
+      const char c = *p_;
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        ++p_;
+      } else if (c == '/') {
+        if (end_ - p_ < 2) return false;
+        if (p_[1] == '/') {
+          p_ += 2;
+          while (p_ != end_ && *p_ != '\n' && *p_ != '\r') ++p_;
+          if (p_ != end_) ++p_;
+        } else if (p_[1] == '*') {
+          p_ += 2;
+          while (true) {
+            if (end_ - p_ < 2) return false;
+            if (p_[0] == '*' && p_[1] == '/') break;
+            ++p_;
+          }
+          p_ += 2;
+        } else {
+          return false;
+        }
+      } else {
+        break;
+      }
+    }
+    return true;
+  }
+
+  bool literal(const char* word, size_t n) {
+    if (size_t(end_ - p_) < n || std::string_view(p_, n) != std::string_view(word, n)) return false;
+    p_ += n;
+    return true;
+  }
+
+  bool string(std::string& out) {
+    ++p_;  // the opening quote
+    const char* run = p_;
+    while (true) {
+      if (p_ == end_) return false;
+      const char c = *p_;
+      if (c == '"') break;
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c != '\\') {
+        ++p_;
+        continue;
+      }
+      out.append(run, p_);
+      if (end_ - p_ < 2) return false;
+      switch (p_[1]) {
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        default:
+          return false;  // \u escapes and errors
+      }
+      p_ += 2;
+      run = p_;
+    }
+    out.append(run, p_);
+    ++p_;
+    return true;
+  }
+
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  bool number(json& out) {
+    const char* start = p_;
+    if (p_ != end_ && *p_ == '-') ++p_;
+    if (p_ == end_ || !digit(*p_)) return false;
+    if (*p_ == '0')
+      ++p_;
+    else
+      while (p_ != end_ && digit(*p_)) ++p_;
+    bool whole = true;
+    if (p_ != end_ && *p_ == '.') {
+      whole = false;
+      ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ != end_ && digit(*p_)) ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      whole = false;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ != end_ && digit(*p_)) ++p_;
+    }
+    char buf[64];
+    const size_t n = size_t(p_ - start);
+    if (n >= sizeof buf) return false;
+    std::memcpy(buf, start, n);
+    buf[n] = '\0';
+    // As the full parser converts: whole numbers as unsigned (or signed, with a minus) when they
+    // fit, everything else as a double, which must be finite.
+    char* stop = nullptr;
+    errno = 0;
+    if (whole && *start != '-') {
+      const unsigned long long x = std::strtoull(buf, &stop, 10);
+      if (errno == 0 && json::number_unsigned_t(x) == x) return out = json::number_unsigned_t(x), true;
+    } else if (whole) {
+      const long long x = std::strtoll(buf, &stop, 10);
+      if (errno == 0 && json::number_integer_t(x) == x) return out = json::number_integer_t(x), true;
+    }
+    const double d = std::strtod(buf, &stop);
+    if (!std::isfinite(d)) return false;
+    out = d;
+    return true;
+  }
+
+  bool value(json& out) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': {
+        ++p_;
+        out = json::object();
+        json::object_t& obj = *out.get_ptr<json::object_t*>();
+        if (!space()) return false;
+        if (p_ != end_ && *p_ == '}') return ++p_, true;
+        while (true) {
+          if (p_ == end_ || *p_ != '"') return false;
+          std::string key;
+          if (!string(key) || !space() || p_ == end_ || *p_ != ':') return false;
+          ++p_;
+          auto [it, added] = obj.try_emplace(std::move(key));
+          if (!added) duplicates_.push_back(it->first);
+          if (!space() || !value(it->second) || !space() || p_ == end_) return false;
+          if (*p_ == '}') return ++p_, true;
+          if (*p_ != ',') return false;
+          ++p_;
+          if (!space()) return false;
+        }
+      }
+      case '[': {
+        ++p_;
+        out = json::array();
+        json::array_t& arr = *out.get_ptr<json::array_t*>();
+        if (!space()) return false;
+        if (p_ != end_ && *p_ == ']') return ++p_, true;
+        while (true) {
+          arr.emplace_back();
+          if (!value(arr.back()) || !space() || p_ == end_) return false;
+          if (*p_ == ']') return ++p_, true;
+          if (*p_ != ',') return false;
+          ++p_;
+          if (!space()) return false;
+        }
+      }
+      case '"': {
+        std::string v;
+        if (!string(v)) return false;
+        out = std::move(v);
+        return true;
+      }
+      case 't':
+        return literal("true", 4) && (out = true, true);
+      case 'f':
+        return literal("false", 5) && (out = false, true);
+      case 'n':
+        return literal("null", 4) && (out = nullptr, true);
+      default:
+        return number(out);
+    }
+  }
+
+  const char* p_;
+  const char* end_;
+  std::vector<std::string>& duplicates_;
+};
+
 // nlohmann's messages start with "[json.exception.parse_error.101] parse error at line 3,
 // column 5: "; the place is reported separately.
 std::string plain_parse_message(const std::string& what) {
@@ -131,6 +345,12 @@ ParsedText parse_json_text(std::string_view text, int max_depth) {
     out.message = "nested deeper than " + std::to_string(max_depth) + " levels";
     return out;
   }
+  if (FastParser(text, out.duplicate_keys).parse(out.value)) {
+    out.ok = true;
+    return out;
+  }
+  out.value = json();
+  out.duplicate_keys.clear();
   DocumentBuilder builder(out.value, out.duplicate_keys);
   const bool parsed = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, /*strict=*/true,
                                       /*ignore_comments=*/true);

@@ -10,11 +10,6 @@
 
 namespace lk {
 
-SlotTable<SceneNode>& node_slots() {
-  static SlotTable<SceneNode> slots;
-  return slots;
-}
-
 NodeRef::NodeRef(SceneNode* n) : h(n ? n->handle() : Handle{}) {}
 
 SceneNode::SceneNode(std::string name) : name_(std::move(name)) { handle_ = node_slots().add(this); }
@@ -165,11 +160,14 @@ bool SceneNode::is_descendant_of(const SceneNode* ancestor) const {
 }
 
 SceneNode* SceneNode::find_child(std::string_view name) const {
+  // The first one of the name that is not being destroyed, else the first one of the name: one pass.
+  SceneNode* dying = nullptr;
   for (const auto& c : children_)
-    if (c->name_ == name && !c->pending_destroy_) return c.get();
-  for (const auto& c : children_)
-    if (c->name_ == name) return c.get();
-  return nullptr;
+    if (c->name_ == name) {
+      if (!c->pending_destroy_) return c.get();
+      if (!dying) dying = c.get();
+    }
+  return dying;
 }
 
 SceneNode* SceneNode::find(std::string_view path) {

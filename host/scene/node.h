@@ -23,7 +23,11 @@ class Behaviour;
 class Scene;
 class SceneNode;
 
-SlotTable<SceneNode>& node_slots();
+// Inline (one table for the program): every NodeRef lookup goes through it.
+inline SlotTable<SceneNode>& node_slots() {
+  static SlotTable<SceneNode> slots;
+  return slots;
+}
 // Whether the behaviour's class overrides on_frame (unregistered classes count as doing so).
 bool runs_frames(const Behaviour& b);
 

@@ -1,6 +1,9 @@
 #include "host/scene/resources.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace lk {
 
@@ -85,24 +88,39 @@ bool read_image_size(const std::vector<uint8_t>& b, int& width, int& height) {
   return false;
 }
 
+namespace {
+// Reads up to `n` bytes (fewer only at the end of the file or on an error), as fread would.
+size_t read_up_to(int fd, uint8_t* at, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, at + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  return got;
+}
+}  // namespace
+
 bool read_image_size_file(const std::string& path, int& width, int& height) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  // A plain descriptor: no stream buffer to allocate and size (which costs a stat of the file).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   // Headers of the pictures we accept sit in the first 64 KiB (JPEG metadata segments included);
   // most are found in the first 4 KiB, and a size is only ever read from bytes that are there,
   // so the rest is read only when that was not enough.
   constexpr size_t kFirst = 4 * 1024, kAll = 64 * 1024;
   std::vector<uint8_t> buf(kFirst);
-  size_t n = std::fread(buf.data(), 1, kFirst, f);
+  size_t n = read_up_to(fd, buf.data(), kFirst);
   buf.resize(n);
   bool ok = read_image_size(buf, width, height);
   if (!ok && n == kFirst) {
     buf.resize(kAll);
-    n += std::fread(buf.data() + kFirst, 1, kAll - kFirst, f);
+    n += read_up_to(fd, buf.data() + kFirst, kAll - kFirst);
     buf.resize(n);
     ok = read_image_size(buf, width, height);
   }
-  std::fclose(f);
+  ::close(fd);
   return ok;
 }
 

@@ -176,6 +176,18 @@ void Scene::frame(float real_dt) {
 
 // --- input ----------------------------------------------------------------------------------
 
+static_assert(offsetof(Vec3, y) == offsetof(Vec3, x) + sizeof(float) &&
+                  offsetof(Vec3, z) == offsetof(Vec3, y) + sizeof(float),
+              "transform_inputs reads two neighbouring floats of a Vec3 at once");
+
+// The bits of position x y, angles y z and scale x y, two floats at a time: a sign of zero or a
+// NaN counts as a change, so a reused world is always the one the product would give.
+void Scene::transform_inputs(const SceneNode& n, uint64_t out[3]) {
+  std::memcpy(&out[0], &n.local_position.x, sizeof(uint64_t));
+  std::memcpy(&out[1], &n.local_euler.y, sizeof(uint64_t));
+  std::memcpy(&out[2], &n.local_scale.x, sizeof(uint64_t));
+}
+
 void Scene::refresh_collider_paths() {
   if (!colliders_changed_) return;
   colliders_changed_ = false;
@@ -191,39 +203,42 @@ void Scene::refresh_collider_paths() {
     SceneNode* n = item.n;
     if (!n->active_in_hierarchy_ || n->pending_destroy_) continue;
     const int32_t self = int32_t(collider_paths_.size());
-    collider_paths_.push_back({n, item.parent, {}});
+    collider_paths_.push_back({n, n->collider_.get(), nullptr, item.parent, {}});
     for (auto& c : n->children_)
       if (c->active_in_hierarchy_ && c->subtree_has(SceneNode::kWalkCollider)) stack.push_back({c.get(), self});
   }
+  // Every entry starts with the complement of its node's inputs, so that the first
+  // compute_path_worlds finds them changed; the parent's flag is read through a pointer (a flag
+  // that never changes for the root).
+  static const bool kNoParentChange = false;
+  for (PathEntry& e : collider_paths_) {
+    e.parent_changed = e.parent < 0 ? &kNoParentChange : &collider_paths_[size_t(e.parent)].changed;
+    transform_inputs(*e.n, e.inputs);
+    for (uint64_t& w : e.inputs) w = ~w;
+  }
 }
-
-static_assert(offsetof(Vec3, y) == offsetof(Vec3, x) + sizeof(float) &&
-                  offsetof(Vec3, z) == offsetof(Vec3, y) + sizeof(float),
-              "compute_path_worlds reads two neighbouring floats of a Vec3 at once");
 
 void Scene::compute_path_worlds() {
   refresh_collider_paths();
-  path_worlds_.resize(collider_paths_.size());
-  path_inverses_.resize(collider_paths_.size());
-  for (size_t i = 0; i < collider_paths_.size(); ++i) {
-    PathEntry& e = collider_paths_[i];
+  const size_t count = collider_paths_.size();
+  path_worlds_.resize(count);
+  path_inverses_.resize(count);
+  // Plain pointers: the stores below cannot move the lists, so their bounds are read once.
+  PathEntry* const paths = collider_paths_.data();
+  Affine2* const worlds = path_worlds_.data();
+  for (size_t i = 0; i < count; ++i) {
+    PathEntry& e = paths[i];
     const SceneNode& n = *e.n;
-    // The bits of position x y, angles y z and scale x y, two floats at a time: a sign of zero
-    // or a NaN counts as a change, so a reused world is always the one the product would give.
     uint64_t inputs[3];
-    std::memcpy(&inputs[0], &n.local_position.x, sizeof(uint64_t));
-    std::memcpy(&inputs[1], &n.local_euler.y, sizeof(uint64_t));
-    std::memcpy(&inputs[2], &n.local_scale.x, sizeof(uint64_t));
-    e.changed = !e.computed || (e.parent >= 0 && collider_paths_[size_t(e.parent)].changed) ||
-                inputs[0] != e.inputs[0] || inputs[1] != e.inputs[1] || inputs[2] != e.inputs[2];
+    transform_inputs(n, inputs);
+    e.changed = *e.parent_changed || inputs[0] != e.inputs[0] || inputs[1] != e.inputs[1] || inputs[2] != e.inputs[2];
     if (!e.changed) continue;
     e.inputs[0] = inputs[0];
     e.inputs[1] = inputs[1];
     e.inputs[2] = inputs[2];
-    e.computed = true;
     e.inverse_ok = false;
     ++path_worlds_version_;
-    path_worlds_[i] = (e.parent < 0 ? Affine2{} : path_worlds_[size_t(e.parent)]) * n.local_transform();
+    worlds[i] = (e.parent < 0 ? Affine2{} : worlds[e.parent]) * n.local_transform();
   }
 }
 
@@ -235,19 +250,23 @@ SceneNode* Scene::ray_test(Vec2 world, bool skip_triggers) {
   uint32_t best_tree = 0;
   // Sorting orders are inherited down the tree; the picked node (highest order, then drawn
   // last) does not depend on the order of the list.
-  std::vector<int>& orders = path_orders_;
-  orders.resize(collider_paths_.size());
-  for (size_t i = 0; i < collider_paths_.size(); ++i) {
-    PathEntry& e = collider_paths_[i];
+  const size_t count = collider_paths_.size();
+  path_orders_.resize(count);
+  int* const orders = path_orders_.data();
+  PathEntry* const paths = collider_paths_.data();
+  Affine2* const inverses = path_inverses_.data();
+  for (size_t i = 0; i < count; ++i) {
+    PathEntry& e = paths[i];
     SceneNode* n = e.n;
-    const int so = own_sorting_order(*n, e.parent < 0 ? 0 : orders[size_t(e.parent)]);
+    const int so = own_sorting_order(*n, e.parent < 0 ? 0 : orders[e.parent]);
     orders[i] = so;
-    if (!n->collider_ || !n->collider_->enabled || (skip_triggers && n->collider_->trigger)) continue;
+    const BoxCollider* c = e.collider;
+    if (!c || !c->enabled || (skip_triggers && c->trigger)) continue;
     if (!e.inverse_ok) {
-      path_inverses_[i] = path_worlds_[i].inverse();
+      inverses[i] = path_worlds_[i].inverse();
       e.inverse_ok = true;
     }
-    if (collider_contains(*n->collider_, path_inverses_[i], world)) {
+    if (collider_contains(*c, inverses[i], world)) {
       if (!best || so > best_order || (so == best_order && n->tree_order_ > best_tree)) {
         best = n;
         best_order = so;
@@ -355,8 +374,9 @@ void Scene::run_updates() {
   }
   // By index: the list is not rebuilt inside the loop (changes made by on_frame mark it stale for
   // the next frame).
+  const SlotTable<Behaviour>& slots = behaviour_slots();
   for (size_t i = 0; i < handles.size(); ++i) {
-    Behaviour* b = behaviour_slots().get(handles[i]);
+    Behaviour* b = slots.get(handles[i]);
     if (!b || b->destroyed_ || !b->first_frame_done_ || !b->is_active()) continue;
     b->on_frame();
   }
@@ -364,30 +384,44 @@ void Scene::run_updates() {
 
 // --- triggers -------------------------------------------------------------------------------
 
-bool Scene::ColliderState::operator==(const ColliderState& o) const {
-  return c == o.c && std::memcmp(&values.size, &o.values.size, sizeof(Vec2)) == 0 &&
-         std::memcmp(&values.offset, &o.values.offset, sizeof(Vec2)) == 0 && values.trigger == o.values.trigger &&
-         values.enabled == o.values.enabled;
+bool Scene::ColliderState::is(const BoxCollider* o) const {
+  return c == o && std::memcmp(&values.size, &o->size, sizeof(Vec2)) == 0 &&
+         std::memcmp(&values.offset, &o->offset, sizeof(Vec2)) == 0 && values.trigger == o->trigger &&
+         values.enabled == o->enabled;
+}
+
+bool Scene::colliders_as_seen() const {
+  size_t k = 0;
+  for (const PathEntry& e : collider_paths_)
+    if (const BoxCollider* c = e.collider) {
+      if (k == trigger_seen_.size() || !trigger_seen_[k].is(c)) return false;
+      ++k;
+    }
+  return k == trigger_seen_.size();
 }
 
 void Scene::collect_colliders(std::vector<SceneNode*>& out) {
   out.clear();
   collider_worlds_.clear();
-  compute_path_worlds();
   trigger_now_.clear();
-  for (size_t i = 0; i < collider_paths_.size(); ++i)
-    if (SceneNode* n = collider_paths_[i].n; n->collider_) {
-      trigger_now_.push_back({n->collider_.get(), *n->collider_});
-      if (!n->collider_->enabled) continue;
+  const size_t count = collider_paths_.size();
+  for (size_t i = 0; i < count; ++i)
+    if (const BoxCollider* c = collider_paths_[i].collider) {
+      SceneNode* n = collider_paths_[i].n;
+      trigger_now_.push_back({c, *c});
+      if (!c->enabled) continue;
       out.push_back(n);
       collider_worlds_.push_back(path_worlds_[i]);
     }
 }
 
 void Scene::update_triggers() {
+  compute_path_worlds();
+  // The same list, worlds and collider settings as the last pass: compared in place, without
+  // listing anything.
+  if (path_worlds_version_ == trigger_seen_version_ && colliders_as_seen()) return;
   std::vector<SceneNode*>& cols = scratch_colliders_;
   collect_colliders(cols);
-  if (path_worlds_version_ == trigger_seen_version_ && trigger_now_ == trigger_seen_) return;
   trigger_seen_version_ = path_worlds_version_;
   trigger_seen_.swap(trigger_now_);
   std::vector<uint32_t>& triggers = scratch_triggers_;  // indices into cols, ascending
@@ -529,41 +563,47 @@ void Scene::flush_destroyed() {
   }
 }
 
+void Scene::copy_contents(const SceneNode& s, SceneNode& n) {
+  n.tag = s.tag;
+  n.label = s.label;
+  n.active_self_ = s.active_self_;
+  n.local_position = s.local_position;
+  n.local_scale = s.local_scale;
+  n.local_euler = s.local_euler;
+  if (s.sprite_) n.sprite_ = std::make_unique<Sprite>(*s.sprite_);
+  if (s.mask_) n.mask_ = std::make_unique<SpriteMask>(*s.mask_);
+  if (s.collider_) n.collider_ = std::make_unique<BoxCollider>(*s.collider_);
+  if (s.text_) n.text_ = std::make_unique<Text>(*s.text_);
+  if (s.fill_) n.fill_ = std::make_unique<FillImage>(*s.fill_);
+  if (s.particles_) {
+    n.particles_ = std::make_unique<ParticleEmitter>(*s.particles_);
+    n.particles_->particles.clear();
+    n.particles_->playing = false;
+  }
+  if (s.audio_) n.audio_ = std::make_unique<AudioSource>(*s.audio_);
+  if (s.animation_) n.animation_ = std::make_unique<Animation>(*s.animation_);
+}
+
+std::unique_ptr<SceneNode> Scene::copy_subtree(const SceneNode& s, NodeMap& map) {
+  auto n = std::make_unique<SceneNode>(s.name_);
+  copy_contents(s, *n);
+  map.emplace_back(&s, n.get());
+  n->walk_kinds_ = n->own_walk_kinds();
+  n->children_.reserve(s.children_.size());
+  for (const auto& c : s.children_) {
+    auto cc = copy_subtree(*c, map);
+    cc->parent_ = n.get();
+    n->walk_kinds_ |= cc->walk_kinds_;
+    n->children_.push_back(std::move(cc));
+  }
+  return n;
+}
+
 SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
   if (!parent) parent = templ.parent_ ? templ.parent_ : root_.get();
   // Copy the tree first, then behaviours, so references can be re-pointed into the copy.
-  std::vector<std::pair<const SceneNode*, SceneNode*>> map;
-  std::function<std::unique_ptr<SceneNode>(const SceneNode&)> copy = [&](const SceneNode& s) {
-    auto n = std::make_unique<SceneNode>(s.name_);
-    n->tag = s.tag;
-    n->label = s.label;
-    n->active_self_ = s.active_self_;
-    n->local_position = s.local_position;
-    n->local_scale = s.local_scale;
-    n->local_euler = s.local_euler;
-    if (s.sprite_) n->sprite_ = std::make_unique<Sprite>(*s.sprite_);
-    if (s.mask_) n->mask_ = std::make_unique<SpriteMask>(*s.mask_);
-    if (s.collider_) n->collider_ = std::make_unique<BoxCollider>(*s.collider_);
-    if (s.text_) n->text_ = std::make_unique<Text>(*s.text_);
-    if (s.fill_) n->fill_ = std::make_unique<FillImage>(*s.fill_);
-    if (s.particles_) {
-      n->particles_ = std::make_unique<ParticleEmitter>(*s.particles_);
-      n->particles_->particles.clear();
-      n->particles_->playing = false;
-    }
-    if (s.audio_) n->audio_ = std::make_unique<AudioSource>(*s.audio_);
-    if (s.animation_) n->animation_ = std::make_unique<Animation>(*s.animation_);
-    map.emplace_back(&s, n.get());
-    n->walk_kinds_ = n->own_walk_kinds();
-    for (const auto& c : s.children_) {
-      auto cc = copy(*c);
-      cc->parent_ = n.get();
-      n->walk_kinds_ |= cc->walk_kinds_;
-      n->children_.push_back(std::move(cc));
-    }
-    return n;
-  };
-  std::unique_ptr<SceneNode> top = copy(templ);
+  NodeMap map;
+  std::unique_ptr<SceneNode> top = copy_subtree(templ, map);
   const NodeRemap remap = [&map](SceneNode* target) -> SceneNode* {
     for (auto& [from, to] : map)
       if (from == target) return to;
@@ -587,6 +627,54 @@ SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
     }
   }
   return parent->adopt(std::move(top));
+}
+
+bool Scene::copy_unstarted(const Scene& loaded) {
+  if (started_ || loaded.started_ || !root_->children_.empty() || !root_->behaviours_.empty()) return false;
+  // Every behaviour must be copyable before anything is built.
+  std::vector<const SceneNode*> stack{loaded.root_.get()};
+  while (!stack.empty()) {
+    const SceneNode* n = stack.back();
+    stack.pop_back();
+    for (const auto& b : n->behaviours_)
+      if (!b->destroyed_ && (!b->class_info() || !b->class_info()->clone)) return false;
+    for (const auto& c : n->children_) stack.push_back(c.get());
+  }
+  resources_ = loaded.resources_;
+  viewport_.reference = loaded.viewport_.reference;
+  viewport_.match = loaded.viewport_.match;
+  const SceneNode& from = *loaded.root_;
+  NodeMap map;
+  root_->set_name(from.name_);
+  copy_contents(from, *root_);
+  map.emplace_back(&from, root_.get());
+  root_->walk_kinds_ = root_->own_walk_kinds();
+  root_->children_.reserve(from.children_.size());
+  for (const auto& c : from.children_) root_->adopt(copy_subtree(*c, map));
+  // All behaviours first, then the references: a behaviour reference finds its behaviour on the
+  // copied node whatever the order of the two nodes (as the loader resolves them once the whole
+  // tree is built).
+  for (auto& [src, to] : map)
+    for (const auto& b : src->behaviours_) {
+      if (b->destroyed_) continue;
+      const ClassInfo* info = b->class_info();
+      std::unique_ptr<Behaviour> nb = info->clone(*b);
+      info->set_class_info(*nb);
+      to->add_behaviour(std::move(nb));
+    }
+  NodeMap by_source = map;
+  std::sort(by_source.begin(), by_source.end());
+  const NodeRemap remap = [&by_source](SceneNode* target) -> SceneNode* {
+    const auto it = std::lower_bound(by_source.begin(), by_source.end(), target,
+                                     [](const auto& e, const SceneNode* t) { return e.first < t; });
+    return it != by_source.end() && it->first == target ? it->second : target;
+  };
+  for (auto& [src, to] : map)
+    for (const auto& nb : to->behaviours_)
+      for (const FieldInfo& f : nb->class_info()->fields)
+        if (f.remap) f.remap(*nb, remap);
+  tree_changed_ = colliders_changed_ = updates_changed_ = true;
+  return true;
 }
 
 }  // namespace lk

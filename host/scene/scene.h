@@ -66,6 +66,12 @@ class Scene {
   // `parent` (default: the template's parent). The copy gets created/activated calls at once if
   // active; its first frame comes in the next frame.
   SceneNode& instantiate(const SceneNode& templ, SceneNode* parent = nullptr);
+  // Makes this scene, which has neither started nor been given nodes or behaviours, a copy of
+  // `loaded`, a scene that was loaded and has not started either: the root's and every node's
+  // settings, components and behaviours with their fields (references point into the copy), the
+  // resources, and the canvas reference and match. Starting the copy is the same as starting a
+  // fresh load of the same files. False (nothing copied) when a behaviour cannot be copied.
+  bool copy_unstarted(const Scene& loaded);
 
   Clock& clock() { return clock_; }
   const Clock& clock() const { return clock_; }
@@ -136,9 +142,19 @@ class Scene {
   void update_triggers();
   void flush_destroyed();
   void destroy_now(SceneNode& n);
+  // The enabled colliders of collider_paths_ with their worlds, and every collider's settings
+  // in trigger_now_ (after compute_path_worlds).
   void collect_colliders(std::vector<SceneNode*>& out);
+  // Whether the colliders of collider_paths_ and their settings are those in trigger_seen_.
+  bool colliders_as_seen() const;
   void refresh_collider_paths();
   void compute_path_worlds();
+  static void transform_inputs(const SceneNode& n, uint64_t out[3]);
+  using NodeMap = std::vector<std::pair<const SceneNode*, SceneNode*>>;
+  // A node's settings and components (not its name, children or behaviours).
+  static void copy_contents(const SceneNode& from, SceneNode& to);
+  // The subtree without behaviours; `map` gets every (source, copy) pair in pre-order.
+  static std::unique_ptr<SceneNode> copy_subtree(const SceneNode& from, NodeMap& map);
 
   std::unique_ptr<SceneNode> root_;
   Platform* platform_ = nullptr;
@@ -182,11 +198,14 @@ class Scene {
   // activity, structure or colliders.
   struct PathEntry {
     SceneNode* n;
-    int32_t parent;  // -1 for the root
+    // The node's collider when the list was made: adding or removing one marks the list stale,
+    // and every user brings the list up to date first.
+    const BoxCollider* collider;
+    const bool* parent_changed;  // the parent entry's `changed` (a false flag for the root)
+    int32_t parent;              // -1 for the root
     // The local transform's inputs when path_worlds_ was last computed for this entry: the world
     // transform is computed again only when they or the parent's world changed.
     uint64_t inputs[3];
-    bool computed = false;
     bool changed = false;     // in the last compute_path_worlds
     bool inverse_ok = false;  // path_inverses_ holds the inverse of the current world
   };
@@ -200,7 +219,7 @@ class Scene {
   struct ColliderState {
     const BoxCollider* c;
     BoxCollider values;
-    bool operator==(const ColliderState& o) const;  // bitwise in the sizes and offsets
+    bool is(const BoxCollider* o) const;  // the same collider with these settings (bitwise in sizes and offsets)
   };
   std::vector<ColliderState> trigger_seen_, trigger_now_;
   uint64_t trigger_seen_version_ = ~uint64_t(0);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "mini_game.h"
 
 namespace lk::test {
@@ -30,6 +33,35 @@ TEST(GameHost, LoadsAGameFolderPlaysItAndRestartsOnTheSameSave) {
 
   GameHost broken(dir + "/nowhere");
   EXPECT_NE(broken.start().find("the game cannot be loaded"), std::string::npos);
+  set_log_echo(true);
+}
+
+TEST(GameHost, RestartReadsTheGameFilesAgainWhenOneChanged) {
+  set_log_echo(false);
+  bool ok = false;
+  const std::string dir = write_mini_game({}, ok);
+  ASSERT_TRUE(ok);
+  GameHost game(dir);
+  ASSERT_EQ(game.start(), "");
+  ASSERT_EQ(game.restart(), "");
+  EXPECT_EQ(game.find("extra"), nullptr);
+  EXPECT_NE(game.find("AndroidComplete"), nullptr);
+  // The same folder with one more node: the next restart builds it.
+  const std::string again = write_mini_game({{R"({"name": "AndroidComplete", "active": false})",
+                                              R"({"name": "AndroidComplete", "active": false}, {"name": "extra"})"}},
+                                            ok);
+  ASSERT_TRUE(ok);
+  std::filesystem::copy_file(again + "/scene.json", dir + "/scene.json",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(game.restart(), "");
+  EXPECT_NE(game.find("extra"), nullptr);
+  ASSERT_EQ(game.restart(), "");
+  EXPECT_NE(game.find("extra"), nullptr);
+  // A broken file is reported at the restart, as at the start: a sound, then the scene.
+  std::ofstream(dir + "/s.wav") << "not a sound";
+  EXPECT_NE(game.restart().find("sound \"s\" cannot be loaded"), std::string::npos);
+  std::ofstream(dir + "/scene.json") << "{";
+  EXPECT_NE(game.restart().find("the game cannot be loaded"), std::string::npos);
   set_log_echo(true);
 }
 
