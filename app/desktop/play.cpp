@@ -61,24 +61,14 @@ void load_scene_sounds(Scene& scene, AudioService& audio) {
 }
 
 // The picture files the next frame is about to show: the cursor's (set or drawn before the rest),
-// then those of the enabled sprites of active nodes.
-std::vector<std::string> shown_picture_files(Scene& scene) {
+// then the sprites'.
+std::vector<std::string> next_frame_picture_files(Scene& scene) {
   std::vector<std::string> files;
   if (const CursorRequest& c = scene.cursor(); !c.picture.empty())
     if (const PictureInfo* p = scene.resources().picture(c.picture); p && !p->file.empty())
       files.push_back(scene.resources().resolve(p->file));
-  std::vector<SceneNode*> stack{&scene.root()};
-  while (!stack.empty()) {
-    SceneNode* n = stack.back();
-    stack.pop_back();
-    if (!n->active_in_hierarchy()) continue;
-    if (const Sprite* s = n->sprite(); s && s->enabled && !s->picture.empty())
-      if (const PictureInfo* p = scene.resources().picture(s->picture); p && !p->file.empty()) {
-        std::string file = scene.resources().resolve(p->file);
-        if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
-      }
-    for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
-  }
+  for (std::string& file : shown_picture_files(scene))
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
   return files;
 }
 
@@ -225,7 +215,7 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
     // The pictures that step shows are decoded from now on, while SDL starts and the window and
     // its GL context open; the renderer then only uploads them. Any it did not use are dropped
     // after the first frame.
-    prefetch_image_files(shown_picture_files(scene));
+    prefetch_image_files(next_frame_picture_files(scene));
   });
   app.start_video();
   loader.join();
@@ -252,7 +242,7 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
     }
     a->update(dt);
   });
-  if (http) app.add_pump([h = http.get()](float) { h->pump(); });
+  app.add_pump([h = http.get()](float) { h->pump(); });
   log_info(std::string("playing ") + game_dir + " as platform " + platform_name(platform.id()));
   // --watch: a changed file of the game folder loads the game again into a fresh scene that takes
   // over where the player was; a game that does not load shows its errors over the running one.
@@ -293,12 +283,6 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
       return scene_ptr.get();
     });
   const int code = app.run(scene);
-  platform.set_audio(nullptr);
-  platform.set_http(nullptr);
-  platform.set_ads(nullptr);
-  platform.set_dialogs(nullptr);
-  set_picture_decoder(nullptr);
-  keys.detach();
   // Quitting: once the saves are on disk, the process ends without taking the GL context, the
   // scene and the libraries apart piece by piece (that took longer than the bare exit).
   SaveWriter::shared().flush();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace lk {
 
@@ -26,6 +27,18 @@ std::string without_trailing_slashes(std::string_view p) {
   return std::string(p);
 }
 
+// The base folder of an XDG kind: $<var> when it is absolute (a relative value is ignored, as it
+// would move with the working folder), else $HOME<home_suffix>; none without an absolute HOME.
+std::optional<std::string> xdg_base(const char* var, const char* home_suffix) {
+  const char* xdg = std::getenv(var);
+  if (xdg && xdg[0] == '/') return without_trailing_slashes(xdg);
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return std::nullopt;
+  std::string base = without_trailing_slashes(home);
+  if (base == "/") base.clear();
+  return base + home_suffix;
+}
+
 bool is_dir(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -44,31 +57,16 @@ DataDirResult resolve_data_dir(std::string_view app_id, std::string_view overrid
     r.error = "unusable application id \"" + std::string(app_id) + "\"";
     return r;
   }
-  // Relative XDG values are to be ignored; a relative base would move with the working folder.
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') {
-    r.path = without_trailing_slashes(xdg) + "/" + *id;
-    return r;
-  }
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') {
+  if (std::optional<std::string> base = xdg_base("XDG_DATA_HOME", "/.local/share"))
+    r.path = *base + "/" + *id;
+  else
     r.error = "neither XDG_DATA_HOME nor HOME is an absolute path";
-    return r;
-  }
-  std::string base = without_trailing_slashes(home);
-  if (base == "/") base.clear();
-  r.path = base + "/.local/share/" + *id;
   return r;
 }
 
 std::string user_cache_dir(std::string_view name) {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && xdg[0] == '/') return without_trailing_slashes(xdg) + "/" + std::string(name);
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') return {};
-  std::string base = without_trailing_slashes(home);
-  if (base == "/") base.clear();
-  return base + "/.cache/" + std::string(name);
+  const std::optional<std::string> base = xdg_base("XDG_CACHE_HOME", "/.cache");
+  return base ? *base + "/" + std::string(name) : std::string();
 }
 
 bool make_dirs(const std::string& path, std::string* error) {

@@ -465,7 +465,7 @@ void Scene::update_triggers() {
       }
     }
   }
-  if (now.empty() && contacts_.empty()) return;
+  if (now == contacts_) return;
   std::vector<Behaviour*> scratch;
   auto notify = [&](const Contact& c, bool enter) {
     SceneNode* a = node_slots().get(c.a);
@@ -482,7 +482,6 @@ void Scene::update_triggers() {
         if (node_slots().get(c.a)) enter ? x.on_trigger_enter(*a) : x.on_trigger_leave(*a);
       });
   };
-  if (now == contacts_) return;
   std::vector<Contact> before = std::move(contacts_);
   contacts_ = now;
   for (const Contact& c : before)
@@ -675,6 +674,24 @@ bool Scene::copy_unstarted(const Scene& loaded) {
         if (f.remap) f.remap(*nb, remap);
   tree_changed_ = colliders_changed_ = updates_changed_ = true;
   return true;
+}
+
+std::vector<std::string> shown_picture_files(Scene& scene) {
+  std::vector<std::string> files;
+  const Resources& res = scene.resources();
+  std::vector<const SceneNode*> stack{&scene.root()};
+  while (!stack.empty()) {
+    const SceneNode* n = stack.back();
+    stack.pop_back();
+    if (!n->active_in_hierarchy()) continue;
+    if (const Sprite* s = n->sprite(); s && s->enabled && s->texture == 0 && !s->picture.empty())
+      if (const PictureInfo* p = res.picture(s->picture); p && p->texture == 0 && !p->file.empty()) {
+        std::string file = res.resolve(p->file);
+        if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+      }
+    for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
+  }
+  return files;
 }
 
 }  // namespace lk

@@ -233,4 +233,9 @@ class Scene {
   std::vector<Box> scratch_boxes_;  // bounding boxes of scratch_quads_
 };
 
+// The picture files of the enabled sprites of active nodes, resolved, each once, in tree order:
+// what the next frame is about to show (pictures set at run time, on the sprite or as the
+// resource, have no file to read and are left out).
+std::vector<std::string> shown_picture_files(Scene& scene);
+
 }  // namespace lk

@@ -9,6 +9,7 @@
 
 #include "host/io/file_read.h"
 #include "host/io/json_safe.h"
+#include "host/scene/loader_detail.h"
 #include "host/scene/scene.h"
 
 namespace lk {
@@ -144,8 +145,7 @@ std::vector<std::string> Translations::load(const std::string& game_dir) {
   langs_.clear();
   // The folder is read through POSIX calls: std::filesystem would be the only user of that
   // library in the web page.
-  const std::string dir =
-      game_dir.empty() ? std::string("lang") : game_dir + (game_dir.back() == '/' ? "lang" : "/lang");
+  const std::string dir = loader_detail::join_path(game_dir, "lang");
   DIR* d = ::opendir(dir.c_str());
   if (!d) return problems;
   struct Entry {
@@ -163,11 +163,9 @@ std::vector<std::string> Translations::load(const std::string& game_dir) {
   std::sort(files.begin(), files.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   for (const Entry& f : files) {
     // The extension as std::filesystem tells it: from the last dot, none for a name like ".po".
-    const size_t dot = f.name.rfind('.');
-    const bool has_ext = dot != std::string::npos && dot != 0;
-    const std::string ext = has_ext ? f.name.substr(dot) : std::string();
+    const std::string lang = loader_detail::file_stem(f.name);
+    const std::string ext = f.name.substr(lang.size());
     if (ext != ".po" && ext != ".json") continue;
-    const std::string lang = f.name.substr(0, dot);
     const std::string name = "lang/" + f.name;
     if (uint64_t(f.size) > kMaxFileBytes) {
       problems.push_back(name + ":0: larger than 1 MiB");

@@ -1,7 +1,7 @@
 #include "host/audio/openal/openal_library.h"
 
 #ifndef __EMSCRIPTEN__
-#include <dlfcn.h>
+#include "host/io/shared_library.h"
 
 namespace lk::openal {
 namespace {
@@ -18,13 +18,6 @@ Library& library() {
   return lib;
 }
 
-template <class F>
-bool find(void* handle, F& slot, const char* name, std::string& error) {
-  slot = reinterpret_cast<F>(dlsym(handle, name));
-  if (!slot && error.empty()) error = std::string("OpenAL has no ") + name;
-  return slot != nullptr;
-}
-
 }  // namespace
 
 const Api* load(std::string* error) {
@@ -32,15 +25,14 @@ const Api* load(std::string* error) {
   if (!lib.tried) {
     lib.tried = true;
     // Never closed: the sound library keeps threads and global state until the process ends.
-    void* h = dlopen("libopenal.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!h) h = dlopen("libopenal.so", RTLD_NOW | RTLD_LOCAL);
+    std::string tried;
+    void* h = open_first_library({"libopenal.so.1", "libopenal.so"}, tried);
     if (!h) {
-      const char* why = dlerror();
-      lib.error = std::string("OpenAL cannot be opened (") + (why ? why : "libopenal.so.1") + ")";
+      lib.error = "OpenAL cannot be opened (" + tried + ")";
     } else {
       Api& a = lib.api;
       std::string& e = lib.error;
-#define LK_FIND(name) find(h, a.name, #name, e)
+#define LK_FIND(name) find_symbol(h, a.name, #name, "OpenAL", e)
       lib.ok = LK_FIND(alcOpenDevice) & LK_FIND(alcCloseDevice) & LK_FIND(alcCreateContext) &
                LK_FIND(alcDestroyContext) & LK_FIND(alcMakeContextCurrent) & LK_FIND(alGetError) &
                LK_FIND(alGenBuffers) & LK_FIND(alDeleteBuffers) & LK_FIND(alBufferData) & LK_FIND(alGenSources) &

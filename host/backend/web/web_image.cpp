@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
 #include "host/backend/web/web_picture.h"
 #include "host/io/image/image_decode.h"
@@ -166,25 +165,15 @@ GLuint predecoded_texture(const std::string& path) {
   return 0;
 }
 
-void collect_shown_pictures(const SceneNode& node, Resources& res, std::set<std::string>& out) {
-  if (!node.active_in_hierarchy()) return;
-  if (const Sprite* s = node.sprite(); s && s->enabled && s->texture == 0 && !s->picture.empty())
-    if (const PictureInfo* info = res.picture(s->picture); info && info->texture == 0 && !info->file.empty())
-      if (std::string path = res.resolve(info->file); packaged_path(path)) out.insert(std::move(path));
-  for (const auto& child : node.children()) collect_shown_pictures(*child, res, out);
-}
-
 }  // namespace
 
 bool predecode_shown_pictures(Scene& scene, std::function<void()> done) {
   gl::set_picture_file_texture(&predecoded_texture);
-  std::set<std::string> paths;
-  collect_shown_pictures(scene.root(), scene.resources(), paths);
   const ImageLimits limits;
   int started = 0;
   predecode_done() = std::move(done);
-  for (const std::string& path : paths)
-    started += lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height);
+  for (const std::string& path : shown_picture_files(scene))
+    if (packaged_path(path)) started += lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height);
   if (started == 0) predecode_done() = nullptr;
   return started > 0;
 }

@@ -31,7 +31,6 @@ struct Transfer {
   HttpCallback done;
   std::string url;
   std::string body;
-  size_t max_bytes = 0;
   bool too_large = false;
   bool local_refused = false;  // public_only: a connection would have gone to the local network
   char error[CURL_ERROR_SIZE] = {};
@@ -42,7 +41,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   // Returning less than n aborts the transfer; curl itself only enforces a cap it knows in
   // advance (Content-Length), not for chunked or unknown-length bodies.
-  if (t->body.size() + n > t->max_bytes) {
+  if (t->body.size() + n > t->request.max_bytes) {
     t->too_large = true;
     return 0;
   }
@@ -104,7 +103,6 @@ class CurlHttp : public HttpService {
     t->id = id;
     t->done = std::move(done);
     t->url = *url;
-    t->max_bytes = request.max_bytes;
     t->request = std::move(request);
     if (ready()) {
       start(std::move(t));
@@ -264,7 +262,7 @@ class CurlHttp : public HttpService {
       r.error = "address on the local machine or network, named by remote data: " + t.url;
     } else if (t.too_large || result == CURLE_FILESIZE_EXCEEDED) {
       r.status = HttpResponse::Status::TooLarge;
-      r.error = "body over " + std::to_string(t.max_bytes) + " bytes: " + t.url;
+      r.error = "body over " + std::to_string(t.request.max_bytes) + " bytes: " + t.url;
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
       r.status = HttpResponse::Status::Timeout;
       r.error = detail + ": " + t.url;

@@ -1,18 +1,14 @@
 #include "host/io/curl/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "host/io/shared_library.h"
+
 namespace lk::curl {
 namespace {
-
-// Debian ships the OpenSSL build as libcurl.so.4 and the GnuTLS one as libcurl-gnutls.so.4;
-// the unversioned name exists where the development package is installed.
-constexpr const char* kLibraryNames[] = {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"};
 
 struct Library {
   std::once_flag started;
@@ -30,20 +26,14 @@ struct Library {
 
   template <class F>
   bool find(F& slot, const char* name) {
-    slot = reinterpret_cast<F>(dlsym(handle, name));
-    if (!slot) error = std::string("libcurl has no ") + name;
-    return slot != nullptr;
+    return find_symbol(handle, slot, name, "libcurl", error);
   }
 
   void load() {
     std::string tried;
-    for (const char* name : kLibraryNames) {
-      handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-      if (handle) break;
-      const char* why = dlerror();
-      if (!tried.empty()) tried += "; ";
-      tried += why ? why : name;
-    }
+    // Debian ships the OpenSSL build as libcurl.so.4 and the GnuTLS one as libcurl-gnutls.so.4;
+    // the unversioned name exists where the development package is installed.
+    handle = open_first_library({"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"}, tried);
     if (!handle) {
       error = "libcurl cannot be opened (" + tried + ")";
       state.store(LoadState::Failed, std::memory_order_release);

@@ -152,9 +152,8 @@ std::optional<DecodeResult> claim_prefetched(const std::string& path, const Imag
   if (p.paths.empty() || !same_limits(p.limits, limits)) return std::nullopt;
   for (size_t i = 0; i < p.paths.size(); ++i) {
     if (p.paths[i] != path) continue;
-    if (i >= p.done && p.stop) return std::nullopt;  // dropped before the worker reached it
     p.finished.wait(lock, [&] { return p.done > i || p.stop; });
-    if (p.done <= i || !p.results[i]) return std::nullopt;
+    if (p.done <= i || !p.results[i]) return std::nullopt;  // dropped before the worker reached it
     std::optional<DecodeResult> r = std::move(p.results[i]);
     p.results[i].reset();
     p.paths[i].clear();  // claimed: a later call decodes the file again

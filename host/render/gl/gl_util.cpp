@@ -101,13 +101,7 @@ void upload_rgba_premultiplied(GLuint texture, const PixelImage& image, bool opa
     return;
   }
   std::vector<uint8_t> px(image.rgba.size());
-  for (size_t i = 0; i + 3 < px.size(); i += 4) {
-    const unsigned a = image.rgba[i + 3];
-    px[i] = uint8_t((image.rgba[i] * a + 127) / 255);
-    px[i + 1] = uint8_t((image.rgba[i + 1] * a + 127) / 255);
-    px[i + 2] = uint8_t((image.rgba[i + 2] * a + 127) / 255);
-    px[i + 3] = uint8_t(a);
-  }
+  for (size_t i = 0; i + 3 < px.size(); i += 4) premultiply_pixel(&image.rgba[i], &px[i]);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
 }
 

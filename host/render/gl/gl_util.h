@@ -32,6 +32,14 @@ uint64_t program_key(const char* vertex_source, const char* fragment_source);
 
 // A texture with linear filtering and clamped edges (any size in GL ES 2 without mipmaps).
 GLuint make_texture();
+// One straight-alpha RGBA8 pixel as premultiplied RGBA8 (rounded).
+inline void premultiply_pixel(const uint8_t* in, uint8_t* out) {
+  const unsigned a = in[3];
+  out[0] = uint8_t((in[0] * a + 127) / 255);
+  out[1] = uint8_t((in[1] * a + 127) / 255);
+  out[2] = uint8_t((in[2] * a + 127) / 255);
+  out[3] = uint8_t(a);
+}
 // Uploads straight-alpha RGBA8 pixels as premultiplied RGBA (the renderer blends premultiplied).
 // `opaque`: the caller has seen that every alpha is 255, so the pixels are not looked through again.
 void upload_rgba_premultiplied(GLuint texture, const PixelImage& image, bool opaque = false);

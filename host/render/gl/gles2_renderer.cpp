@@ -149,7 +149,7 @@ Gles2Renderer::~Gles2Renderer() {
 
 bool Gles2Renderer::init(Scene& scene) {
   if (ready_) return true;
-  // The mask program waits for the first mask (make_mask_program): many screens have none, and
+  // The mask program waits for the first mask (mask_program): many screens have none, and
   // the first frame then compiles one program.
   program_ = gl::make_program(kVertexShader, kFragmentShader, "sprite");
   if (!program_) return false;
@@ -182,20 +182,6 @@ bool Gles2Renderer::init(Scene& scene) {
   return ready_;
 }
 
-bool Gles2Renderer::make_mask_program() {
-  if (mask_program_) return true;
-  if (mask_failed_) return false;
-  mask_program_ = gl::make_program(kVertexShader, kMaskFragmentShader, "mask");
-  if (!mask_program_) {
-    log_error("GL renderer: no mask program; sprite masks are ignored");
-    mask_failed_ = true;
-    return false;
-  }
-  mask_proj_ = glGetUniformLocation(mask_program_, "u_proj");
-  mask_tex_uniform_ = glGetUniformLocation(mask_program_, "u_tex");
-  return true;
-}
-
 void Gles2Renderer::render(Scene& scene, const RenderTarget& target) {
   build_draw_list(scene, list_);
   draw(scene, list_, target);
@@ -226,25 +212,26 @@ bool Gles2Renderer::covers_frame(Scene& scene, const DrawItem& it) {
   return rect_covers(it.transform, it.rect, view_hw_, view_hh_);
 }
 
-bool Gles2Renderer::visible(const Affine2& m, const Rect& r) const {
-  const Vec2 p[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}), m.apply({r.x + r.w, r.y + r.h}),
-                     m.apply({r.x, r.y + r.h})};
-  float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-  for (const Vec2& q : p) {
-    x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
-    y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+// Whether the bounds of `points` reach into the view.
+template <typename Points, typename Pos>
+bool Gles2Renderer::bounds_in_view(const Points& points, Pos pos) const {
+  float x0 = pos(points[0]).x, x1 = x0, y0 = pos(points[0]).y, y1 = y0;
+  for (const auto& q : points) {
+    const Vec2 v = pos(q);
+    x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+    y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
   }
   return x1 >= -view_hw_ && x0 <= view_hw_ && y1 >= -view_hh_ && y0 <= view_hh_;
 }
 
+bool Gles2Renderer::visible(const Affine2& m, const Rect& r) const {
+  const Vec2 p[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}), m.apply({r.x + r.w, r.y + r.h}),
+                     m.apply({r.x, r.y + r.h})};
+  return bounds_in_view(p, [](const Vec2& q) { return q; });
+}
+
 bool Gles2Renderer::visible(const Geometry& g) const {
-  if (g.vertices.empty()) return false;
-  float x0 = g.vertices[0].pos.x, x1 = x0, y0 = g.vertices[0].pos.y, y1 = y0;
-  for (const Vertex& v : g.vertices) {
-    x0 = std::min(x0, v.pos.x), x1 = std::max(x1, v.pos.x);
-    y0 = std::min(y0, v.pos.y), y1 = std::max(y1, v.pos.y);
-  }
-  return x1 >= -view_hw_ && x0 <= view_hw_ && y1 >= -view_hh_ && y0 <= view_hh_;
+  return !g.vertices.empty() && bounds_in_view(g.vertices, [](const Vertex& v) { return v.pos; });
 }
 
 void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget& target) {
@@ -359,10 +346,9 @@ void Gles2Renderer::draw(Scene& scene, const DrawList& list, const RenderTarget&
   glDisable(GL_STENCIL_TEST);
   stats_.texture_pages = int(pages_.size());
   if (frame_count_ % kTextKeepFrames == 0) {
-    for (auto it = texts_.begin(); it != texts_.end();)
-      it = it->second.used + kTextKeepFrames < frame_count_ ? texts_.erase(it) : std::next(it);
-    for (auto it = shapes_.begin(); it != shapes_.end();)
-      it = it->second.used + kTextKeepFrames < frame_count_ ? shapes_.erase(it) : std::next(it);
+    const auto unused = [&](const auto& entry) { return entry.second.used + kTextKeepFrames < frame_count_; };
+    std::erase_if(texts_, unused);
+    std::erase_if(shapes_, unused);
   }
 }
 
@@ -664,7 +650,6 @@ void Gles2Renderer::set_mask(Scene& scene, const DrawList& list, uint32_t id) {
     stencil_warned_ = true;
     return;
   }
-  if (!make_mask_program()) return;
   stencil_on_ = true;
   Command c;
   c.kind = Command::MaskBegin;
@@ -828,12 +813,7 @@ Gles2Renderer::PictureSlot Gles2Renderer::load_picture(const std::string& path, 
       const uint8_t* src = img.rgba.data() + size_t(std::clamp(y - 1, 0, h - 1)) * size_t(w) * 4;
       uint8_t* dst = pixels.data() + size_t(y) * size_t(pw) * 4;
       for (int x = 0; x < pw; ++x) {
-        const uint8_t* p = src + size_t(std::clamp(x - 1, 0, w - 1)) * 4;
-        const unsigned a = p[3];
-        dst[0] = uint8_t((p[0] * a + 127) / 255);
-        dst[1] = uint8_t((p[1] * a + 127) / 255);
-        dst[2] = uint8_t((p[2] * a + 127) / 255);
-        dst[3] = uint8_t(a);
+        gl::premultiply_pixel(src + size_t(std::clamp(x - 1, 0, w - 1)) * 4, dst);
         dst += 4;
       }
     }

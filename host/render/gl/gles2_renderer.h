@@ -104,15 +104,15 @@ class Gles2Renderer : public Renderer {
   bool covers_frame(Scene& scene, const DrawItem& it);
   bool visible(const Affine2& m, const Rect& r) const;
   bool visible(const Geometry& g) const;
+  template <typename Points, typename Pos>
+  bool bounds_in_view(const Points& points, Pos pos) const;
   bool has_stencil();
   bool mask_program();
   void draw_text(Scene& scene, const DrawItem& item, float vp_scale);
-  bool make_mask_program();
 
   bool ready_ = false;
   int stencil_bits_ = -1;  // not asked yet
   bool stencil_warned_ = false;
-  bool mask_failed_ = false;
   GLuint program_ = 0, mask_program_ = 0;
   bool mask_program_failed_ = false;
   GLint proj_ = -1, mask_proj_ = -1, tex_uniform_ = -1, mask_tex_uniform_ = -1;
