@@ -1,7 +1,5 @@
 #include "game/tools/game_host.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -78,25 +76,13 @@ std::string GameHost::boot() {
   return "";
 }
 
-GameHost::FileStamp GameHost::stamp_of(const std::string& path) {
-  FileStamp f;
-  f.path = path;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return f;
-  f.size = (long long)st.st_size;
-  f.mtime_ns = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-  f.ctime_ns = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
-  f.inode = (unsigned long long)st.st_ino;
-  return f;
-}
-
 void GameHost::keep_loaded(Scene& s, const std::vector<std::string>& files) {
   auto copy = std::make_unique<Scene>();
   if (!copy->copy_unstarted(s)) return;
   loaded_files_.clear();
-  for (const std::string& f : files) loaded_files_.push_back(stamp_of(game_dir_ + "/" + f));
+  for (const std::string& f : files) loaded_files_.push_back(file_stamp(game_dir_ + "/" + f));
   for (const auto& [name, p] : s.resources().pictures())
-    loaded_files_.push_back(stamp_of(s.resources().resolve(p.file)));
+    loaded_files_.push_back(file_stamp(s.resources().resolve(p.file)));
   loaded_ = std::move(copy);
 }
 
@@ -104,7 +90,7 @@ void GameHost::keep_loaded(Scene& s, const std::vector<std::string>& files) {
 // (tests register stand-ins under a game class's name).
 bool GameHost::loaded_still_current() const {
   for (const FileStamp& f : loaded_files_)
-    if (stamp_of(f.path) != f) return false;
+    if (file_stamp(f.path) != f) return false;
   const Registry& reg = Registry::instance();
   std::vector<const SceneNode*> stack{&loaded_->root()};
   while (!stack.empty()) {
@@ -118,17 +104,17 @@ bool GameHost::loaded_still_current() const {
 }
 
 bool GameHost::load_sound(const std::string& name, const std::string& file) {
-  FileStamp now = stamp_of(file);
+  FileStamp now = file_stamp(file);
   auto it = clips_.find(file);
-  if (it != clips_.end() && it->second.first == now) return audio_->load_clip(name, it->second.second);
+  if (it != clips_.end() && it->second.first == now) return audio_->load_shared_clip(name, it->second.second);
   ClipResult r = decode_clip_file(file);
   if (!r.ok()) {
     clips_.erase(file);
     return audio_->load(name, file);  // logs why, as without the copy
   }
-  const bool ok = audio_->load_clip(name, r.clip);
-  clips_[file] = {std::move(now), std::move(r.clip)};
-  return ok;
+  auto clip = std::make_shared<const AudioClip>(std::move(r.clip));
+  clips_[file] = {std::move(now), clip};
+  return audio_->load_shared_clip(name, std::move(clip));
 }
 
 SceneNode* GameHost::find(const std::string& path) {

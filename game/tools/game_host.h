@@ -80,13 +80,6 @@ class GameHost {
   std::string boot();
   // The scene as the last load left it, before it started, and the files it was made from:
   // a restart copies it instead of loading again while those files are unchanged.
-  struct FileStamp {
-    std::string path;
-    long long size = -1, mtime_ns = 0, ctime_ns = 0;
-    unsigned long long inode = 0;
-    bool operator==(const FileStamp&) const = default;
-  };
-  static FileStamp stamp_of(const std::string& path);
   void keep_loaded(Scene& s, const std::vector<std::string>& files);
   bool loaded_still_current() const;
   // Loads a sound into the audio service; a file decoded before and unchanged since is not read again.
@@ -102,7 +95,7 @@ class GameHost {
   KeyFocus keys_;
   std::unique_ptr<Scene> loaded_;
   std::vector<FileStamp> loaded_files_;
-  std::map<std::string, std::pair<FileStamp, AudioClip>> clips_;  // decoded sound files by path
+  std::map<std::string, std::pair<FileStamp, std::shared_ptr<const AudioClip>>> clips_;  // decoded sound files by path
 };
 
 }  // namespace lk

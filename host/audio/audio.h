@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host/audio/clip.h"
+#include "host/io/file_stamp.h"
 
 namespace lk {
 
@@ -61,10 +62,8 @@ class AudioService {
  private:
   // Files decoded by load(), while a channel still holds their clip.
   struct DecodedFile {
-    std::string path;
+    FileStamp file;
     ClipLimits limits;
-    uint64_t device = 0, inode = 0;
-    int64_t size = 0, mtime_ns = 0;
     std::weak_ptr<const AudioClip> clip;
   };
   std::vector<DecodedFile> decoded_;

@@ -26,6 +26,7 @@ struct ClipLimits {
   double max_seconds = 600;  // ten minutes: longer than any clip or music loop a game needs
   int min_sample_rate = 1000;
   int max_sample_rate = 192000;
+  bool operator==(const ClipLimits&) const = default;
 };
 
 enum class ClipStatus { Ok, Empty, UnknownFormat, Malformed, Unsupported, TooLarge, IoError };

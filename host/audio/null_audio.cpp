@@ -1,7 +1,5 @@
 #include "host/audio/null_audio.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 
 #include "host/log.h"
@@ -11,41 +9,22 @@ namespace {
 constexpr size_t kMaxEvents = 4096;
 }
 
-namespace {
-
-bool same_limits(const ClipLimits& a, const ClipLimits& b) {
-  return a.max_file_bytes == b.max_file_bytes && a.max_seconds == b.max_seconds &&
-         a.min_sample_rate == b.min_sample_rate && a.max_sample_rate == b.max_sample_rate;
-}
-
-}  // namespace
-
 bool AudioService::load(std::string_view name, const std::string& file_path, const ClipLimits& limits) {
   std::erase_if(decoded_, [](const DecodedFile& d) { return d.clip.expired(); });
   // The file is known by its identity, size and change time, so an edited or replaced file
   // (a live reload) is decoded again.
-  struct stat st {};
-  const bool known = ::stat(file_path.c_str(), &st) == 0;
-  DecodedFile file;
-  if (known) {
-    file.path = file_path;
-    file.limits = limits;
-    file.device = uint64_t(st.st_dev);
-    file.inode = uint64_t(st.st_ino);
-    file.size = int64_t(st.st_size);
-    file.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  DecodedFile file{file_stamp(file_path), limits, {}};
+  if (file.file.exists)
     for (const DecodedFile& d : decoded_)
-      if (d.path == file.path && d.device == file.device && d.inode == file.inode && d.size == file.size &&
-          d.mtime_ns == file.mtime_ns && same_limits(d.limits, limits))
+      if (d.file == file.file && d.limits == limits)
         if (std::shared_ptr<const AudioClip> clip = d.clip.lock()) return load_shared_clip(name, std::move(clip));
-  }
   ClipResult r = decode_clip_file(file_path, limits);
   if (!r.ok()) {
     log_error("sound " + std::string(name) + ": " + r.message);
     return false;
   }
   auto clip = std::make_shared<const AudioClip>(std::move(r.clip));
-  if (known) {
+  if (file.file.exists) {
     file.clip = clip;
     decoded_.push_back(std::move(file));
   }

@@ -583,31 +583,47 @@ void Scene::copy_contents(const SceneNode& s, SceneNode& n) {
   if (s.animation_) n.animation_ = std::make_unique<Animation>(*s.animation_);
 }
 
-std::unique_ptr<SceneNode> Scene::copy_subtree(const SceneNode& s, NodeMap& map) {
-  auto n = std::make_unique<SceneNode>(s.name_);
-  copy_contents(s, *n);
-  map.emplace_back(&s, n.get());
-  n->walk_kinds_ = n->own_walk_kinds();
-  n->children_.reserve(s.children_.size());
+void Scene::copy_into(const SceneNode& s, SceneNode& n, NodeMap& map) {
+  copy_contents(s, n);
+  map.emplace_back(&s, &n);
+  n.walk_kinds_ = n.own_walk_kinds();
+  n.children_.reserve(s.children_.size());
   for (const auto& c : s.children_) {
     auto cc = copy_subtree(*c, map);
-    cc->parent_ = n.get();
-    n->walk_kinds_ |= cc->walk_kinds_;
-    n->children_.push_back(std::move(cc));
+    cc->parent_ = &n;
+    n.walk_kinds_ |= cc->walk_kinds_;
+    n.children_.push_back(std::move(cc));
   }
+}
+
+std::unique_ptr<SceneNode> Scene::copy_subtree(const SceneNode& s, NodeMap& map) {
+  auto n = std::make_unique<SceneNode>(s.name_);
+  copy_into(s, *n, map);
   return n;
 }
+
+namespace {
+
+// Re-points references into a copy: a node of the copied tree to its copy, any other as it is.
+// `map` is sorted by source node for the lookups.
+NodeRemap remap_into_copy(std::vector<std::pair<const SceneNode*, SceneNode*>>& map) {
+  std::sort(map.begin(), map.end());
+  return [&map](SceneNode* target) -> SceneNode* {
+    const auto it =
+        std::lower_bound(map.begin(), map.end(), target, [](const auto& e, const SceneNode* t) { return e.first < t; });
+    return it != map.end() && it->first == target ? it->second : target;
+  };
+}
+
+}  // namespace
 
 SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
   if (!parent) parent = templ.parent_ ? templ.parent_ : root_.get();
   // Copy the tree first, then behaviours, so references can be re-pointed into the copy.
   NodeMap map;
   std::unique_ptr<SceneNode> top = copy_subtree(templ, map);
-  const NodeRemap remap = [&map](SceneNode* target) -> SceneNode* {
-    for (auto& [from, to] : map)
-      if (from == target) return to;
-    return target;
-  };
+  NodeMap by_source = map;
+  const NodeRemap remap = remap_into_copy(by_source);
   for (auto& [from, to] : map) {
     for (const auto& b : from->behaviours_) {
       if (b->destroyed_) continue;
@@ -645,11 +661,8 @@ bool Scene::copy_unstarted(const Scene& loaded) {
   const SceneNode& from = *loaded.root_;
   NodeMap map;
   root_->set_name(from.name_);
-  copy_contents(from, *root_);
-  map.emplace_back(&from, root_.get());
-  root_->walk_kinds_ = root_->own_walk_kinds();
-  root_->children_.reserve(from.children_.size());
-  for (const auto& c : from.children_) root_->adopt(copy_subtree(*c, map));
+  copy_into(from, *root_, map);
+  root_->attach_scene(this);  // the copied children learn their scene
   // All behaviours first, then the references: a behaviour reference finds its behaviour on the
   // copied node whatever the order of the two nodes (as the loader resolves them once the whole
   // tree is built).
@@ -662,12 +675,7 @@ bool Scene::copy_unstarted(const Scene& loaded) {
       to->add_behaviour(std::move(nb));
     }
   NodeMap by_source = map;
-  std::sort(by_source.begin(), by_source.end());
-  const NodeRemap remap = [&by_source](SceneNode* target) -> SceneNode* {
-    const auto it = std::lower_bound(by_source.begin(), by_source.end(), target,
-                                     [](const auto& e, const SceneNode* t) { return e.first < t; });
-    return it != by_source.end() && it->first == target ? it->second : target;
-  };
+  const NodeRemap remap = remap_into_copy(by_source);
   for (auto& [src, to] : map)
     for (const auto& nb : to->behaviours_)
       for (const FieldInfo& f : nb->class_info()->fields)

@@ -155,6 +155,8 @@ class Scene {
   static void copy_contents(const SceneNode& from, SceneNode& to);
   // The subtree without behaviours; `map` gets every (source, copy) pair in pre-order.
   static std::unique_ptr<SceneNode> copy_subtree(const SceneNode& from, NodeMap& map);
+  // Copies `from`'s contents and, below it, its subtree into `to` (which has no children yet).
+  static void copy_into(const SceneNode& from, SceneNode& to, NodeMap& map);
 
   std::unique_ptr<SceneNode> root_;
   Platform* platform_ = nullptr;
