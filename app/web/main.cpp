@@ -172,6 +172,8 @@ int main() {
   using namespace lk;
   if (!lk_js_log_asked()) set_log_echo_level(LogLevel::Warning);
   program = new Program;  // lives as long as the page
+  // A returning player's title pictures decode in the browser while the scene loads.
+  predecode_remembered_pictures();
   // The browser fills the data folder from its storage while the scene loads; the answer can
   // only come after main returns.
   mount_persistent_folder([](bool) {

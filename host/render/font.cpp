@@ -1,8 +1,8 @@
 #include "host/render/font.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "host/io/file_read.h"
 #include "host/log.h"
 #include "host/scene/resources.h"
 
@@ -12,8 +12,13 @@
 
 namespace lk {
 
+namespace {
+// Far above any real font (the largest common ones are a few tens of megabytes).
+constexpr size_t kMaxFontFileBytes = size_t(64) << 20;
+}  // namespace
+
 struct Font::Impl {
-  std::vector<uint8_t> bytes;
+  std::string bytes;
   stbtt_fontinfo info{};
   float em_scale = 0;  // font units to em
 };
@@ -24,30 +29,19 @@ Font::~Font() = default;
 bool Font::loaded() const { return impl_ != nullptr; }
 
 bool Font::load_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  // One read of the whole file where its size is known (a font is most of a megabyte).
-  std::vector<uint8_t> bytes;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-      bytes.resize(size_t(size));
-      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-    }
-  }
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  std::fclose(f);
-  return load_memory(std::move(bytes));
+  // One read of the whole file into a string, which is filled without touching every byte first
+  // (a font is most of a megabyte).
+  ReadResult file = read_file(path, kMaxFontFileBytes);
+  return file.ok() && load_memory(std::move(file.bytes));
 }
 
-bool Font::load_memory(std::vector<uint8_t> bytes) {
+bool Font::load_memory(std::string bytes) {
   auto impl = std::make_unique<Impl>();
   impl->bytes = std::move(bytes);
   if (impl->bytes.size() < 12) return false;
-  const int offset = stbtt_GetFontOffsetForIndex(impl->bytes.data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&impl->info, impl->bytes.data(), offset)) return false;
+  const auto* data = reinterpret_cast<const unsigned char*>(impl->bytes.data());
+  const int offset = stbtt_GetFontOffsetForIndex(data, 0);
+  if (offset < 0 || !stbtt_InitFont(&impl->info, data, offset)) return false;
   impl->em_scale = stbtt_ScaleForMappingEmToPixels(&impl->info, 1.f);
   if (!(impl->em_scale > 0)) return false;
   int asc = 0, desc = 0, gap = 0;

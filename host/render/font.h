@@ -32,7 +32,7 @@ class Font {
   Font& operator=(const Font&) = delete;
 
   bool load_file(const std::string& path);
-  bool load_memory(std::vector<uint8_t> bytes);
+  bool load_memory(std::string bytes);  // the font file's bytes
   bool loaded() const;
 
   // Em-unit metrics: ascent above the baseline (> 0), descent below it (< 0), gap between lines.

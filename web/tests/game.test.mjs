@@ -105,6 +105,39 @@ describe('start-up', () => {
     }
   });
 
+  // The first frame's pictures are kept in local storage; the next start decodes them while the
+  // scene loads. The kept list is only a hint: paths outside the game are passed over, and a
+  // picture the title does not show is decoded but let go once the first frame is drawn.
+  test('a returning start decodes the remembered title pictures early and lets go of the rest', async () => {
+    const browser = await launch();
+    try {
+      const first = await browser.context.newPage();
+      await openGame(first, server.url);
+      const kept = await first.evaluate(() => localStorage.getItem('latchkey.firstPictures'));
+      assert.match(kept, /^(\/game\/[^\n]+\.png\n)+$/);
+      assert.ok(kept.includes('/game/art/title_bg.png\n'), kept);
+      const hint = ['/game/../etc/passwd', '/etc/hostname', '/game/art/none.png', '/game/art/barrels.png'].join('\n') + '\n' + kept;
+      await first.evaluate((h) => localStorage.setItem('latchkey.firstPictures', h), hint);
+      await first.close();
+
+      const page = await browser.context.newPage();
+      const errors = collectErrors(page);
+      await openGame(page, server.url);
+      await waitActive(page, 'Title');
+      const pics = await page.evaluate(() => ({ started: Object.keys(Module.lkPictures.started).sort(),
+                                                ready: Object.keys(Module.lkPictures.ready) }));
+      // barrels.png came from the hint alone (no room is shown yet); the others never reached the decoder.
+      assert.deepEqual(pics.started, ['/game/art/barrels.png', ...kept.trim().split('\n')].sort());
+      assert.deepEqual(pics.ready, [], 'every decoded picture was either drawn or let go');
+      const px = await probeAt(page, 'Title/Play_Page/Play', -120, 0);
+      assert.ok(close(px, BUTTON), `button pixel ${hex(px)}, expected ${BUTTON}`);
+      assert.equal(await page.evaluate(() => localStorage.getItem('latchkey.firstPictures')), kept);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
   // The pointer is mapped from CSS pixels to drawable pixels: a device pixel ratio of 2 and a
   // touch screen must hit the same button.
   for (const c of [{ name: 'mouse at ratio 1', dpr: 1, touch: false },

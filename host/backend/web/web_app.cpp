@@ -201,6 +201,7 @@ void WebApp::frame() {
     probe_x_ = probe_y_ = -1;
   }
   if (++frames_ == 1) {
+    release_unasked_predecodes();
     lk_js_first_frame();
     if (first_frame_) first_frame_();
   }

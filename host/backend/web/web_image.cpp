@@ -92,16 +92,18 @@ DecodeResult decode_packaged(const uint8_t* data, size_t size, const ImageLimits
 namespace {
 
 // Module.lkPictures: {pending: decodes under way, ready: {path: ImageBitmap}, started: {path:
-// true while decoding, false once ended}}. Returns 1 when the picture is being decoded (now or by
-// an earlier call), 0 when there is nothing to wait for. The page calls
-// _lk_web_pictures_predecoded each time the last decode under way has ended (or after two
-// seconds).
+// true while decoding, false once ended}, asked: {path: true once the game asked for it}}.
+// Returns 1 when the picture is being decoded (now or by an earlier call), 0 when there is
+// nothing to wait for. `asked` is 0 for a remembered picture decoded ahead of the game's own
+// request. The page calls _lk_web_pictures_predecoded each time the last decode under way has
+// ended (or after two seconds).
 // The bodies are JavaScript, which clang-format would break.
 // clang-format off
-EM_JS(int, lk_js_predecode_picture, (const char* path_ptr, int max_w, int max_h), {
+EM_JS(int, lk_js_predecode_picture, (const char* path_ptr, int max_w, int max_h, int asked), {
   if (typeof createImageBitmap !== 'function') return 0;
   var path = UTF8ToString(path_ptr);
-  var pics = Module.lkPictures || (Module.lkPictures = {pending: 0, ready: {}, started: {}, timer: 0});
+  var pics = Module.lkPictures || (Module.lkPictures = {pending: 0, ready: {}, started: {}, asked: {}, timer: 0});
+  if (asked) pics.asked[path] = true;
   if (path in pics.started) return pics.started[path] ? 1 : 0;
   var bytes;
   try {
@@ -126,13 +128,47 @@ EM_JS(int, lk_js_predecode_picture, (const char* path_ptr, int max_w, int max_h)
   }
   createImageBitmap(new Blob([bytes]), {premultiplyAlpha: "premultiply", colorSpaceConversion: "none",
                                         imageOrientation: "none"}).then(function(bitmap) {
-    if (bitmap.width > 0 && bitmap.height > 0 && bitmap.width <= max_w && bitmap.height <= max_h)
+    if (bitmap.width > 0 && bitmap.height > 0 && bitmap.width <= max_w && bitmap.height <= max_h &&
+        (pics.asked[path] || !pics.drawn))
       pics.ready[path] = bitmap;
     else
       bitmap.close();
     settle();
   }, settle);
   return 1;
+});
+
+// Once the first frame is drawn, remembered pictures the game did not ask for are let go.
+EM_JS(void, lk_js_drop_unasked_pictures, (), {
+  var pics = Module.lkPictures;
+  if (!pics) return;
+  pics.drawn = true;
+  for (var path in pics.ready) {
+    if (pics.asked[path]) continue;
+    pics.ready[path].close();
+    delete pics.ready[path];
+  }
+});
+
+// The first frame's pictures of the last visit, one path per line, in the page's local storage
+// (which may be missing or refuse: then there is nothing to remember).
+EM_JS(int, lk_js_remembered_first_pictures, (char* out, int size), {
+  var list;
+  try {
+    list = localStorage.getItem("latchkey.firstPictures");
+  } catch (e) {
+    return 0;
+  }
+  if (typeof list !== "string" || list.length === 0 || list.length >= size) return 0;
+  stringToUTF8(list, out, size);
+  return 1;
+});
+
+EM_JS(void, lk_js_remember_first_pictures, (const char* list), {
+  try {
+    localStorage.setItem("latchkey.firstPictures", UTF8ToString(list));
+  } catch (e) {
+  }
 });
 
 EM_JS(int, lk_js_has_predecoded, (const char* path_ptr), {
@@ -151,6 +187,11 @@ EM_JS(int, lk_js_upload_predecoded, (const char* path_ptr, unsigned texture), {
   return 1;
 });
 // clang-format on
+
+// The remembered list: a few paths, each of ordinary length.
+constexpr size_t kMaxRememberedPath = 256;
+constexpr size_t kRememberedListBytes = 2048;
+constexpr int kMaxRememberedPictures = 8;
 
 std::function<void()>& predecode_done() {
   static std::function<void()> fn;
@@ -171,12 +212,40 @@ bool predecode_shown_pictures(Scene& scene, std::function<void()> done) {
   gl::set_picture_file_texture(&predecoded_texture);
   const ImageLimits limits;
   int started = 0;
+  const bool first_frame = done != nullptr;
   predecode_done() = std::move(done);
-  for (const std::string& path : shown_picture_files(scene))
-    if (packaged_path(path)) started += lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height);
+  std::string remembered;
+  for (const std::string& path : shown_picture_files(scene)) {
+    if (!packaged_path(path)) continue;
+    started += lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height, 1);
+    if (path.size() <= kMaxRememberedPath && remembered.size() + path.size() < kRememberedListBytes)
+      remembered += path + "\n";
+  }
+  if (first_frame) lk_js_remember_first_pictures(remembered.c_str());
   if (started == 0) predecode_done() = nullptr;
   return started > 0;
 }
+
+void predecode_remembered_pictures() {
+  char list[kRememberedListBytes];
+  if (!lk_js_remembered_first_pictures(list, int(sizeof list))) return;
+  gl::set_picture_file_texture(&predecoded_texture);
+  const ImageLimits limits;
+  int count = 0;
+  for (const char* line = list; *line != '\0' && count < kMaxRememberedPictures;) {
+    const char* end = std::strchr(line, '\n');
+    if (end == nullptr) end = line + std::strlen(line);
+    const std::string path(line, end);
+    // The list is only a hint: anything but a packaged file's path is passed over.
+    if (path.size() <= kMaxRememberedPath && packaged_path(path)) {
+      lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height, 0);
+      ++count;
+    }
+    line = *end != '\0' ? end + 1 : end;
+  }
+}
+
+void release_unasked_predecodes() { lk_js_drop_unasked_pictures(); }
 
 DecodeResult decode_image(const uint8_t*, size_t, const ImageLimits&) {
   return fail(ImageStatus::Unsupported, ImageFormat::Unknown,

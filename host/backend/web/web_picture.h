@@ -41,7 +41,15 @@ class Scene;
 // decode is decoded by stb_image as before, with its error. A call may come early with no
 // `done` (right after the scene loads, to overlap the decodes with the start); a later call
 // waits for those still under way too.
+// The call with `done` (the first frame's) also remembers its pictures in the page's local
+// storage for the next visit.
 bool predecode_shown_pictures(Scene& scene, std::function<void()> done);
+
+// A returning player's start: the pictures the last visit's first frame showed start decoding
+// before the scene has loaded (a hint only: paths outside the packaged game are passed over, and
+// pictures the game does not ask for are let go once the first frame is drawn).
+void predecode_remembered_pictures();
+void release_unasked_predecodes();
 
 class WebPictures {
  public:

@@ -1,5 +1,6 @@
 #include "host/render/gl/gl_util.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,11 +117,15 @@ GLuint picture_file_texture(const std::string& path) {
 }
 
 void upload_coverage(GLuint texture, int width, int height, const uint8_t* alpha) {
-  std::vector<uint8_t> la(size_t(width) * size_t(height) * 2);
-  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) la[2 * i] = la[2 * i + 1] = alpha[i];
+  // A plain buffer and pointer loop: the size-optimised web build calls out for every element of
+  // a vector it fills, which made an atlas upload cost milliseconds.
+  const size_t n = size_t(width) * size_t(height);
+  std::unique_ptr<uint8_t[]> la(new uint8_t[n * 2]);
+  uint8_t* out = la.get();
+  for (size_t i = 0; i < n; ++i) out[2 * i] = out[2 * i + 1] = alpha[i];
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, width, height, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, width, height, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, out);
 }
 
 bool read_framebuffer(int width, int height, PixelImage& out) {
