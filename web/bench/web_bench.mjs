@@ -24,30 +24,42 @@ row('web engine code (wasm + js, gzip -9)', '(size)', 'KiB', [(gz('engine.wasm')
 
 const server = await startServer();
 const browser = await launch();
-const game = [], minimal = [], ratios = [];
+// Each round: the minimal page, the game as a first visit (the page keeps no list of its title
+// pictures yet: the minimal page, on the same origin, removes it) and the game as a returning
+// visit (the list the first visit left).
+const openAndTime = async (url) => {
+  const g = await browser.context.newPage();
+  await openGame(g, url);
+  const ms = await g.evaluate(() => latchkeyTest.firstFrameMs());
+  await g.close();
+  return ms;
+};
+const firstVisit = [], returning = [], minimal = [], firstRatios = [], returningRatios = [];
 try {
   for (let i = 0; i < rounds + 1; i++) {
     const m = await browser.context.newPage();
     await m.goto(server.url + 'tests/minimal.html');
     await m.waitForFunction(() => window.firstFrameMs !== null);
     const mm = await m.evaluate(() => window.firstFrameMs);
+    await m.evaluate(() => localStorage.removeItem('latchkey.firstPictures'));
     await m.close();
-    const g = await browser.context.newPage();
-    await openGame(g, server.url);
-    const gm = await g.evaluate(() => latchkeyTest.firstFrameMs());
-    await g.close();
-    if (i === 0) continue;  // warm-up pair: caches, shader compiler
-    game.push(gm);
+    const first = await openAndTime(server.url);
+    const again = await openAndTime(server.url);
+    if (i === 0) continue;  // warm-up round: caches, shader compiler
     minimal.push(mm);
-    ratios.push(gm / mm);
+    firstVisit.push(first);
+    returning.push(again);
+    firstRatios.push(first / mm);
+    returningRatios.push(again / mm);
   }
 } finally {
   await browser.close();
   await server.close();
 }
-console.log(`first frame after navigation (medians of ${rounds}): game ${spread(game).median.toFixed(0)} ms, ` +
-            `minimal WebGL page ${spread(minimal).median.toFixed(0)} ms`);
-row('web navigation -> first frame, headless Chromium', 'a minimal WebGL page on loopback', 'x', ratios, 2);
+console.log(`first frame after navigation (medians of ${rounds}): game ${spread(firstVisit).median.toFixed(0)} ms on a first visit, ` +
+            `${spread(returning).median.toFixed(0)} ms on a returning one; minimal WebGL page ${spread(minimal).median.toFixed(0)} ms`);
+row('web navigation -> first frame, first visit', 'a minimal WebGL page on loopback', 'x', firstRatios, 2);
+row('web navigation -> first frame, returning visit', 'a minimal WebGL page on loopback', 'x', returningRatios, 2);
 
 const pad = (s, n) => String(s).padEnd(n);
 const num = (x, u) => (x.toPrecision(4) + (u === 'x' ? 'x' : ' ' + u)).padStart(11);
