@@ -1,6 +1,8 @@
 // Component objects of scene nodes: one reader per component, keys named as the component's fields.
 #include "host/scene/loader_detail.h"
 
+#include <algorithm>
+
 namespace lk::loader_detail {
 
 ObjectReader::ObjectReader(const json& object, ErrorSink& sink, std::string prefix)
@@ -10,9 +12,10 @@ ObjectReader::ObjectReader(const json& object, ErrorSink& sink, std::string pref
 }
 
 const json* ObjectReader::find(const char* key) {
-  known_.emplace_back(key);
+  // Looked up by a view: the object's map compares it without measuring the key again each step.
+  const std::string_view k = known_.emplace_back(key);
   if (!object_.is_object()) return nullptr;
-  auto it = object_.find(key);
+  auto it = object_.find(k);
   return it == object_.end() ? nullptr : &*it;
 }
 
@@ -35,9 +38,7 @@ bool ObjectReader::choice_index(const char* key, const std::vector<std::string>&
 void ObjectReader::finish() {
   if (!object_.is_object()) return;
   for (const auto& [key, v] : object_.items()) {
-    bool ok = false;
-    for (const char* k : known_) ok = ok || key == k;
-    if (!ok) {
+    if (std::find(known_.begin(), known_.end(), std::string_view(key)) == known_.end()) {
       const std::vector<std::string> valid(known_.begin(), known_.end());
       sink_.report(dot_ + key, "unknown key" + suggestion(key, valid) + "; valid: " + name_list(valid));
     }

@@ -137,7 +137,7 @@ class ObjectReader {
   const json& object_;
   ErrorSink& sink_;
   std::string prefix_, dot_;
-  std::vector<const char*> known_;
+  std::vector<std::string_view> known_;  // the keys asked for, with their lengths
 };
 
 struct SpriteRead {
