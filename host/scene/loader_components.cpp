@@ -1,7 +1,7 @@
 // Component objects of scene nodes: one reader per component, keys named as the component's fields.
-#include "host/scene/loader_detail.h"
-
 #include <algorithm>
+
+#include "host/scene/loader_detail.h"
 
 namespace lk::loader_detail {
 
