@@ -34,7 +34,7 @@ const openAndTime = async (url) => {
   await g.close();
   return ms;
 };
-const firstVisit = [], returning = [], minimal = [], firstRatios = [], returningRatios = [];
+const firstVisit = [], returning = [], minimal = [];
 try {
   for (let i = 0; i < rounds + 1; i++) {
     const m = await browser.context.newPage();
@@ -49,8 +49,6 @@ try {
     minimal.push(mm);
     firstVisit.push(first);
     returning.push(again);
-    firstRatios.push(first / mm);
-    returningRatios.push(again / mm);
   }
 } finally {
   await browser.close();
@@ -58,8 +56,8 @@ try {
 }
 console.log(`first frame after navigation (medians of ${rounds}): game ${spread(firstVisit).median.toFixed(0)} ms on a first visit, ` +
             `${spread(returning).median.toFixed(0)} ms on a returning one; minimal WebGL page ${spread(minimal).median.toFixed(0)} ms`);
-row('web navigation -> first frame, first visit', 'a minimal WebGL page on loopback', 'x', firstRatios, 2);
-row('web navigation -> first frame, returning visit', 'a minimal WebGL page on loopback', 'x', returningRatios, 2);
+row('web navigation -> first frame, first visit', 'a minimal WebGL page on loopback', 'x', firstVisit.map((ms, i) => ms / minimal[i]), 2);
+row('web navigation -> first frame, returning visit', 'a minimal WebGL page on loopback', 'x', returning.map((ms, i) => ms / minimal[i]), 2);
 
 const pad = (s, n) => String(s).padEnd(n);
 const num = (x, u) => (x.toPrecision(4) + (u === 'x' ? 'x' : ' ' + u)).padStart(11);

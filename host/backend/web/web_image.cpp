@@ -206,6 +206,13 @@ GLuint predecoded_texture(const std::string& path) {
   return 0;
 }
 
+// The list the page kept from the last visit (empty when none): the first frame rewrites it only
+// when its pictures differ.
+std::string& remembered_list() {
+  static std::string list;
+  return list;
+}
+
 }  // namespace
 
 bool predecode_shown_pictures(Scene& scene, std::function<void()> done) {
@@ -214,14 +221,17 @@ bool predecode_shown_pictures(Scene& scene, std::function<void()> done) {
   int started = 0;
   const bool first_frame = done != nullptr;
   predecode_done() = std::move(done);
-  std::string remembered;
+  std::string shown;
   for (const std::string& path : shown_picture_files(scene)) {
     if (!packaged_path(path)) continue;
     started += lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height, 1);
-    if (path.size() <= kMaxRememberedPath && remembered.size() + path.size() < kRememberedListBytes)
-      remembered += path + "\n";
+    if (first_frame && path.size() <= kMaxRememberedPath && shown.size() + path.size() < kRememberedListBytes)
+      shown += path + "\n";
   }
-  if (first_frame) lk_js_remember_first_pictures(remembered.c_str());
+  if (first_frame && shown != remembered_list()) {
+    lk_js_remember_first_pictures(shown.c_str());
+    remembered_list() = std::move(shown);
+  }
   if (started == 0) predecode_done() = nullptr;
   return started > 0;
 }
@@ -229,6 +239,7 @@ bool predecode_shown_pictures(Scene& scene, std::function<void()> done) {
 void predecode_remembered_pictures() {
   char list[kRememberedListBytes];
   if (!lk_js_remembered_first_pictures(list, int(sizeof list))) return;
+  remembered_list() = list;
   gl::set_picture_file_texture(&predecoded_texture);
   const ImageLimits limits;
   int count = 0;
