@@ -155,6 +155,7 @@ void start_game(Program& p) {
   // A domain the page reported while the game was still loading reaches it now.
   if (!p.platform.bridge().domain().empty())
     p.page_call_delivered = p.platform.bridge().receive_page_call(p.platform.bridge().domain(), &p.scene);
+  p.app->frame_now();
 }
 
 // Plain file names only: the probes must not reach outside the data folder.

@@ -57,8 +57,14 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
       ${LK_SITE_DIR}/engine.js
     VERBATIM)
 endif()
+# The host page's files are copied on their own, so a change to one reaches the site without
+# linking the engine again.
+set(LK_WEB_PAGE_OUTPUTS)
 foreach(page_file ${LK_WEB_PAGE_FILES})
   get_filename_component(page_name ${page_file} NAME)
-  add_custom_command(TARGET latchkey_web_page POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_file} ${LK_SITE_DIR}/${page_name})
+  add_custom_command(OUTPUT ${LK_SITE_DIR}/${page_name}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_file} ${LK_SITE_DIR}/${page_name}
+    DEPENDS ${page_file} VERBATIM)
+  list(APPEND LK_WEB_PAGE_OUTPUTS ${LK_SITE_DIR}/${page_name})
 endforeach()
+add_custom_target(latchkey_web_site ALL DEPENDS ${LK_WEB_PAGE_OUTPUTS})

@@ -137,7 +137,11 @@ void WebApp::refresh_size() {
   if (w != width_ || h != height_) {
     width_ = w;
     height_ = h;
-    emscripten_set_canvas_element_size(canvas_.c_str(), w, h);
+    // Setting a canvas's size, even to the one it has, makes a new drawing buffer; the page may
+    // have sized it already.
+    int now_w = 0, now_h = 0;
+    emscripten_get_canvas_element_size(canvas_.c_str(), &now_w, &now_h);
+    if (now_w != w || now_h != h) emscripten_set_canvas_element_size(canvas_.c_str(), w, h);
   }
   if (scene_) {
     scene_->viewport().width = width_;
@@ -172,6 +176,10 @@ bool WebApp::run(Scene& scene) {
 
 void WebApp::frame_thunk(void* self) { static_cast<WebApp*>(self)->frame(); }
 
+void WebApp::frame_now() {
+  if (scene_) frame();
+}
+
 void WebApp::frame() {
   if (awaiting_pictures_) return;
   refresh_size();
@@ -185,7 +193,12 @@ void WebApp::frame() {
   for (auto& pump : pumps_) pump(step);
   // The first frame is drawn once the browser has decoded the pictures it shows (those of the
   // started scene and those its own updates open, such as a title opened on the first frame).
-  if (frames_ == 0 && predecode_shown_pictures(*scene_, [this] { awaiting_pictures_ = false; })) {
+  // It is drawn as soon as the last decode has ended, without waiting for the next animation
+  // frame; the browser shows it at its next composite.
+  if (frames_ == 0 && predecode_shown_pictures(*scene_, [this] {
+        awaiting_pictures_ = false;
+        frame();
+      })) {
     awaiting_pictures_ = true;
     renderer_->prepare(*scene_);  // while the browser decodes
     return;

@@ -52,6 +52,10 @@ class WebApp {
   void add_pump(std::function<void(float dt)> fn) { pumps_.push_back(std::move(fn)); }
   // Runs after the first frame was drawn, once.
   void on_first_frame(std::function<void()> fn) { first_frame_ = std::move(fn); }
+  // Runs a frame now instead of at the next animation frame. After run(), the first one's
+  // updates start its picture decodes sooner, and a first frame with nothing to wait for is
+  // drawn at once.
+  void frame_now();
   Renderer* renderer() { return renderer_.get(); }
   uint64_t frames() const { return frames_; }
   // Drawable pixels per CSS pixel of the canvas (the device pixel ratio as applied).
