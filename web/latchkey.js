@@ -10,20 +10,6 @@
   var loadingText = document.getElementById('loading-text');
   var canvas = document.getElementById('canvas');
 
-  // The WebGL context is made while the engine's files download (from the module's first hook,
-  // once their requests are out): the browser sets up the canvas's drawing buffer and layer in
-  // that time instead of after the game has loaded. The engine sizes the canvas the same way and
-  // asks for the same attributes, so it gets this context.
-  function makeContext() {
-    var box = canvas.getBoundingClientRect();
-    var dpr = window.devicePixelRatio || 1;
-    canvas.width = Math.max(1, Math.round(Math.max(1, box.width) * dpr));
-    canvas.height = Math.max(1, Math.round(Math.max(1, box.height) * dpr));
-    try {
-      canvas.getContext('webgl', { alpha: false, depth: false, stencil: true, antialias: false, preserveDrawingBuffer: false });
-    } catch (e) { /* the engine reports a missing WebGL itself */ }
-  }
-
   function setProgress(fraction, text) {
     loadingFill.style.width = Math.round(Math.max(0, Math.min(1, fraction)) * 100) + '%';
     if (text !== undefined) loadingText.textContent = text;
@@ -273,7 +259,6 @@
   var firstFrameMs = null;
   window.Module = {
     canvas: canvas,
-    preRun: [makeContext],
     // The engine decodes its pictures and sounds itself: the browser need not decode every
     // packaged file before the program starts.
     noImageDecoding: true,

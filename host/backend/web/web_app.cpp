@@ -137,11 +137,7 @@ void WebApp::refresh_size() {
   if (w != width_ || h != height_) {
     width_ = w;
     height_ = h;
-    // Setting a canvas's size, even to the one it has, makes a new drawing buffer; the page may
-    // have sized it already.
-    int now_w = 0, now_h = 0;
-    emscripten_get_canvas_element_size(canvas_.c_str(), &now_w, &now_h);
-    if (now_w != w || now_h != h) emscripten_set_canvas_element_size(canvas_.c_str(), w, h);
+    emscripten_set_canvas_element_size(canvas_.c_str(), w, h);
   }
   if (scene_) {
     scene_->viewport().width = width_;
