@@ -9,8 +9,8 @@ build_pkgs=(build-essential cmake ninja-build pkg-config
 test_art_pkgs=(librsvg2-bin)
 test_pkgs=(googletest libgtest-dev libbenchmark-dev xvfb xauth python3 clang libclang-rt-14-dev clang-format-14)
 # node-terser shortens the engine's JavaScript after the link (web/tools/minify_engine.mjs), binaryen's
-# wasm-opt its module.
-web_pkgs=(emscripten binaryen chromium node-terser)
+# wasm-opt its module, fontTools the page's copy of the default font (app/web/web.cmake).
+web_pkgs=(emscripten binaryen chromium node-terser python3-fonttools)
 # Node and npm may come from elsewhere than Debian (a newer Node); install Debian's only when absent.
 command -v node >/dev/null || web_pkgs+=(nodejs)
 command -v npm >/dev/null || web_pkgs+=(npm)

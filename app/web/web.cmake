@@ -7,6 +7,29 @@ set(LK_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 if(NOT EXISTS ${LK_WEB_FONT})
   message(FATAL_ERROR "${LK_WEB_FONT} is missing: install fonts-dejavu-core")
 endif()
+# The page's copy of the default font keeps every glyph, metric and kerning pair the engine's
+# rasteriser reads, without the hinting programs and layout tables it never reads: a quarter less
+# to download. Debian's python3 has fontTools (python3-fonttools); without it the font ships whole.
+set(LK_WEB_FONT_PACKED ${CMAKE_CURRENT_BINARY_DIR}/web_font.ttf)
+find_program(LK_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+set(lk_fonttools_missing 1)
+if(LK_PYTHON3)
+  execute_process(COMMAND ${LK_PYTHON3} -c "import fontTools.subset" RESULT_VARIABLE lk_fonttools_missing
+    OUTPUT_QUIET ERROR_QUIET)
+endif()
+if(lk_fonttools_missing)
+  message(WARNING "python3-fonttools is missing: the web page ships the whole default font")
+  add_custom_command(OUTPUT ${LK_WEB_FONT_PACKED}
+    COMMAND ${CMAKE_COMMAND} -E copy ${LK_WEB_FONT} ${LK_WEB_FONT_PACKED}
+    DEPENDS ${LK_WEB_FONT} VERBATIM)
+else()
+  add_custom_command(OUTPUT ${LK_WEB_FONT_PACKED}
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${LK_PYTHON3} -m fontTools.subset ${LK_WEB_FONT}
+      --glyphs=* --unicodes=* --no-hinting --legacy-kern --layout-features= --drop-tables+=GPOS,GSUB,GDEF,MATH,FFTM
+      --output-file=${LK_WEB_FONT_PACKED}
+    DEPENDS ${LK_WEB_FONT} VERBATIM)
+endif()
+add_custom_target(latchkey_web_font DEPENDS ${LK_WEB_FONT_PACKED})
 file(GLOB_RECURSE LK_WEB_GAME_FILES CONFIGURE_DEPENDS ${LK_WEB_GAME}/*)
 file(GLOB LK_WEB_PAGE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.html ${PROJECT_SOURCE_DIR}/web/*.js
   ${PROJECT_SOURCE_DIR}/web/*.css)
@@ -38,8 +61,9 @@ target_link_options(latchkey_web_page PRIVATE
   "SHELL:--preload-file ${LK_WEB_GAME}@/game"
   # The art sources are for makers; the game loads the rendered pictures.
   "SHELL:--exclude-file */art-src"
-  "SHELL:--preload-file ${LK_WEB_FONT}@${LK_WEB_FONT}")
-set_property(TARGET latchkey_web_page APPEND PROPERTY LINK_DEPENDS ${LK_WEB_GAME_FILES})
+  "SHELL:--preload-file ${LK_WEB_FONT_PACKED}@${LK_WEB_FONT}")
+add_dependencies(latchkey_web_page latchkey_web_font)
+set_property(TARGET latchkey_web_page APPEND PROPERTY LINK_DEPENDS ${LK_WEB_GAME_FILES} ${LK_WEB_FONT_PACKED})
 # The symbol map stays in the build folder: the site is what gets served.
 add_custom_command(TARGET latchkey_web_page POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E rename ${LK_SITE_DIR}/engine.js.symbols ${CMAKE_CURRENT_BINARY_DIR}/engine.js.symbols

@@ -22,6 +22,29 @@ test('the engine code stays under 1 MB gzipped', () => {
   assert.ok(code < 1 << 20, `wasm + js gzipped: ${code} bytes`);
 });
 
+// The tables of a TrueType file by tag.
+function fontTables(bytes) {
+  const tables = {};
+  for (let i = 0, n = bytes.readUInt16BE(4); i < n; i++) {
+    const at = 12 + 16 * i;
+    const offset = bytes.readUInt32BE(at + 8);
+    tables[bytes.toString('latin1', at, at + 4)] = bytes.subarray(offset, offset + bytes.readUInt32BE(at + 12));
+  }
+  return tables;
+}
+
+test('the packaged default font keeps every glyph, advance and kerning pair, without hinting', () => {
+  const system = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
+  const entry = new RegExp(`\\{filename:"${system}",start:(\\d+),end:(\\d+)\\}`).exec(readFileSync(join(siteDir, 'engine.js'), 'latin1'));
+  assert.ok(entry, 'the data package lists the default font');
+  const packed = readFileSync(join(siteDir, 'engine.data')).subarray(Number(entry[1]), Number(entry[2]));
+  const [a, b] = [fontTables(readFileSync(system)), fontTables(packed)];
+  assert.equal(b.maxp.readUInt16BE(4), a.maxp.readUInt16BE(4), 'glyph count');
+  for (const tag of ['hmtx', 'kern', 'hhea']) assert.ok(b[tag] && b[tag].equals(a[tag]), `${tag} unchanged`);
+  // Where python3-fonttools is missing the font ships whole (the build warns): then nothing is left out.
+  if (packed.length < readFileSync(system).length) for (const tag of ['fpgm', 'prep', 'cvt ']) assert.ok(!b[tag], `no ${tag}`);
+});
+
 test('the first frame comes within a few seconds of navigation', async () => {
   const browser = await launch();
   try {
