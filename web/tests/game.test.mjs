@@ -138,6 +138,33 @@ describe('start-up', () => {
     }
   });
 
+  // Pictures decode through ImageDecoder where the browser has it, from a Blob where not; both
+  // must give the same premultiplied pixels, down to the button's soft edge.
+  test('the title draws the same with and without ImageDecoder', async () => {
+    const browser = await launch();
+    try {
+      const points = [[-120, 0], [-149, 0], [148, 0], [0, -37], [0, 36], [-146, -34], [145, 33]];
+      const drawn = [];
+      for (const withDecoder of [true, false]) {
+        const page = await browser.context.newPage();
+        if (!withDecoder) await page.addInitScript(() => { delete window.ImageDecoder; });
+        const errors = collectErrors(page);
+        await openGame(page, server.url);
+        await waitActive(page, 'Title');
+        assert.equal(await page.evaluate(() => typeof ImageDecoder === 'function'), withDecoder);
+        const px = [];
+        for (const [dx, dy] of points) px.push(await probeAt(page, 'Title/Play_Page/Play', dx, dy));
+        assert.ok(close(px[0], BUTTON), `button pixel ${hex(px[0])}, expected ${BUTTON}`);
+        assert.deepEqual(errors, []);
+        drawn.push(px);
+        await page.close();
+      }
+      drawn[0].forEach((px, i) => assert.ok(close(px, hex(drawn[1][i]), 2), `at ${points[i]}: ${hex(px)} against ${hex(drawn[1][i])}`));
+    } finally {
+      await browser.close();
+    }
+  });
+
   // The pointer is mapped from CSS pixels to drawable pixels: a device pixel ratio of 2 and a
   // touch screen must hit the same button.
   for (const c of [{ name: 'mouse at ratio 1', dpr: 1, touch: false },

@@ -126,8 +126,25 @@ EM_JS(int, lk_js_predecode_picture, (const char* path_ptr, int max_w, int max_h,
       _lk_web_pictures_predecoded();
     }, 2000);
   }
-  createImageBitmap(new Blob([bytes]), {premultiplyAlpha: "premultiply", colorSpaceConversion: "none",
-                                        imageOrientation: "none"}).then(function(bitmap) {
+  var options = {premultiplyAlpha: "premultiply", colorSpaceConversion: "none", imageOrientation: "none"};
+  var fromBlob = function() { return createImageBitmap(new Blob([bytes]), options); };
+  // Where the browser has ImageDecoder, the bytes go to its decoder at once; a Blob first takes a
+  // round trip through the browser's blob store, which waits for the main thread to be idle.
+  // The bitmap made from the decoded frame has the same pixels.
+  var decoded;
+  try {
+    var decoder = new ImageDecoder({data: bytes, type: bytes[0] === 0x89 ? "image/png" : "image/jpeg",
+                                    premultiplyAlpha: "premultiply", colorSpaceConversion: "none"});
+    decoded = decoder.decode().then(function(result) {
+      return createImageBitmap(result.image, options).finally(function() {
+        result.image.close();
+        decoder.close();
+      });
+    }).catch(fromBlob);
+  } catch (e) {
+    decoded = fromBlob();  // no ImageDecoder in this browser
+  }
+  decoded.then(function(bitmap) {
     if (bitmap.width > 0 && bitmap.height > 0 && bitmap.width <= max_w && bitmap.height <= max_h &&
         (pics.asked[path] || !pics.drawn))
       pics.ready[path] = bitmap;
