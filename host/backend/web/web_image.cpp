@@ -136,11 +136,8 @@ EM_JS(int, lk_js_predecode_picture, (const char* path_ptr, int max_w, int max_h,
     var decoder = new ImageDecoder({data: bytes, type: bytes[0] === 0x89 ? "image/png" : "image/jpeg",
                                     premultiplyAlpha: "premultiply", colorSpaceConversion: "none"});
     decoded = decoder.decode().then(function(result) {
-      return createImageBitmap(result.image, options).finally(function() {
-        result.image.close();
-        decoder.close();
-      });
-    }).catch(fromBlob);
+      return createImageBitmap(result.image, options).finally(function() { result.image.close(); });
+    }).finally(function() { decoder.close(); }).catch(fromBlob);
   } catch (e) {
     decoded = fromBlob();  // no ImageDecoder in this browser
   }
