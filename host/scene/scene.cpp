@@ -684,14 +684,19 @@ bool Scene::copy_unstarted(const Scene& loaded) {
   return true;
 }
 
-std::vector<std::string> shown_picture_files(Scene& scene) {
+namespace {
+
+// The picture files of the enabled sprites under `top` (itself included) whose nodes are active
+// themselves: with `as_if_shown` whatever the activity of `top` and its ancestors, otherwise only
+// where the node is active in the hierarchy.
+std::vector<std::string> picture_files_from(Scene& scene, const SceneNode& top, bool as_if_shown) {
   std::vector<std::string> files;
   const Resources& res = scene.resources();
-  std::vector<const SceneNode*> stack{&scene.root()};
+  std::vector<const SceneNode*> stack{&top};
   while (!stack.empty()) {
     const SceneNode* n = stack.back();
     stack.pop_back();
-    if (!n->active_in_hierarchy()) continue;
+    if (as_if_shown ? n != &top && !n->active_self() : !n->active_in_hierarchy()) continue;
     if (const Sprite* s = n->sprite(); s && s->enabled && s->texture == 0 && !s->picture.empty())
       if (const PictureInfo* p = res.picture(s->picture); p && p->texture == 0 && !p->file.empty()) {
         std::string file = res.resolve(p->file);
@@ -700,6 +705,14 @@ std::vector<std::string> shown_picture_files(Scene& scene) {
     for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
   }
   return files;
+}
+
+}  // namespace
+
+std::vector<std::string> shown_picture_files(Scene& scene) { return picture_files_from(scene, scene.root(), false); }
+
+std::vector<std::string> picture_files_if_shown(Scene& scene, const SceneNode& node) {
+  return picture_files_from(scene, node, true);
 }
 
 }  // namespace lk

@@ -239,5 +239,8 @@ class Scene {
 // what the next frame is about to show (pictures set at run time, on the sprite or as the
 // resource, have no file to read and are left out).
 std::vector<std::string> shown_picture_files(Scene& scene);
+// The same for `node`'s subtree as it would show once `node` and its ancestors are active: what
+// a screen the game is about to open will show.
+std::vector<std::string> picture_files_if_shown(Scene& scene, const SceneNode& node);
 
 }  // namespace lk

@@ -24,14 +24,33 @@ row('web engine code (wasm + js, gzip -9)', '(size)', 'KiB', [(gz('engine.wasm')
 
 const server = await startServer();
 const browser = await launch();
+// Where a game page's start goes: the times after navigation at which the engine's files are all
+// in, the scene has loaded (main returned), the stored files are back and the first frame is drawn,
+// read from hooks on the page's Module object (they only note the time and call on).
+await browser.context.addInitScript(() => {
+  let module;
+  Object.defineProperty(window, 'Module', { configurable: true, get: () => module, set: (m) => {
+    module = m;
+    const phases = window.latchkeyPhases = {};
+    const mark = (k) => { if (!(k in phases)) phases[k] = performance.now(); };
+    const wrap = (name, k) => { const f = m[name]; m[name] = function () { mark(k); return f && f.apply(this, arguments); }; };
+    const monitor = m.monitorRunDependencies;
+    m.monitorRunDependencies = function (left) { if (left === 0) mark('files'); return monitor && monitor.apply(this, arguments); };
+    m.postRun = [() => mark('loaded')].concat(m.postRun || []);
+    wrap('onStorageReady', 'storage');
+    wrap('onFirstFrame', 'first');
+  } });
+});
 // Each round: the minimal page, the game as a first visit (the page keeps no list of its title
 // pictures yet: the minimal page, on the same origin, removes it) and the game as a returning
 // visit (the list the first visit left).
-const openAndTime = async (url) => {
+const phases = { first: [], returning: [] };
+const openAndTime = async (url, visit) => {
   const g = await browser.context.newPage();
   await openGame(g, url);
-  const ms = await g.evaluate(() => latchkeyTest.firstFrameMs());
+  const [ms, at] = await g.evaluate(() => [latchkeyTest.firstFrameMs(), window.latchkeyPhases]);
   await g.close();
+  phases[visit].push(at);
   return ms;
 };
 const firstVisit = [], returning = [], minimal = [];
@@ -43,9 +62,12 @@ try {
     const mm = await m.evaluate(() => window.firstFrameMs);
     await m.evaluate(() => localStorage.removeItem('latchkey.firstPictures'));
     await m.close();
-    const first = await openAndTime(server.url);
-    const again = await openAndTime(server.url);
-    if (i === 0) continue;  // warm-up round: caches, shader compiler
+    const first = await openAndTime(server.url, 'first');
+    const again = await openAndTime(server.url, 'returning');
+    if (i === 0) {  // warm-up round: caches, shader compiler
+      phases.first.length = phases.returning.length = 0;
+      continue;
+    }
     minimal.push(mm);
     firstVisit.push(first);
     returning.push(again);
@@ -56,6 +78,11 @@ try {
 }
 console.log(`first frame after navigation (medians of ${rounds}): game ${spread(firstVisit).median.toFixed(0)} ms on a first visit, ` +
             `${spread(returning).median.toFixed(0)} ms on a returning one; minimal WebGL page ${spread(minimal).median.toFixed(0)} ms`);
+for (const [visit, list] of Object.entries(phases)) {
+  const at = (k) => spread(list.map((p) => p[k])).median.toFixed(0);
+  console.log(`phases of a ${visit === 'first' ? 'first' : 'returning'} visit (medians, ms after navigation): files in ${at('files')}, ` +
+              `scene loaded ${at('loaded')}, stored files back ${at('storage')}, first frame ${at('first')}`);
+}
 row('web navigation -> first frame, first visit', 'a minimal WebGL page on loopback', 'x', firstVisit.map((ms, i) => ms / minimal[i]), 2);
 row('web navigation -> first frame, returning visit', 'a minimal WebGL page on loopback', 'x', returning.map((ms, i) => ms / minimal[i]), 2);
 

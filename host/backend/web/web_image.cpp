@@ -270,6 +270,13 @@ void predecode_remembered_pictures() {
   }
 }
 
+void predecode_pictures_if_shown(Scene& scene, const SceneNode& screen) {
+  gl::set_picture_file_texture(&predecoded_texture);
+  const ImageLimits limits;
+  for (const std::string& path : picture_files_if_shown(scene, screen))
+    if (packaged_path(path)) lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height, 0);
+}
+
 void release_unasked_predecodes() { lk_js_drop_unasked_pictures(); }
 
 DecodeResult decode_image(const uint8_t*, size_t, const ImageLimits&) {

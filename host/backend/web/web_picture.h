@@ -31,24 +31,28 @@ namespace lk {
 inline constexpr const char* kWebGameDir = "/game";
 
 class Scene;
+class SceneNode;
 
-// The packaged pictures the scene shows now (active nodes' sprites) are decoded by the browser,
-// in parallel and off the main thread, before the first frame draws them: createImageBitmap,
-// premultiplied as the renderer blends, then handed to WebGL as they are, with no copy through
-// the wasm heap. Returns false when there is nothing to decode (a picture is decoded once);
-// otherwise `done` runs once every decode under way has ended (after two seconds at the latest). The
-// renderer takes the textures through gl::picture_file_texture; a picture the browser could not
-// decode is decoded by stb_image as before, with its error. A call may come early with no
-// `done` (right after the scene loads, to overlap the decodes with the start); a later call
+// The packaged pictures the scene shows now (active nodes' sprites) are decoded by the browser, in
+// parallel and off the main thread, before the first frame draws them: ImageDecoder (or
+// createImageBitmap on a Blob), premultiplied as the renderer blends, then handed to WebGL as they
+// are, with no copy through the wasm heap. Returns false when there is nothing to decode (a picture
+// is decoded once); otherwise `done` runs once every decode under way has ended (after two seconds
+// at the latest). The renderer takes the textures through gl::picture_file_texture; a picture the
+// browser could not decode is decoded by stb_image as before, with its error. A call may come early
+// with no `done` (right after the scene loads, to overlap the decodes with the start); a later call
 // waits for those still under way too.
-// The call with `done` (the first frame's) also remembers its pictures in the page's local
-// storage for the next visit.
+// The call with `done` (the first frame's) also remembers its pictures in the page's local storage
+// for the next visit.
 bool predecode_shown_pictures(Scene& scene, std::function<void()> done);
 
 // A returning player's start: the pictures the last visit's first frame showed start decoding
 // before the scene has loaded (a hint only: paths outside the packaged game are passed over, and
 // pictures the game does not ask for are let go once the first frame is drawn).
 void predecode_remembered_pictures();
+// The pictures `screen` will show once the game opens it (a title opened by the first frame's
+// updates) start decoding now, as a hint the same way: let go unless the first frame asks.
+void predecode_pictures_if_shown(Scene& scene, const SceneNode& screen);
 void release_unasked_predecodes();
 
 class WebPictures {
