@@ -184,11 +184,12 @@ int main() {
   program->loaded = load_game(*program);
   // The browser decodes the pictures shown at the start while the storage answers and the
   // renderer starts; the first frame waits only for what is still decoding then.
-  if (program->loaded) predecode_shown_pictures(program->scene, nullptr);
   // The game opens its title on the first frame (once the save is read): a first visit, with no
   // kept list, has its pictures decoded meanwhile too.
-  if (program->loaded)
+  if (program->loaded) {
+    predecode_shown_pictures(program->scene, nullptr);
     if (const SceneNode* title = program->scene.find("Title")) predecode_pictures_if_shown(program->scene, *title);
+  }
   // Where the browser has no storage the answer came at once.
   if (program->loaded && program->storage_answered) start_game(*program);
   return 0;

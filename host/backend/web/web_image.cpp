@@ -227,18 +227,26 @@ std::string& remembered_list() {
   return list;
 }
 
+// Starts the browser's decode of a packaged picture (anything else is passed over); `asked` is
+// false for a hint. The renderer takes the decoded textures through gl::picture_file_texture.
+// Returns 1 while the picture is decoding, 0 when there is nothing to wait for.
+int start_predecode(const std::string& path, bool asked) {
+  if (!packaged_path(path)) return 0;
+  gl::set_picture_file_texture(&predecoded_texture);
+  const ImageLimits limits;
+  return lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height, asked ? 1 : 0);
+}
+
 }  // namespace
 
 bool predecode_shown_pictures(Scene& scene, std::function<void()> done) {
-  gl::set_picture_file_texture(&predecoded_texture);
-  const ImageLimits limits;
   int started = 0;
   const bool first_frame = done != nullptr;
   predecode_done() = std::move(done);
   std::string shown;
   for (const std::string& path : shown_picture_files(scene)) {
     if (!packaged_path(path)) continue;
-    started += lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height, 1);
+    started += start_predecode(path, true);
     if (first_frame && path.size() <= kMaxRememberedPath && shown.size() + path.size() < kRememberedListBytes)
       shown += path + "\n";
   }
@@ -254,8 +262,6 @@ void predecode_remembered_pictures() {
   char list[kRememberedListBytes];
   if (!lk_js_remembered_first_pictures(list, int(sizeof list))) return;
   remembered_list() = list;
-  gl::set_picture_file_texture(&predecoded_texture);
-  const ImageLimits limits;
   int count = 0;
   for (const char* line = list; *line != '\0' && count < kMaxRememberedPictures;) {
     const char* end = std::strchr(line, '\n');
@@ -263,7 +269,7 @@ void predecode_remembered_pictures() {
     const std::string path(line, end);
     // The list is only a hint: anything but a packaged file's path is passed over.
     if (path.size() <= kMaxRememberedPath && packaged_path(path)) {
-      lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height, 0);
+      start_predecode(path, false);
       ++count;
     }
     line = *end != '\0' ? end + 1 : end;
@@ -271,10 +277,7 @@ void predecode_remembered_pictures() {
 }
 
 void predecode_pictures_if_shown(Scene& scene, const SceneNode& screen) {
-  gl::set_picture_file_texture(&predecoded_texture);
-  const ImageLimits limits;
-  for (const std::string& path : picture_files_if_shown(scene, screen))
-    if (packaged_path(path)) lk_js_predecode_picture(path.c_str(), limits.max_width, limits.max_height, 0);
+  for (const std::string& path : picture_files_if_shown(scene, screen)) start_predecode(path, false);
 }
 
 void release_unasked_predecodes() { lk_js_drop_unasked_pictures(); }
