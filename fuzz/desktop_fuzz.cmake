@@ -7,6 +7,8 @@ if(TARGET fuzz_wav_decode)
 endif()
 if(TARGET fuzz_ogg_decode)
   target_sources(fuzz_ogg_decode PRIVATE ${PROJECT_SOURCE_DIR}/host/audio/clip.cpp ${PROJECT_SOURCE_DIR}/host/audio/ogg_decode.cpp)
+  # As in host/CMakeLists.txt: stb_vorbis relies on signed arithmetic wrapping.
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/host/audio/ogg_decode.cpp APPEND PROPERTY COMPILE_OPTIONS -fwrapv)
 endif()
 if(TARGET fuzz_image_decode)
   if(TARGET latchkey_image)
