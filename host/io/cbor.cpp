@@ -1,7 +1,9 @@
 #include "host/io/cbor.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
+#include <vector>
 
 namespace lk {
 
@@ -185,6 +187,90 @@ std::string encode_record(const Record& record) {
 
 namespace {
 
+// nlohmann reads the chunks of an indefinite-length string by recursion, one level for every
+// chunk that opens another indefinite string, so a run of such one-byte heads overflows the
+// stack before any parse event reaches the checks below. CBOR allows only definite-length
+// strings as chunks: this walk over the items (without recursion) finds the first chunk that
+// breaks the rule and says where it is. Anything else that is wrong (a reserved head, a tag, a
+// cut-off item, a chunk of the other string type, nesting beyond the depth limit) ends the walk
+// with no finding: the parser stops at that same place with its own reason.
+std::string indefinite_chunk_inside_string(const uint8_t* p, size_t n, int max_depth) {
+  constexpr uint64_t kUntilBreak = UINT64_MAX;
+  size_t at = 0;
+  struct Head {
+    uint8_t major = 0, info = 0;
+    uint64_t arg = 0;
+  };
+  auto read_head = [&](Head& h) {
+    if (at >= n) return false;
+    const uint8_t b = p[at++];
+    h.major = uint8_t(b >> 5);
+    h.info = uint8_t(b & 31);
+    h.arg = h.info;
+    if (h.info < 24 || h.info == 31) return true;
+    if (h.info > 27) return false;
+    const size_t len = size_t(1) << (h.info - 24);
+    if (n - at < len) return false;
+    h.arg = 0;
+    for (size_t i = 0; i < len; ++i) h.arg = h.arg << 8 | p[at++];
+    return true;
+  };
+  std::vector<uint64_t> open;  // items still to come in each open array or map
+  // An item is complete: it counts against its container, which may complete in turn.
+  auto complete = [&] {
+    while (!open.empty() && open.back() != kUntilBreak && --open.back() == 0) open.pop_back();
+  };
+  do {
+    Head h;
+    if (!read_head(h)) return {};
+    if (h.major == 7 && h.info == 31) {  // a break closes an indefinite array or map
+      if (open.empty() || open.back() != kUntilBreak) return {};
+      open.pop_back();
+      complete();
+      continue;
+    }
+    switch (h.major) {
+      case 2:
+      case 3:
+        if (h.info != 31) {
+          if (h.arg > n - at) return {};
+          at += size_t(h.arg);
+          break;
+        }
+        for (;;) {
+          const size_t chunk_at = at;
+          Head c;
+          if (!read_head(c)) return {};
+          if (c.major == 7 && c.info == 31) break;
+          if (c.major != h.major) return {};
+          if (c.info == 31) return "byte " + std::to_string(chunk_at) + ": an indefinite-length string inside another";
+          if (c.arg > n - at) return {};
+          at += size_t(c.arg);
+        }
+        break;
+      case 4:
+      case 5:
+        if (int(open.size()) >= max_depth) return {};
+        if (h.info == 31) {
+          open.push_back(kUntilBreak);
+          continue;
+        }
+        if (h.arg > 0) {
+          // A map holds two items per entry; a declared length beyond the input only runs out.
+          open.push_back(h.arg > (kUntilBreak - 1) / 2 ? kUntilBreak - 1 : h.major == 5 ? 2 * h.arg : h.arg);
+          continue;
+        }
+        break;
+      case 6:
+        return {};
+      default:
+        break;
+    }
+    complete();
+  } while (!open.empty());
+  return {};
+}
+
 // Builds the record straight from parse events. The document parser of nlohmann throws (or
 // aborts, with exceptions off) on a huge declared array length and recurses without limit, so
 // every container is checked here before its contents are read.
@@ -347,8 +433,13 @@ CborDecodeResult decode_record(std::string_view bytes, const CborLimits& limits)
     r.message = std::to_string(bytes.size()) + " bytes, limit " + std::to_string(limits.max_bytes);
     return r;
   }
-  RecordSax sax(limits, r);
   const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (std::string why = indefinite_chunk_inside_string(first, bytes.size(), limits.max_depth); !why.empty()) {
+    r.error = CborError::Malformed;
+    r.message = std::move(why);
+    return r;
+  }
+  RecordSax sax(limits, r);
   bool ok = nlohmann::json::sax_parse(first, first + bytes.size(), &sax, nlohmann::json::input_format_t::cbor, true);
   if (!ok && r.error == CborError::None) {
     r.error = CborError::Malformed;

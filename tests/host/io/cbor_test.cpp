@@ -191,6 +191,25 @@ TEST(Cbor, LimitsStopHostileSizesBeforeAllocation) {
   CborDecodeResult d = decode_record(deep);
   EXPECT_FALSE(d.ok());
 
+  // Chunks of an indefinite-length string that open further indefinite strings: the parser
+  // would recurse once per byte. Refused before it reads them; a proper chunked string still
+  // decodes.
+  const std::string head = bytes({0xa2, 0x64, 't', 'y', 'p', 'e'});
+  const std::string fields = bytes({0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa0});
+  const std::string chunked_type = bytes({0x7f, 0x61, 'T', 0x62, 'y', 'p', 0xff});
+  CborDecodeResult chunked = decode_record(head + chunked_type + fields);
+  ASSERT_TRUE(chunked.ok()) << chunked.message;
+  EXPECT_EQ(chunked.record.type, "Typ");
+  for (const std::string& nested :
+       {head + bytes({0x7f, 0x7f, 0x61, 'T', 0xff, 0xff}) + fields, head + std::string(900000, char(0x7f)),
+        bytes({0x7f}) + std::string(900000, char(0x7f)),
+        head + bytes({0x61, 'T', 0x66, 'f', 'i', 'e', 'l', 'd', 's', 0xa1, 0x61, 'a', 0x5f}) +
+            std::string(900000, char(0x5f))}) {
+    CborDecodeResult r = decode_record(nested);
+    EXPECT_EQ(r.error, CborError::Malformed) << r.message;
+    EXPECT_NE(r.message.find("indefinite-length string inside another"), std::string::npos) << r.message;
+  }
+
   CborLimits tiny;
   tiny.max_bytes = 16;
   EXPECT_EQ(decode_record(encode_record(sample_record()), tiny).error, CborError::TooLarge);
