@@ -61,31 +61,37 @@ uint32_t read_u32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The comment header is read by stb_vorbis without checking its lengths against the packet
-// (a length of 0xFFFFFFFF makes it write far outside its buffer), so the packet is checked here
-// first. It is the second packet of the stream and starts on the second page, right after the
-// fixed 58-byte first page; it may continue over further pages.
-bool comment_header_is_sound(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> packet;
-  size_t page = 58;
-  for (bool first = true, done = false; !done; first = false) {
+// The comment and setup packets, the second and third of the stream. They start on the second
+// page, right after the fixed 58-byte first page; they may share a page and go on over further
+// ones (each of which must then say it continues a packet, as the decoder also requires).
+bool read_header_packets(const uint8_t* data, size_t size, std::vector<uint8_t>& comment, std::vector<uint8_t>& setup) {
+  std::vector<uint8_t>* packets[2] = {&comment, &setup};
+  int which = 0;
+  bool in_packet = false;
+  for (size_t page = 58; which < 2;) {
     if (page + 27 > size || std::memcmp(data + page, "OggS", 4) != 0 || data[page + 4] != 0) return false;
-    const bool continued = (data[page + 5] & 1) != 0;
-    if (continued == first) return false;  // starts on a fresh page, goes on in continuations
+    if (((data[page + 5] & 1) != 0) != in_packet) return false;
     const size_t segments = data[page + 26];
     const size_t table = page + 27;
-    if (table + segments > size) return false;
+    if (segments == 0 || table + segments > size) return false;
     size_t body = table + segments;
-    for (size_t i = 0; i < segments && !done; ++i) {
+    for (size_t i = 0; i < segments && which < 2; ++i) {
       const size_t len = data[table + i];
       if (body + len > size) return false;
-      packet.insert(packet.end(), data + body, data + body + len);
+      packets[which]->insert(packets[which]->end(), data + body, data + body + len);
       body += len;
-      done = len < 255;  // a lacing value under 255 ends the packet
+      in_packet = len == 255;  // a lacing value under 255 ends the packet
+      if (!in_packet) ++which;
     }
-    if (segments == 0) return false;
     page = body;
   }
+  return true;
+}
+
+// The comment header is read by stb_vorbis without checking its lengths against the packet
+// (a length of 0xFFFFFFFF makes it write far outside its buffer), so the packet is checked here
+// first.
+bool comment_header_is_sound(const std::vector<uint8_t>& packet) {
   const size_t n = packet.size();
   const uint8_t* p = packet.data();
   if (n < 7 + 4 || p[0] != 3 || std::memcmp(p + 1, "vorbis", 6) != 0) return false;
@@ -108,6 +114,105 @@ bool comment_header_is_sound(const uint8_t* data, size_t size) {
   return at < n && (p[at] & 1) != 0;  // framing bit
 }
 
+// Vorbis packs header fields from the least significant bit of each byte up.
+class SetupBits {
+ public:
+  SetupBits(const std::vector<uint8_t>& bytes, size_t from) : bytes_(bytes), at_(uint64_t(from) * 8) {}
+  // False when the packet ends first.
+  bool read(int count, uint64_t& value) {
+    if (uint64_t(count) > left()) return false;
+    value = 0;
+    for (int i = 0; i < count; ++i, ++at_) value |= uint64_t((bytes_[at_ >> 3] >> (at_ & 7)) & 1) << i;
+    return true;
+  }
+  bool skip(uint64_t count) {
+    if (count > left()) return false;
+    at_ += count;
+    return true;
+  }
+
+ private:
+  uint64_t left() const { return uint64_t(bytes_.size()) * 8 - at_; }
+  const std::vector<uint8_t>& bytes_;
+  uint64_t at_;
+};
+
+int bit_length(uint64_t v) {
+  int n = 0;
+  for (; v; v >>= 1) ++n;
+  return n;
+}
+
+// base^exponent <= limit, without overflow.
+bool power_at_most(uint64_t base, uint64_t exponent, uint64_t limit) {
+  uint64_t acc = 1;
+  for (uint64_t i = 0; i < exponent; ++i) {
+    if (base > 1 && acc > limit / base) return false;
+    acc *= base;
+    if (acc > limit) return false;
+  }
+  return true;
+}
+
+// The number of values a lookup-type-1 codebook stores: the largest r with r^dimensions <=
+// entries.
+uint64_t lookup1_values(uint64_t entries, uint64_t dimensions) {
+  if (dimensions == 0) return 0;
+  auto r = uint64_t(std::floor(std::pow(double(entries), 1.0 / double(dimensions))));
+  while (r > 0 && !power_at_most(r, dimensions, entries)) --r;
+  while (power_at_most(r + 1, dimensions, entries)) ++r;
+  return r;
+}
+
+// stb_vorbis sizes a codebook's value tables as int (entries x dimensions values), so a setup
+// header with a huge codebook wraps the size and the decoder writes past its table. A table
+// that does not fit the decoder's arena could never be set up anyway: false for such a header.
+// The walk over the codebooks ends with no finding where the packet ends or stops making sense;
+// the decoder then refuses the file for its own reason.
+bool setup_tables_fit(const std::vector<uint8_t>& setup, uint64_t arena_bytes) {
+  if (setup.size() < 7 || setup[0] != 5 || std::memcmp(setup.data() + 1, "vorbis", 6) != 0) return true;
+  SetupBits in(setup, 7);
+  uint64_t last_book = 0;
+  if (!in.read(8, last_book)) return true;
+  for (uint64_t book = 0; book <= last_book; ++book) {
+    uint64_t sync = 0, dimensions = 0, entries = 0, ordered = 0, sparse = 0;
+    if (!in.read(24, sync) || sync != 0x564342 || !in.read(16, dimensions) || !in.read(24, entries) ||
+        !in.read(1, ordered) || (!ordered && !in.read(1, sparse)))
+      return true;
+    if (dimensions == 0 && entries != 0) return true;
+    uint64_t used = 0;  // entries with a code
+    if (ordered) {
+      uint64_t length = 0;
+      if (!in.read(5, length)) return true;
+      for (uint64_t e = 0; e < entries; ++length) {
+        uint64_t run = 0;
+        if (length >= 31 || !in.read(bit_length(entries - e), run) || run > entries - e) return true;
+        e += run;
+      }
+      used = entries;
+    } else {
+      for (uint64_t e = 0; e < entries; ++e) {
+        uint64_t present = 1, length = 0;
+        if ((sparse && !in.read(1, present)) || (present && (!in.read(5, length) || length == 31))) return true;
+        used += present;
+      }
+    }
+    uint64_t lookup = 0;
+    if (!in.read(4, lookup) || lookup > 2) return true;
+    if (lookup == 0) continue;
+    uint64_t minimum = 0, delta = 0, value_bits = 0, sequence = 0;
+    if (!in.read(32, minimum) || !in.read(32, delta) || !in.read(4, value_bits) || !in.read(1, sequence)) return true;
+    const uint64_t values = lookup == 1 ? lookup1_values(entries, dimensions) : entries * dimensions;
+    // Type 1 is expanded to a row per entry (per used entry when the book stays sparse, which
+    // the decoder decides by the share of used entries).
+    const bool stays_sparse = sparse && used < (entries >> 2);
+    const uint64_t table = lookup == 1 ? (stays_sparse ? used : entries) * dimensions : values;
+    if (table > arena_bytes / 4 || values > arena_bytes / 2) return false;
+    if (!in.skip(values * (value_bits + 1))) return true;
+  }
+  return true;
+}
+
 ClipResult fail(ClipStatus status, std::string message) {
   ClipResult r;
   r.status = status;
@@ -127,9 +232,12 @@ ClipResult decode_ogg(const uint8_t* data, size_t size, const ClipLimits& limits
   if (size < 4 || std::memcmp(data, "OggS", 4) != 0) return fail(ClipStatus::UnknownFormat, "not an Ogg file");
   if (size > (size_t(1) << 28)) return fail(ClipStatus::TooLarge, "Ogg file larger than the limit");
 
-  if (size < 58 || !comment_header_is_sound(data, size))
+  std::vector<uint8_t> comment, setup;
+  if (size < 58 || !read_header_packets(data, size, comment, setup) || !comment_header_is_sound(comment))
     return fail(ClipStatus::Malformed, "Ogg Vorbis headers are damaged or incomplete");
   const size_t arena_bytes = kDecoderArenaBytes + 2 * size;
+  if (!setup_tables_fit(setup, arena_bytes))
+    return fail(ClipStatus::TooLarge, "Ogg Vorbis setup needs too much memory");
   std::unique_ptr<char[]> arena(new char[arena_bytes]);
   stb_vorbis_alloc alloc{arena.get(), int(arena_bytes)};
   int error = 0;

@@ -308,6 +308,13 @@ TEST(OggDecode, RefusesDamageAndOverlongStreamsWithoutCrashing) {
       EXPECT_EQ(decode_ogg(bad.data(), bad.size()).status, ClipStatus::Malformed) << f.name << " " << value;
     }
   }
+  // A codebook of 2^24 entries: its value table's size wraps in the decoder's int arithmetic
+  // (which once made it write past its arena), and it could never fit the arena anyway.
+  auto huge_book = read_fixture("codebook_table_wraps.ogg");
+  ASSERT_FALSE(huge_book.empty());
+  ClipResult huge = decode_ogg(huge_book.data(), huge_book.size());
+  EXPECT_EQ(huge.status, ClipStatus::TooLarge) << huge.message;
+
   const uint8_t not_ogg[] = {'O', 'g', 'g', 'Z', 0, 0};
   EXPECT_EQ(decode_ogg(not_ogg, sizeof not_ogg).status, ClipStatus::UnknownFormat);
   EXPECT_EQ(decode_clip(not_ogg, sizeof not_ogg).status, ClipStatus::UnknownFormat);
