@@ -145,11 +145,11 @@ int bit_length(uint64_t v) {
 
 // base^exponent <= limit, without overflow.
 bool power_at_most(uint64_t base, uint64_t exponent, uint64_t limit) {
+  if (exponent == 0 || base <= 1) return (exponent == 0 || base == 1 ? 1 : 0) <= limit;
   uint64_t acc = 1;
   for (uint64_t i = 0; i < exponent; ++i) {
-    if (base > 1 && acc > limit / base) return false;
+    if (acc > limit / base) return false;
     acc *= base;
-    if (acc > limit) return false;
   }
   return true;
 }
