@@ -200,8 +200,9 @@ bool setup_tables_fit(const std::vector<uint8_t>& setup, uint64_t arena_bytes) {
     uint64_t lookup = 0;
     if (!in.read(4, lookup) || lookup > 2) return true;
     if (lookup == 0) continue;
-    uint64_t minimum = 0, delta = 0, value_bits = 0, sequence = 0;
-    if (!in.read(32, minimum) || !in.read(32, delta) || !in.read(4, value_bits) || !in.read(1, sequence)) return true;
+    // The minimum and delta (32 bits each) and the sequence flag do not size anything.
+    uint64_t value_bits = 0;
+    if (!in.skip(64) || !in.read(4, value_bits) || !in.skip(1)) return true;
     const uint64_t values = lookup == 1 ? lookup1_values(entries, dimensions) : entries * dimensions;
     // Type 1 is expanded to a row per entry (per used entry when the book stays sparse, which
     // the decoder decides by the share of used entries).
