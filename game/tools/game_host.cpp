@@ -8,6 +8,7 @@
 #include "game/core/save_record.h"
 #include "game/inventory/box_add.h"
 #include "game/register.h"
+#include "host/io/data_dir.h"
 #include "host/io/save_writer.h"
 #include "host/scene/loader.h"
 #include "host/scene/registry.h"
@@ -55,6 +56,9 @@ std::string GameHost::boot() {
   p.dialog_service = dialogs_.get();
   p.ad_network = ads_.get();
   if (opt_.on_start) opt_.on_start(host_);
+  // A data folder given on the command line is made when missing, as the desktop game does.
+  if (std::string error; !opt_.data_dir.empty() && !make_dirs(opt_.data_dir, &error))
+    return "the data folder cannot be used: " + error;
   Scene& s = host_.scene();
   if (!loaded_ || !loaded_still_current() || !s.copy_unstarted(*loaded_)) {
     loaded_.reset();

@@ -65,5 +65,26 @@ TEST(GameHost, RestartReadsTheGameFilesAgainWhenOneChanged) {
   set_log_echo(true);
 }
 
+TEST(GameHost, MakesAMissingDataFolderAndRefusesOneThatCannotBe) {
+  set_log_echo(false);
+  bool ok = false;
+  const std::string dir = write_mini_game({}, ok);
+  ASSERT_TRUE(ok);
+  GameHostOptions o;
+  o.data_dir = dir + "/data/saves";
+  GameHost game(dir, o);
+  ASSERT_EQ(game.start(), "");
+  ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
+  game.wait(0.5f);
+  Global::SaveData d;
+  std::string why;
+  EXPECT_TRUE(game.read_save(d, why)) << why;
+
+  o.data_dir = dir + "/scene.json/saves";  // under a file
+  GameHost blocked(dir, o);
+  EXPECT_NE(blocked.start().find("the data folder cannot be used: cannot create"), std::string::npos);
+  set_log_echo(true);
+}
+
 }  // namespace
 }  // namespace lk::test
