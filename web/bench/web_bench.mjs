@@ -5,7 +5,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { launch, openGame, siteDir, startServer } from '../tests/harness.mjs';
+import { launch, siteDir, startServer } from '../tests/harness.mjs';
 
 const args = process.argv.slice(2);
 const rounds = Math.max(1, Number(args[args.indexOf('--rounds') + 1]) || 11);
@@ -26,7 +26,11 @@ const server = await startServer();
 const browser = await launch();
 // Where a game page's start goes: the times after navigation at which the engine's files are all
 // in, the scene has loaded (main returned), the stored files are back and the first frame is drawn,
-// read from hooks on the page's Module object (they only note the time and call on).
+// read from hooks on the page's Module object (they only note the time and call on). The first
+// frame is reported through a binding, not by polling the page: a waitForFunction evaluates
+// Playwright's own script in the page while the engine loads, which delays the start it measures.
+const firstFrameSeen = new Map();  // page -> resolve
+await browser.context.exposeBinding('latchkeyBenchFirstFrame', ({ page }) => firstFrameSeen.get(page)?.());
 await browser.context.addInitScript(() => {
   let module;
   Object.defineProperty(window, 'Module', { configurable: true, get: () => module, set: (m) => {
@@ -39,6 +43,8 @@ await browser.context.addInitScript(() => {
     m.postRun = [() => mark('loaded')].concat(m.postRun || []);
     wrap('onStorageReady', 'storage');
     wrap('onFirstFrame', 'first');
+    const first = m.onFirstFrame;
+    m.onFirstFrame = function () { const r = first.apply(this, arguments); window.latchkeyBenchFirstFrame(); return r; };
   } });
 });
 // Each round: the minimal page, the game as a first visit (the page keeps no list of its title
@@ -47,7 +53,13 @@ await browser.context.addInitScript(() => {
 const phases = { first: [], returning: [] };
 const openAndTime = async (url, visit) => {
   const g = await browser.context.newPage();
-  await openGame(g, url);
+  const drawn = new Promise((ok, fail) => {
+    firstFrameSeen.set(g, ok);
+    setTimeout(() => fail(new Error('no first frame within 20 s')), 20000).unref();
+  });
+  await g.goto(url);
+  await drawn;
+  firstFrameSeen.delete(g);
   const [ms, at] = await g.evaluate(() => [latchkeyTest.firstFrameMs(), window.latchkeyPhases]);
   await g.close();
   phases[visit].push(at);
