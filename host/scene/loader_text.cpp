@@ -21,8 +21,10 @@ void line_column(std::string_view text, size_t offset, int& line, int& column) {
 
 namespace {
 
-// Finds the first bracket that nests deeper than `max_depth`, outside strings. Checked before
-// parsing so that a hostile file cannot exhaust the parser's stack.
+// Finds the first bracket that nests deeper than `max_depth`, outside strings and comments.
+// Checked before parsing so that a hostile file cannot exhaust the parser's stack. Comments are
+// skipped as the parsers skip them: a quote inside one must not make the brackets after it look
+// like text.
 bool too_deep(std::string_view text, int max_depth, size_t& where) {
   int depth = 0;
   bool in_string = false;
@@ -35,7 +37,13 @@ bool too_deep(std::string_view text, int max_depth, size_t& where) {
         in_string = false;
       continue;
     }
-    if (c == '"')
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const size_t close = text.find("*/", i + 2);
+      if (close == std::string_view::npos) return false;  // the parsers stop at the open comment
+      i = close + 1;
+    } else if (c == '"')
       in_string = true;
     else if (c == '[' || c == '{') {
       if (++depth > max_depth) return where = i, true;

@@ -158,6 +158,17 @@ std::vector<BadCase> bad_cases() {
       {"nesting too deep",
        {{"scene.json", std::string(100, '[') + std::string(100, ']')}},
        {"scene.json", "", "", "nested deeper than 64 levels"}},
+      // A quote in a comment is no string: the brackets after it still count (a file like this
+      // once overflowed the parser's stack).
+      {"nesting too deep after a line comment with a quote",
+       {{"scene.json", "// a \"\n{\"a\": " + std::string(100000, '[') + "\"\n"}},
+       {"scene.json", "", "", "nested deeper than 64 levels"}},
+      {"nesting too deep after a block comment with a quote",
+       {{"scene.json", "/* \" */ {\"a\": " + std::string(100000, '[') + "\"\n"}},
+       {"scene.json", "", "", "nested deeper than 64 levels"}},
+      {"nesting too deep after a comment in a string",
+       {{"scene.json", "{\"a\": \"// not a comment\", \"b\": " + std::string(100000, '[')}},
+       {"scene.json", "", "", "nested deeper than 64 levels"}},
   };
   BadCase many{"runaway repeat stops at the node limit",
                {{"scene.json", scene_with(R"({"repeat": {"count": 1000}, "node": {"children": [
