@@ -13,6 +13,7 @@ ClipResult decode_ogg(const uint8_t*, size_t, const ClipLimits&) {
 }
 }  // namespace lk
 #else
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -137,15 +138,10 @@ class SetupBits {
   uint64_t at_;
 };
 
-int bit_length(uint64_t v) {
-  int n = 0;
-  for (; v; v >>= 1) ++n;
-  return n;
-}
-
 // base^exponent <= limit, without overflow.
 bool power_at_most(uint64_t base, uint64_t exponent, uint64_t limit) {
-  if (exponent == 0 || base <= 1) return (exponent == 0 || base == 1 ? 1 : 0) <= limit;
+  if (exponent == 0 || base == 1) return limit >= 1;
+  if (base == 0) return true;
   uint64_t acc = 1;
   for (uint64_t i = 0; i < exponent; ++i) {
     if (acc > limit / base) return false;
@@ -186,7 +182,7 @@ bool setup_tables_fit(const std::vector<uint8_t>& setup, uint64_t arena_bytes) {
       if (!in.read(5, length)) return true;
       for (uint64_t e = 0; e < entries; ++length) {
         uint64_t run = 0;
-        if (length >= 31 || !in.read(bit_length(entries - e), run) || run > entries - e) return true;
+        if (length >= 31 || !in.read(std::bit_width(entries - e), run) || run > entries - e) return true;
         e += run;
       }
       used = entries;
