@@ -75,9 +75,14 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
   # round always inlines functions of up to 7 instructions (-Oz: 2): the module is then about
   # 5 KiB smaller gzipped and has a sixth fewer functions, each of which the browser would
   # otherwise compile on its first call, most of them during the start.
+  # The round renumbers the functions, so it writes the symbol map anew from the link's names,
+  # which the module carries into it (and not out of it: no -g).
   find_program(LK_WASM_OPT wasm-opt REQUIRED)
   add_custom_command(TARGET latchkey_web_page POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${LK_NODE} ${PROJECT_SOURCE_DIR}/web/tools/name_module.mjs
+      ${LK_SITE_DIR}/engine.wasm ${CMAKE_CURRENT_BINARY_DIR}/engine.js.symbols
     COMMAND ${LK_WASM_OPT} -Oz --always-inline-max-function-size=7 ${LK_SITE_DIR}/engine.wasm -o ${LK_SITE_DIR}/engine.wasm
+      --symbolmap=${CMAKE_CURRENT_BINARY_DIR}/engine.js.symbols
     VERBATIM)
   add_custom_command(TARGET latchkey_web_page POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${LK_NODE} ${PROJECT_SOURCE_DIR}/web/tools/minify_engine.mjs
