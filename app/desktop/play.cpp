@@ -286,6 +286,9 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   // Quitting: once the saves are on disk, the process ends without taking the GL context, the
   // scene and the libraries apart piece by piece (that took longer than the bare exit).
   SaveWriter::shared().flush();
+  // The game hears of a write's result at its next save; the last ones would go unreported.
+  for (const auto& [path, result] : SaveWriter::shared().take_results())
+    if (!result.ok()) log_error("SaveGame failed: " + result.error);
   std::fflush(nullptr);
   std::_Exit(code);
 }

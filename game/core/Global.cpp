@@ -152,8 +152,15 @@ void Global::on_first_frame() {
   // LoadGame, which restores the backup or sets an unreadable file aside instead of letting
   // defaults be written over it.
   const std::string path = save_path();
-  remove_stale_temp_files(path);
-  if (save_file_exists(path) || save_file_exists(backup_path(path))) LoadGame();
+  if (path.empty()) {
+    // Without a data folder the run plays unsaved. Saves stay off for the whole run even if the
+    // folder turns up later: the fresh progress of this run must not replace a save there.
+    log_error("no data folder: progress is not saved in this run");
+    save_blocked = true;
+  } else {
+    remove_stale_temp_files(path);
+    if (save_file_exists(path) || save_file_exists(backup_path(path))) LoadGame();
+  }
   if (save_loaded || save_blocked) {
     log_debug("load game");
   } else {

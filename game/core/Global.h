@@ -159,9 +159,12 @@ class Global : public Behaviour {
   void SaveGame();
   void LoadGame();
   void ResetData();
-  // Path of the save file: data folder + "/" + game_name + ".txt".
+  // Path of the save file: data folder + "/" + game_name + ".txt"; empty when there is no data
+  // folder.
   std::string save_path() const;
   static bool save_file_exists(const std::string& path);
+  // In the web build, has the page flush the data folder to its storage (SyncFiles).
+  static void sync_page(Scene& s);
 
   // Sound entry points: Play_Sound obeys the audio pause and vfx_sound ("Bg_snd" ignores the
   // latter); Stop_Sound always forwards.

@@ -19,6 +19,9 @@ namespace lk {
 std::string Global::save_path() const {
   Platform* p = scene().platform();
   const std::string dir = p ? p->data_dir() : std::string(".");
+  // No data folder (the platform could not make one and has said why): no path, rather than
+  // one at the root of the file system.
+  if (dir.empty()) return {};
   return dir + "/" + game_name + ".txt";
 }
 
@@ -29,13 +32,11 @@ bool Global::save_file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
-namespace {
-void sync_page(Scene& s) {
+void Global::sync_page(Scene& s) {
   Platform* p = s.platform();
   if (!p || p->id() != PlatformId::WebPage) return;
   if (PageBridge* page = p->page()) page->call("SyncFiles");
 }
-}  // namespace
 
 void Global::SaveGame() {
   if (!save_loaded || save_blocked) {
@@ -117,6 +118,7 @@ void Global::ResetData() {
   reset_progress();
   SaveWriter::shared().flush();  // a queued write must not bring the file back after the delete
   const std::string path = save_path();
+  if (path.empty()) return;  // no data folder: nothing was ever saved
   // The backup goes first: a start finding no file but a good backup restores it, so a crash
   // between the two removals must leave the file (the old game, still offered) rather than it.
   FileOpResult rm_bak = remove_file(backup_path(path));

@@ -1,10 +1,9 @@
 #include "game/ui/Player_Settings.h"
 
-#include <cstdio>
-
 #include "game/core/Global.h"
 #include "host/io/file_read.h"
 #include "host/io/json_safe.h"
+#include "host/io/save_store.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 
@@ -33,12 +32,14 @@ void Player_Settings::bind(Binder<Player_Settings>& b) {
 std::string Player_Settings::settings_path() const {
   if (Global* g = scene().root_behaviour<Global>()) {
     std::string p = g->save_path();
+    if (p.empty()) return p;  // no data folder
     if (const size_t dot = p.rfind('.'); dot != std::string::npos && p.find('/', dot) == std::string::npos)
       p.resize(dot);
     return p + ".settings.json";
   }
   Platform* pl = scene().platform();
-  return (pl ? pl->data_dir() : std::string(".")) + "/settings.json";
+  const std::string dir = pl ? pl->data_dir() : std::string(".");
+  return dir.empty() ? dir : dir + "/settings.json";
 }
 
 void Player_Settings::on_create() {
@@ -87,6 +88,8 @@ void Player_Settings::apply() {
 // are used (it is rewritten at the next change).
 void Player_Settings::load() {
   const std::string path = settings_path();
+  if (path.empty()) return;  // no data folder: the defaults, and nothing is kept
+  remove_stale_temp_files(path);
   const ReadResult file = read_file(path);
   if (file.status == ReadStatus::NotFound) return;
   if (!file.ok()) {
@@ -106,22 +109,24 @@ void Player_Settings::load() {
   if (language_choice_ != "original" && !translations_.table(language_choice_)) language_choice_.clear();
 }
 
-// Written whole to a temporary file and renamed over the old one, so a crash never leaves half.
+// Written like the save (a flushed temporary file renamed over the old one), so neither a crash
+// nor a power cut leaves half a file; the web page then stores the folder.
 void Player_Settings::store() const {
   const std::string path = settings_path();
+  if (path.empty()) return;
   // The same bytes as the JSON library's compact output (keys in order), written by hand so the
   // web page does not carry the library's writer for these three fields.
   const std::string text = std::string("{\"language\":") + json_quoted(language_choice_) +
                            ",\"safe_colours\":" + (safe_colours_ ? "true" : "false") +
                            ",\"text_scale\":" + json_quoted(kScaleNames[text_step_]) + "}\n";
-  const std::string tmp = path + ".tmp";
-  std::FILE* out = std::fopen(tmp.c_str(), "wb");
-  const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (!out || std::fclose(out) != 0 || !written) {
-    log_warning("Player_Settings: cannot write " + tmp);
+  WriteOptions options;
+  options.keep_backup = false;  // losing the file only costs the defaults
+  const WriteResult w = write_file_atomic(path, text, options);
+  if (!w.ok()) {
+    log_warning("Player_Settings: cannot write " + path + " (" + w.error + ")");
     return;
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) log_warning("Player_Settings: cannot replace " + path);
+  Global::sync_page(scene());
 }
 
 }  // namespace lk

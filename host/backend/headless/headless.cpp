@@ -13,6 +13,7 @@
 namespace lk {
 
 std::string HeadlessPlatform::data_dir() const {
+  if (data_folder_fails) return {};
   if (!data_folder.empty()) return data_folder;
   if (temp_dir_.empty()) {
     const char* base = std::getenv("TMPDIR");

@@ -23,7 +23,8 @@ class HeadlessPlatform : public Platform {
  public:
   PlatformId platform_id = PlatformId::Other;
   std::string app_id = "com.latchkey.test";
-  std::string data_folder;  // empty: a fresh temporary folder made on first use
+  std::string data_folder;         // empty: a fresh temporary folder made on first use
+  bool data_folder_fails = false;  // as a platform whose data folder cannot be made: data_dir() is ""
   std::vector<std::string> opened_urls;
   int vibrations = 0;
   bool quit_requested = false;

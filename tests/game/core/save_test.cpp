@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -262,6 +263,30 @@ TEST_F(SaveFile, AFailingSaveLogsOncePerStreakAndKeepsTheOldFile) {
     if (l.level == LogLevel::Error && l.text.find("SaveGame failed") != std::string::npos) ++errors;
   EXPECT_EQ(errors, 1);
   EXPECT_EQ(read_all(path), before);
+}
+
+// With no data folder, the run plays on unsaved: no save path is made up at the root of the file
+// system, and saves and resets touch no file.
+TEST_F(SaveFile, WithoutADataFolderTheRunPlaysUnsaved) {
+  host.platform().data_folder_fails = true;
+  boot();
+  ASSERT_EQ(host.platform().data_dir(), "");
+  EXPECT_EQ(save_path(), "");
+  EXPECT_TRUE(log_contains("no data folder: progress is not saved in this run"));
+  clear_log();
+  Global::obj_arr[1] = true;
+  global->SaveGame();
+  EXPECT_TRUE(log_contains("SaveGame: not written"));
+  global->ResetData();
+  EXPECT_FALSE(Global::obj_arr[1]);
+  // A folder that turns up later gets nothing from this run.
+  const std::string later = ::testing::TempDir() + "lk_later_folder_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(later.c_str(), 0700), 0);
+  host.platform().data_folder_fails = false;
+  host.platform().data_folder = later;
+  global->SaveGame();
+  EXPECT_FALSE(exists(later + "/marrowtide_template_v56.txt"));
+  ::rmdir(later.c_str());
 }
 
 class WebSave : public CoreFixture {

@@ -11,6 +11,7 @@
 #include "host/render/draw_list.h"
 #include "host/render/text_layout.h"
 #include "host/scene/translations.h"
+#include "tests/host/io/fault_ops.h"
 
 namespace lk::test {
 namespace {
@@ -52,6 +53,28 @@ TEST(PlayerSettings, TextScaleAndSafeColoursAreKeptBesideTheSave) {
   ASSERT_EQ(game.restart(), "");
   EXPECT_FLOAT_EQ(game.scene().text_scale(), 1.5f);  // from the title on
   EXPECT_TRUE(game.scene().safe_colours());
+  set_log_echo(true);
+}
+
+// The file is flushed before it replaces the old one, as the save is: a write that cannot be
+// made durable is reported and leaves the old file whole.
+TEST(PlayerSettings, TheFileIsReplacedOnlyOnceItIsOnDisk) {
+  set_log_echo(false);
+  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
+  ASSERT_EQ(game.start(), "");
+  Player_Settings* ps = game.find("player_settings")->get<Player_Settings>();
+  ASSERT_TRUE(ps);
+  ps->next_text_scale();
+  const std::string before = read_file(ps->settings_path()).bytes;
+  ASSERT_NE(before.find("1.25x"), std::string::npos);
+  clear_log();
+  FaultOps::arm(FaultOps::Mode::FailOnce, 1, EIO, FaultOps::Fsync);
+  ps->next_text_scale();
+  const bool reached = FaultOps::hit();
+  FaultOps::disarm();
+  EXPECT_TRUE(reached) << "the new file is flushed";
+  EXPECT_TRUE(log_contains("Player_Settings: cannot write", LogLevel::Warning));
+  EXPECT_EQ(read_file(ps->settings_path()).bytes, before);
   set_log_echo(true);
 }
 
