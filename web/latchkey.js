@@ -72,23 +72,37 @@
     req.onerror = function () { done(null); };
     req.onsuccess = function () {
       var db = req.result;
-      if (!db.objectStoreNames.contains('FILE_DATA')) {
+      // A connection closing under us (site data being cleared) throws here, and so does a
+      // stored value that is no bytes: the flush must still end and release the lock.
+      try {
+        if (!db.objectStoreNames.contains('FILE_DATA')) {
+          db.close();
+          return done(0);
+        }
+        var get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(generationPath());
+      } catch (e) {
         db.close();
-        return done(0);
+        return done(null);
       }
-      var get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(generationPath());
       get.onsuccess = function () {
-        var entry = get.result;
+        var entry = get.result, stored;
         db.close();
-        done(entry && entry.contents ? Number(new TextDecoder().decode(entry.contents)) || 0 : 0);
+        try {
+          stored = entry && entry.contents ? Number(new TextDecoder().decode(entry.contents)) || 0 : 0;
+        } catch (e) {
+          return done(null);
+        }
+        done(stored);
       };
       get.onerror = function () { db.close(); done(null); };
     };
   }
-  // Flushes of all tabs of this game one at a time, where the browser offers locks.
-  function withLock(work) {
+  // Fills and flushes of all tabs of this game one at a time, where the browser offers locks: a
+  // fill that ran beside another tab's flush could read part of the old files and part of the new
+  // ones, and then pass for the newer generation.
+  function withLock(folder, work) {
     if (!navigator.locks) return work(function () {});
-    navigator.locks.request('latchkey-storage:' + storage.folder, function () {
+    navigator.locks.request('latchkey-storage:' + folder, function () {
       return new Promise(function (release) { work(release); });
     });
   }
@@ -122,7 +136,7 @@
     storage.inFlight = true;
     storage.dirty = false;
     storage.started++;
-    withLock(function (release) {
+    withLock(storage.folder, function (release) {
       readStoredGeneration(function (stored) {
         if (stored !== null && stored !== storage.generation) {
           release();
@@ -273,11 +287,15 @@
       var m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
       if (m && Number(m[2]) > 0) setProgress(Number(m[1]) / Number(m[2]), 'Loading… ' + Math.round(100 * m[1] / m[2]) + ' %');
     },
+    // The engine fills its data folder from IndexedDB under the same lock as the flushes.
+    withStorageLock: withLock,
     onStorageReady: function (ok, folder) {
       storage.ready = true;
       storage.loaded = ok;
       storage.folder = folder;
       if (ok) storage.generation = readLocalGeneration();
+      else tellOnce('load', 'Your saved progress could not be read from the browser\'s storage, so progress ' +
+        'made now is not saved. Reload the page to try again.');
       setProgress(1, 'Starting…');
     },
     onFirstFrame: function () {

@@ -126,7 +126,8 @@ void Global::ResetData() {
   FileOpResult rm = remove_file(path);
   if (!rm.ok && !rm.not_found) log_error("ResetData: " + rm.error);
   save_file_trusted = rm.ok || rm.not_found;
-  if (rm.ok) sync_page(scene());
+  // A removed backup alone must be stored too, or the next visit would restore the old game.
+  if (rm.ok || rm_bak.ok) sync_page(scene());
   log_debug("Data reset complete!");
 }
 

@@ -109,6 +109,77 @@ describe('saves in the browser, under pressure', () => {
     }
   });
 
+  // The new tab's fill reads IndexedDB in two steps (the list of files, then their contents). It
+  // is held between them while the first tab stores a new file and a newer save; the fill must not
+  // come out as a mix that passes for the newer generation and later stores over it.
+  test('a tab opened while another stores fills its files from one generation', async () => {
+    const browser = await launch();
+    try {
+      const first = await open(browser.context);
+      await saveDurably(first, 2);
+      const second = await browser.context.newPage();
+      await second.addInitScript(() => {
+        window.latchkeyHold = true;
+        const real = IDBIndex.prototype.openKeyCursor;
+        let first = true;
+        IDBIndex.prototype.openKeyCursor = function (...args) {
+          const request = real.apply(this, args);
+          if (!first) return request;
+          first = false;
+          let handler = null;
+          request.addEventListener('success', (event) => {
+            if (event.target.result) return handler(event);
+            window.latchkeyHeld = true;
+            (function wait() { if (window.latchkeyHold) return setTimeout(wait, 20); handler(event); })();
+          });
+          Object.defineProperty(request, 'onsuccess', { set(h) { handler = h; }, get() { return handler; } });
+          return request;
+        };
+      });
+      const navigation = second.goto(server.url);
+      await second.waitForFunction(() => window.latchkeyHeld === true, null, { timeout: 20000 });
+      assert.equal(await first.evaluate(() => latchkeyTest.writeData('extra', 'newer')), true);
+      assert.equal(await first.evaluate(() => latchkeyTest.saveItem(5)), true);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      await second.evaluate(() => { window.latchkeyHold = false; });
+      await navigation;
+      await ready(second);
+      await first.waitForFunction(() => {
+        const s = latchkeyTest.storage;
+        return !s.inFlight && s.durable === s.requested;
+      }, null, { timeout: 10000 });
+      await second.evaluate(() => latchkeyTest.saveItem(7));
+      await second.waitForFunction(() => !latchkeyTest.storage.inFlight, null, { timeout: 10000 });
+
+      const third = await open(browser.context);
+      assert.equal(await third.evaluate(() => latchkeyTest.readData('extra')), 'newer');
+      assert.equal(await third.evaluate(() => latchkeyTest.saveSummary()), saved(5));
+    } finally {
+      await browser.close();
+    }
+  });
+
+  // Without IndexedDB (storage turned off for the site) the game still plays, and the player
+  // learns that nothing is kept.
+  test('a fill that fails tells the player that progress is not saved', async () => {
+    const browser = await launch();
+    try {
+      const page = await browser.context.newPage();
+      await page.addInitScript(() => {
+        IDBFactory.prototype.open = function () { throw new DOMException('storage is off', 'SecurityError'); };
+      });
+      await openGame(page, server.url);
+      await ready(page);
+      assert.equal((await storage(page)).loaded, false);
+      assert.match(await page.evaluate(() => latchkeyTest.notice()), /not saved/);
+      const refused = (await storage(page)).refused;
+      await page.evaluate(() => latchkeyTest.saveItem(3));
+      assert.equal((await storage(page)).refused, refused + 1, 'the save is not stored over anything');
+    } finally {
+      await browser.close();
+    }
+  });
+
   test('a second tab of the game never replaces newer progress with older', async () => {
     const browser = await launch();
     try {

@@ -32,7 +32,16 @@ EM_JS(void, lk_js_mount_idbfs, (const char* folder_ptr), {
     finish(false, 'mount: ' + e);
     return;
   }
-  FS.syncfs(true, function(err) { finish(!err, String(err || "")); });
+  // Under the page's storage lock, where it has one: another tab's flush must not land in the
+  // middle of the fill.
+  var lock = typeof Module.withStorageLock === 'function' ? Module.withStorageLock
+                                                           : function(name, work) { work(function() {}); };
+  lock(folder, function(release) {
+    FS.syncfs(true, function(err) {
+      release();
+      finish(!err, String(err || ""));
+    });
+  });
 });
 // clang-format on
 

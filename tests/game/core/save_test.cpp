@@ -304,6 +304,21 @@ TEST_F(WebSave, EverySaveIsFollowedByOneSyncFiles) {
   for (const std::string& c : page.calls) EXPECT_EQ(c, "SyncFiles");
 }
 
+// A new game over a folder holding only the backup removes it, and that too must be stored:
+// otherwise the next visit restores the old game from it.
+TEST_F(WebSave, ANewGameStoresTheRemovalOfALoneBackup) {
+  boot();
+  global->SaveGame();
+  global->SaveGame();
+  const std::string path = save_path();
+  ASSERT_TRUE(exists(backup_path(path)));
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  const size_t before = page.calls.size();
+  global->ResetData();
+  EXPECT_FALSE(exists(backup_path(path)));
+  EXPECT_EQ(page.calls.size(), before + 1);
+}
+
 TEST_F(SaveFile, OtherBuildsNeverCallSyncFiles) {
   boot();
   global->SaveGame();
