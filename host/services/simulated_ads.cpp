@@ -53,6 +53,18 @@ bool is_rewarded(const std::string& placement) { return placement.find("Rewarded
 }  // namespace
 
 void SimulatedAdNetwork::attach(Scene& scene) {
+  if (scene_ && scene_ != &scene) {
+    // A scene taking over (a reload): what was addressed to the one before goes with it, its
+    // listeners and banner callbacks (freed with that scene, which does not forget them), and
+    // the ad it showed, whose overlay was that scene's.
+    reports_.clear();
+    showing_.clear();
+    show_listener_ = nullptr;
+    initializing_ = false;
+    banner_done_ = nullptr;
+    banner_error_ = nullptr;
+    banner_due_ = -1;
+  }
   scene_ = &scene;
   overlay_ = NodeRef();
   banner_ = NodeRef();

@@ -265,5 +265,30 @@ TEST_F(Ads, ReportsForADestroyedServiceAreDropped) {
   EXPECT_EQ(scale(), 1);
 }
 
+// The live reload hands one network a new scene and frees the old one, whose service never
+// forgot its listener: the reports due to it and the ad it showed must not outlive it.
+TEST_F(Ads, ANewSceneDropsWhatTheNetworkOwedTheOldOne) {
+  boot_loaded();
+  struct Recorder : AdListener {
+    int heard = 0;
+    void on_ad_loaded(const std::string&) override { ++heard; }
+    void on_show_start(const std::string&) override { ++heard; }
+  } old_listener;
+  ads.load(EMP_Script::kRewarded, &old_listener);
+  ads.show(EMP_Script::kInterstitial, &old_listener);
+  ASSERT_EQ(ads.showing(), EMP_Script::kInterstitial);
+
+  HeadlessHost next(PlatformId::Android);
+  next.scene().root().add_child("empty");
+  ads.attach(next.scene());
+  next.start();
+  next.step_seconds(3);
+  EXPECT_EQ(old_listener.heard, 0);
+  EXPECT_EQ(ads.showing(), "") << "the ad went with the old scene's overlay";
+  AdListener fresh;
+  ads.show(EMP_Script::kRewarded, &fresh);
+  EXPECT_EQ(ads.showing(), EMP_Script::kRewarded);
+}
+
 }  // namespace
 }  // namespace lk::test
