@@ -3,6 +3,8 @@ file(GLOB_RECURSE DESKTOP_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/t
 if(DESKTOP_TEST_SOURCES)
   add_executable(latchkey_desktop_tests ${DESKTOP_TEST_SOURCES})
   target_link_libraries(latchkey_desktop_tests PRIVATE latchkey_desktop latchkey_game latchkey_headless GTest::gtest GTest::gtest_main)
+  # The program's slow name lookup (io/slow_lookup.cpp) must be the one the loaded libcurl calls.
+  target_link_options(latchkey_desktop_tests PRIVATE -Wl,--export-dynamic-symbol=getaddrinfo)
   target_compile_definitions(latchkey_desktop_tests PRIVATE LATCHKEY_TEST_DIR="${PROJECT_SOURCE_DIR}/tests"
     LATCHKEY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(TARGET latchkey)

@@ -210,7 +210,11 @@ class CurlHttp : public HttpService {
       fail(*t, "curl_easy_init failed");
       return;
     }
-    configure(*t);
+    if (!configure(*t)) {
+      api_->easy_cleanup(t->easy);
+      fail(*t, "this libcurl cannot keep requests to http and https: " + t->url);
+      return;
+    }
     if (api_->multi_add_handle(multi_, t->easy) != CURLM_OK) {
       api_->easy_cleanup(t->easy);
       fail(*t, "curl_multi_add_handle failed");
@@ -219,7 +223,8 @@ class CurlHttp : public HttpService {
     transfers_.push_back(std::move(t));
   }
 
-  void configure(Transfer& t) const {
+  // false when the library cannot be held to http and https.
+  bool configure(Transfer& t) const {
     const HttpRequest& request = t.request;
     const auto setopt = api_->easy_setopt;
     CURL* e = t.easy;
@@ -233,8 +238,20 @@ class CurlHttp : public HttpService {
     long timeout_ms = long(timeout_s * 1000);
     long connect_ms = long(std::min(timeout_s, kConnectTimeoutCap) * 1000);
     setopt(e, CURLOPT_URL, t.url.c_str());
-    setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The library is the player's system's: before 7.85 it knows only the older bit-mask options
+    // (CURLOPT_PROTOCOLS 181 and CURLOPT_REDIR_PROTOCOLS 182, by number as the header marks them
+    // deprecated), and left alone it would follow a redirect to ftp://.
+    if (setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+        setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+      const long http_https = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+      if (setopt(e, CURLoption(CURLOPTTYPE_LONG + 181), http_https) != CURLE_OK ||
+          setopt(e, CURLoption(CURLOPTTYPE_LONG + 182), http_https) != CURLE_OK)
+        return false;
+    }
+    // A lookup that outlives its deadline is left to end on its own: without this, ending the
+    // transfer waits for the resolver thread inside the frame's pump, which froze the window for
+    // as long as the system's lookup took (libcurl 7.87 on; older ones refuse it and wait).
+    setopt(e, CURLOPT_QUICK_EXIT, 1L);
     setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, timeout_ms));
@@ -249,6 +266,7 @@ class CurlHttp : public HttpService {
     setopt(e, CURLOPT_WRITEDATA, &t);
     setopt(e, CURLOPT_ERRORBUFFER, t.error);
     setopt(e, CURLOPT_PRIVATE, &t);
+    return true;
   }
 
   HttpResponse finish(Transfer& t, CURLcode result) const {

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/desktop/io/slow_lookup.h"
+
 namespace lk {
 namespace {
 
@@ -317,6 +319,27 @@ TEST(CurlHttp, LocalFilesOnlyWhenAllowed) {
   EXPECT_EQ(refused.response.status, Status::Refused);
   std::remove(file.c_str());
   ::rmdir(tmpl);
+}
+
+// A lookup that outlives the request's deadline ends the request at the deadline, and the
+// frame's pump never waits for the lookup (it froze the window for as long as the lookup took).
+TEST(CurlHttp, ASlowNameLookupNeverHoldsUpThePump) {
+  std::unique_ptr<HttpService> http = make_curl_http();
+  ASSERT_TRUE(http);
+  Outcome o;
+  const auto start = std::chrono::steady_clock::now();
+  http->get(req(std::string("http://") + test::kSlowLookupHost + "/catalogue.json", 0.5), record(o));
+  std::chrono::duration<double> longest{0};
+  while (!o.done && std::chrono::steady_clock::now() - start < 10s) {
+    const auto before = std::chrono::steady_clock::now();
+    http->pump();
+    longest = std::max<std::chrono::duration<double>>(longest, std::chrono::steady_clock::now() - before);
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(o.done);
+  EXPECT_EQ(o.response.status, Status::Timeout) << o.response.error;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, test::kSlowLookupTime);
+  EXPECT_LT(longest.count(), 1.0);  // the lookup outlives the deadline by 2.5 s
 }
 
 TEST(CurlHttp, CancelledRequestsNeverCallBack) {
