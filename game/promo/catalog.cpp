@@ -51,7 +51,8 @@ std::string text_of(const json& v) {
   if (v.is_number_unsigned()) return std::to_string(v.get<uint64_t>());
   if (v.is_number_float()) {
     const double d = v.get<double>();
-    if (d == double(int64_t(d)) && d > -1e15 && d < 1e15) return std::to_string(int64_t(d));
+    // In range before the cast: a double past int64_t's range has no integer to be.
+    if (d > -1e15 && d < 1e15 && d == double(int64_t(d))) return std::to_string(int64_t(d));
     // The shortest form that reads back the same ("3.5", not "3.500000"), as the JSON writer
     // prints it (without pulling the whole writer in).
     char buf[64];

@@ -179,7 +179,7 @@ TEST_F(PopupSheet, CellsThatAreNumbersOrBoolsBecomeTheirText) {
   rows[1] = row({true, "acc", 42, "", "https://games.example/s1", icon_url(1)});
   rows[2] = row({"Web", "acc", 3.5, "", "https://games.example/s2", icon_url(2)});
   rows[3] = row({"Web", "acc", false, "", "https://games.example/s3", icon_url(3)});
-  rows[4] = row({"Web", "acc", -7, "", "https://games.example/s4", 12});
+  rows[4] = row({"Web", "acc", 1e300, "", "https://games.example/s4", 12});
   http.respond_ok(kSheet, doc({sheet("M7T", rows)}));
   boot();
   ASSERT_GE(Android_Game_Popup::popup_jdata_arr.size(), 5u);
@@ -187,6 +187,7 @@ TEST_F(PopupSheet, CellsThatAreNumbersOrBoolsBecomeTheirText) {
   EXPECT_EQ(global->game_type[0], "42");
   EXPECT_EQ(global->game_type[1], "3.5");
   EXPECT_EQ(global->game_type[2], "FALSE");
+  EXPECT_EQ(Android_Game_Popup::popup_jdata_arr[4][2], "1e+300");  // no integer, and no cast out of range
   EXPECT_TRUE(slot(1)->find_child("play_web")->active_self()) << "TRUE is not \"Android\"";
   EXPECT_EQ(filled_slots(), "11101") << "a number is no icon address";
   EXPECT_TRUE(Global::popup_loaded);
