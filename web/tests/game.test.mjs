@@ -404,6 +404,30 @@ describe('host page', () => {
       const got = await page.evaluate((a) => latchkeyTest.httpGet(...a), [full, cap, timeout, allowFile]);
       assert.deepEqual(got, want, url);
     }
+    // Without frames (a hidden page has none), a body past its cap and a request past its
+    // deadline still stop at once; the game hears of them at its next frame.
+    const sent = async (name) => (await fetch(`${server.url}http/sent/${name}`)).json();
+    await page.evaluate(() => {
+      window.latchkeyFrame = window.requestAnimationFrame;
+      window.latchkeyHeldFrames = [];
+      window.requestAnimationFrame = (frame) => { window.latchkeyHeldFrames.push(frame); return 0; };
+    });
+    const big = await page.evaluate((u) => Module.ccall('lk_test_http_get', 'number', ['string', 'number', 'number', 'number'],
+      [u, 65536, 30, 0]), server.url + 'http/endless/big?chunk=65536&every=5');
+    const slow = await page.evaluate((u) => Module.ccall('lk_test_http_get', 'number', ['string', 'number', 'number', 'number'],
+      [u, 1 << 20, 0.5, 0]), server.url + 'http/endless/slow?chunk=16&every=50');
+    await page.waitForTimeout(1500);
+    const [bigSent, slowSent] = [await sent('big'), await sent('slow')];
+    assert.ok(bigSent.closed && bigSent.sent < 4 << 20, `past the cap: ${JSON.stringify(bigSent)}`);
+    assert.ok(slowSent.closed, `past the deadline: ${JSON.stringify(slowSent)}`);
+    await page.evaluate(() => {
+      window.requestAnimationFrame = window.latchkeyFrame;
+      for (const frame of window.latchkeyHeldFrames) window.requestAnimationFrame(frame);
+    });
+    const result = (n) => page.waitForFunction((i) => Module.ccall('lk_test_http_result', 'string', ['number'], [i]), n,
+                                               { timeout: 5000 }).then((h) => h.jsonValue());
+    assert.match(await result(big), /^too large\|/);
+    assert.match(await result(slow), /^timeout\|/);
     // A configured local file is read from the packaged game.
     const local = await page.evaluate(() => latchkeyTest.httpGet('file:///game/scene.json', 1 << 20, 5, true));
     assert.equal(local.status, 'ok');

@@ -60,7 +60,7 @@ const pictures = {
 
 // Files of the site at /, the tests' own pages under /tests/.
 // Answers of /http/*, for the game's HTTP service: a small body, a missing page, a body larger
-// than a test's cap (with and without a length), and an answer that never comes.
+// than a test's cap (with and without a length), an answer that never comes, and endless ones.
 // The promotion's files under /http/promo/: a games list whose icons are a valid picture, a
 // truncated one, a valid one and a text page (absolute addresses on this server), and the ad
 // controller file.
@@ -78,8 +78,26 @@ function promoFixture(path, req, res) {
   }
 }
 
+// Streams that never end: /http/endless/NAME?chunk=BYTES&every=MS writes until the client goes,
+// and /http/sent/NAME tells how much it wrote and whether the client has gone.
+const streams = new Map();
+function endlessFixture(path, req, res) {
+  const name = path.split('/').pop();
+  if (path.startsWith('/http/sent/')) {
+    return void res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(streams.get(name) || null));
+  }
+  const query = new URL(req.url, 'http://x').searchParams;
+  const chunk = 'z'.repeat(Number(query.get('chunk') || 65536));
+  const state = { sent: 0, closed: false };
+  streams.set(name, state);
+  res.writeHead(200, { 'Content-Type': 'text/plain' });
+  const timer = setInterval(() => { res.write(chunk); state.sent += chunk.length; }, Number(query.get('every') || 10));
+  res.on('close', () => { clearInterval(timer); state.closed = true; });
+}
+
 function httpFixture(path, res, req) {
   if (path.startsWith('/http/promo/')) return promoFixture(path, req, res);
+  if (path.startsWith('/http/endless/') || path.startsWith('/http/sent/')) return endlessFixture(path, req, res);
   switch (path) {
     case '/http/ok': return void res.writeHead(200, { 'Content-Type': 'text/plain' }).end('hello');
     case '/http/missing': return void res.writeHead(404, { 'Content-Type': 'text/plain' }).end('gone');

@@ -18,10 +18,12 @@ namespace {
 // through _lk_web_http_progress(id, bytes seen) and exactly one _lk_web_http_done(id, status,
 // bytes, size) (status 0: no answer; the bytes are malloc'd and owned by the wasm side, and left
 // out, size kept, when there are more than `cap`), unless the request is aborted first, which
-// silences it.
+// silences it. A body past `cap` and a request past `timeout_ms` are stopped here, silently: the
+// frame loop reports them (TooLarge, Timeout) at its next frame, but a hidden page has no frames,
+// and the download must not go on meanwhile.
 // The bodies are JavaScript, which clang-format would break.
 // clang-format off
-EM_JS(void, lk_js_http_get, (double id, const char* url, double cap), {
+EM_JS(void, lk_js_http_get, (double id, const char* url, double cap, double timeout_ms), {
   var requests = Module.lkHttp || (Module.lkHttp = {});
   var xhr = new XMLHttpRequest();
   requests[id] = xhr;
@@ -34,13 +36,22 @@ EM_JS(void, lk_js_http_get, (double id, const char* url, double cap), {
     else if (ptr) HEAPU8.set(bytes, ptr);
     _lk_web_http_done(id, status, ptr, status ? bytes.length : 0);
   };
+  var stop = function() {
+    delete requests[id];
+    xhr.abort();
+  };
   xhr.onprogress = function(e) {
-    if (requests[id] === xhr) _lk_web_http_progress(id, Math.max(e.loaded, e.total || 0));
+    if (requests[id] !== xhr) return;
+    var seen = Math.max(e.loaded, e.total || 0);
+    _lk_web_http_progress(id, seen);
+    if (seen > cap) stop();
   };
   xhr.onload = function() { done(xhr.status); };
-  xhr.onerror = xhr.onabort = xhr.ontimeout = function() { done(0); };
+  xhr.onerror = xhr.onabort = function() { done(0); };
+  xhr.ontimeout = function() { if (requests[id] === xhr) delete requests[id]; };
   try {
     xhr.open("GET", UTF8ToString(url));
+    xhr.timeout = Math.min(timeout_ms, 2147483647);
     xhr.responseType = "arraybuffer";
     xhr.send();
   } catch (e) {
@@ -83,7 +94,7 @@ class WebHttp : public HttpService {
     const double timeout = request.timeout_s > 0 ? request.timeout_s : 15;
     p.deadline = emscripten_get_now() + timeout * 1000.0;
     p.in_flight = true;
-    lk_js_http_get(double(id), url->c_str(), double(p.max_bytes));
+    lk_js_http_get(double(id), url->c_str(), double(p.max_bytes), timeout * 1000.0);
     return id;
   }
 
