@@ -111,8 +111,11 @@ int run_playthrough_command(const std::vector<std::string>& args) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::ifstream in(files[1], std::ios::binary);
-  if (!in) {
+  // A folder opens as a stream that reads nothing, which would pass as a walkthrough of no steps.
+  std::error_code ec;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(files[1], ec)) in.open(files[1], std::ios::binary);
+  if (!in.is_open() || !in) {
     std::fprintf(stderr, "latchkey playthrough: cannot read %s\n", files[1].c_str());
     return 2;
   }
@@ -121,6 +124,10 @@ int run_playthrough_command(const std::vector<std::string>& args) {
   const lk::ParsedWalkthrough walk = lk::parse_walkthrough(text.str(), files[1]);
   for (const std::string& e : walk.errors) std::fprintf(stderr, "%s\n", e.c_str());
   if (!walk.errors.empty()) return 2;
+  if (walk.steps.empty()) {
+    std::fprintf(stderr, "%s: no steps (a walkthrough that does nothing proves nothing)\n", files[1].c_str());
+    return 2;
+  }
   lk::set_log_echo(verbose);
   if (verbose)
     opt.on_step = [](const lk::WalkStep& s) {

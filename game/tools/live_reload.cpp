@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "game/core/Global.h"
+#include "game/core/parse.h"
 #include "host/scene/registry.h"
 #include "host/scene/scene.h"
 
@@ -35,14 +36,14 @@ PlaceInGame place_of(Scene& scene) {
   for (auto& c : scene.root().children())
     if (c->active_self() && c->name().rfind("Bg", 0) == 0 && c->name().size() > 2 &&
         c->name().find_first_not_of("0123456789", 2) == std::string::npos)
-      p.room = std::stoi(c->name().substr(2));
+      if (const IntParse n = parse_int(c->name().substr(2)); n.ok()) p.room = n.value;
   // A view hides its room; the controller still knows which room it belongs to.
   if (p.playing && p.room == 0 && scene.root_behaviour<Global>()) p.room = Global::current_bg;
   if (SceneNode* zc = scene.find("zoom_container"))
     for (auto& c : zc->children())
       if (c->active_self() && c->name().rfind("zoom", 0) == 0 && c->name().size() > 4 &&
           c->name().find_first_not_of("0123456789", 4) == std::string::npos)
-        p.view = std::stoi(c->name().substr(4));
+        if (const IntParse n = parse_int(c->name().substr(4)); n.ok()) p.view = n.value;
   return p;
 }
 

@@ -189,6 +189,9 @@ std::string check_args(const WalkStep& s) {
     if ((s.verb == "press" || s.verb == "move-to" || s.verb == "release") && p.rfind("@", 0) == 0 && !parse_point(p))
       return "not a point @X,Y: " + p;
   if (s.verb == "expect-log" && a.size() == 2 && a[1].empty()) return "no text to look for";
+  // The name becomes a file in the shots folder, and only there.
+  if (s.verb == "shot" && (a[0].empty() || a[0][0] == '.' || a[0].find_first_of("/\\") != std::string::npos))
+    return "a shot name is a file name (no /, \\ or leading dot): " + a[0];
   if (s.verb == "expect-items" && !(a.size() == 1 && a[0] == "none"))
     for (const std::string& n : a)
       if (const std::optional<int> i = parse_int(n); !i || *i < 1 || *i > 104)

@@ -220,6 +220,12 @@ void room_rules(Checker& c) {
     }
   }
 
+  for (const auto& [n, b] : c.all("Tap_Caption")) {
+    const int v = field(*b, "until_hit").get<int>();
+    if (v != 0 && !Global::flag_index_ok(v))
+      c.error(n, "Tap_Caption.until_hit: " + std::to_string(v) + " is outside 0 ... 104");
+  }
+
   const auto containers = c.all("Container_Zoom");
   if (containers.size() > 1)
     c.warn(containers[1].first, "a second Container_Zoom appends its pieces behind the first one's");

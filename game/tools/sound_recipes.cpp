@@ -43,6 +43,23 @@ bool read_chords(const nlohmann::json& v, std::vector<std::vector<int>>& out) {
   return true;
 }
 
+// A number field that may be left out (then `fallback`); false when it is there and no number.
+bool optional_number(const nlohmann::json& entry, const char* key, float fallback, float& out) {
+  const auto it = entry.find(key);
+  if (it == entry.end()) {
+    out = fallback;
+    return true;
+  }
+  if (!it->is_number()) return false;
+  out = it->get<float>();
+  return true;
+}
+
+// A sample rate field: a whole number 8000 ... 48000 (read wide, so a huge one does not wrap).
+bool sample_rate_ok(const nlohmann::json& v) {
+  return v.is_number_integer() && v.get<int64_t>() >= 8000 && v.get<int64_t>() <= 48000;
+}
+
 }  // namespace
 
 SoundRecipes read_sound_recipes(const std::string& json_text) {
@@ -54,7 +71,7 @@ SoundRecipes read_sound_recipes(const std::string& json_text) {
   }
   int rate = 22050;
   if (auto it = doc.find("sample_rate"); it != doc.end()) {
-    if (!it->is_number_integer() || it->get<int>() < 8000 || it->get<int>() > 48000)
+    if (!sample_rate_ok(*it))
       r.errors.push_back("recipes.json: sample_rate: a whole number 8000 ... 48000");
     else
       rate = it->get<int>();
@@ -82,9 +99,10 @@ SoundRecipes read_sound_recipes(const std::string& json_text) {
       }
     } else if (auto c = entry.find("chords"); c != entry.end()) {
       std::vector<std::vector<int>> chords;
-      const float secs = entry.value("chord_seconds", 2.0f);
+      float secs = 0, volume = 0;
       Wave wave = Wave::Triangle;
-      if (!read_chords(*c, chords) || !(secs > 0.05f && secs <= 20)) {
+      if (!read_chords(*c, chords) || !optional_number(entry, "chord_seconds", 2.0f, secs) ||
+          !(secs > 0.05f && secs <= 20)) {
         r.errors.push_back(where + "chords: a list of lists of MIDI notes 0 ... 127, chord_seconds 0.05 ... 20");
         continue;
       }
@@ -92,20 +110,29 @@ SoundRecipes read_sound_recipes(const std::string& json_text) {
         r.errors.push_back(where + "wave: sine, square, triangle, saw or noise");
         continue;
       }
-      f.recipe = chord_loop(chords, secs, wave, entry.value("volume", 0.25f));
+      if (!optional_number(entry, "volume", 0.25f, volume) || !(volume >= 0 && volume <= 1)) {
+        r.errors.push_back(where + "volume: a number 0 ... 1");
+        continue;
+      }
+      f.recipe = chord_loop(chords, secs, wave, volume);
     } else {
       r.errors.push_back(where + "needs \"preset\" or \"chords\"");
       continue;
     }
     f.recipe.sample_rate = rate;
     if (auto sr = entry.find("sample_rate"); sr != entry.end()) {
-      if (!sr->is_number_integer() || sr->get<int>() < 8000 || sr->get<int>() > 48000) {
+      if (!sample_rate_ok(*sr)) {
         r.errors.push_back(where + "sample_rate: a whole number 8000 ... 48000");
         continue;
       }
       f.recipe.sample_rate = sr->get<int>();
     }
-    if (auto g = entry.find("gain"); g != entry.end() && g->is_number()) f.recipe.gain *= g->get<float>();
+    float gain = 1;
+    if (!optional_number(entry, "gain", 1, gain) || !(gain >= 0 && gain <= 4)) {
+      r.errors.push_back(where + "gain: a number 0 ... 4");
+      continue;
+    }
+    f.recipe.gain *= gain;
     r.files.push_back(std::move(f));
   }
   return r;

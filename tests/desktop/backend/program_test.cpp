@@ -123,5 +123,23 @@ TEST_F(ProgramTest, BadArgumentsAndMissingGamesFailWithoutAWindow) {
   EXPECT_EQ(run("--frames 1 --screenshot " + quoted((dir_ / "missing" / "x.png").string())), 1) << log();
 }
 
+// A walkthrough that cannot do anything is refused, not passed: a folder (which opens as a stream
+// that reads nothing) and a file without steps.
+TEST_F(ProgramTest, APlaythroughOfNothingIsRefused) {
+  const std::string game = quoted(std::string(LATCHKEY_SOURCE_DIR) + "/games/demo");
+  auto playthrough = [&](const fs::path& walk) {
+    const std::string cmd = quoted(program().string()) + " playthrough " + game + " " + quoted(walk.string()) + " > " +
+                            quoted((dir_ / "out.log").string()) + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(playthrough(dir_), 2);
+  EXPECT_NE(log().find("cannot read"), std::string::npos) << log();
+  const fs::path empty = dir_ / "empty.txt";
+  std::fclose(std::fopen(empty.c_str(), "wb"));
+  EXPECT_EQ(playthrough(empty), 2);
+  EXPECT_NE(log().find("no steps"), std::string::npos) << log();
+}
+
 }  // namespace
 }  // namespace lk

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "game/tools/game_host.h"
+#include "host/backend/headless/headless.h"
 #include "host/scene/registry.h"
 
 namespace lk::test {
@@ -47,6 +48,18 @@ TEST(LiveReload, AFreshGameGoesBackToTheRoomAndViewOnTheSameSave) {
   EXPECT_NE(restore_place(again.scene(), {true, 42, 0}).find("room Bg42 is gone"), std::string::npos);
   std::filesystem::remove_all(data);
   set_log_echo(true);
+}
+
+// Room and view numbers come from node names, which a maker may spell any way: one too large for
+// a number is no room, not an exception that ends the program.
+TEST(LiveReload, ARoomNumberTooLargeIsNoRoom) {
+  HeadlessHost host;
+  host.scene().root().add_child("Bg99999999999");
+  host.scene().root().add_child("zoom_container").add_child("zoom4294967296");
+  PlaceInGame p;
+  EXPECT_NO_THROW(p = place_of(host.scene()));
+  EXPECT_EQ(p.room, 0);
+  EXPECT_EQ(p.view, 0);
 }
 
 TEST(LiveReload, TheFolderSignatureChangesWithAnyFile) {

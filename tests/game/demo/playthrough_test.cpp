@@ -44,7 +44,9 @@ TEST(WalkthroughFormat, EveryBadLineIsReportedWithItsNumber) {
       "expect-items 0\n"
       "answer Quit yes\n"
       "expect-text title Two  words\n"
-      "restart now\n",
+      "restart now\n"
+      "shot ../../outside\n"
+      "shot .hidden\n",
       "w.txt");
   ASSERT_EQ(p.steps.size(), 2u);
   EXPECT_EQ(p.steps[0].line, 2);
@@ -61,7 +63,9 @@ TEST(WalkthroughFormat, EveryBadLineIsReportedWithItsNumber) {
                                   "w.txt:10: expect-flag: expected true or false",
                                   "w.txt:11: expect-items: item numbers",
                                   "w.txt:12: answer: button must be",
-                                  "w.txt:14: restart: wrong number"};
+                                  "w.txt:14: restart: wrong number",
+                                  "w.txt:15: shot: a shot name is a file name",
+                                  "w.txt:16: shot: a shot name is a file name"};
   ASSERT_EQ(p.errors.size(), std::size(expected));
   for (size_t i = 0; i < p.errors.size(); ++i) EXPECT_EQ(p.errors[i].rfind(expected[i], 0), 0u) << p.errors[i];
 }

@@ -221,6 +221,8 @@ TEST_F(SceneCheck, ControlsUnderTheAdvertisementBannerAreReported) {
 
 TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
   const BrokenDemo cases[] = {
+      {"caption flag out of range", "rooms/hall.json", R"("Tap_Caption": {"text")",
+       R"("Tap_Caption": {"until_hit": 400, "text")", "Bg1/shutter", "until_hit: 400 is outside"},
       {"lock answer without the last comma", "views/zoom2.json", R"("answer": "1,3,2,")", R"("answer": "1,3,2")",
        "zoom2", "followed by"},
       {"cycling value beyond the pictures", "views/zoom2.json", R"("answer": "1,3,2,")", R"("answer": "1,4,2,")",

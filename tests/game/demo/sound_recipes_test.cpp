@@ -29,11 +29,16 @@ TEST(SoundRecipes, EveryBadEntryIsReported) {
     "d.wav": {"chords": [[200]]},
     "e.wav": {"chords": [[60]], "wave": "organ"},
     "f.wav": {},
-    "g.wav": {"preset": "tick", "sample_rate": 1}}})");
+    "g.wav": {"preset": "tick", "sample_rate": 1},
+    "h.wav": {"chords": [[60]], "chord_seconds": "2"},
+    "i.wav": {"chords": [[60]], "volume": "loud"},
+    "j.wav": {"preset": "tick", "gain": "x"},
+    "k.wav": {"preset": "tick", "sample_rate": 4294975296}}})");
   EXPECT_TRUE(r.files.empty());
   const char* const expected[] = {
-      "sample_rate",         "files.../up.wav",   "files.b.ogg",        "files.c.wav: unknown preset",
-      "files.d.wav: chords", "files.e.wav: wave", "files.f.wav: needs", "files.g.wav: sample_rate"};
+      "sample_rate",         "files.../up.wav",     "files.b.ogg",        "files.c.wav: unknown preset",
+      "files.d.wav: chords", "files.e.wav: wave",   "files.f.wav: needs", "files.g.wav: sample_rate",
+      "files.h.wav: chords", "files.i.wav: volume", "files.j.wav: gain",  "files.k.wav: sample_rate"};
   ASSERT_EQ(r.errors.size(), std::size(expected));
   for (const char* e : expected) {
     bool found = false;
