@@ -91,6 +91,7 @@ void install_picture_decoder(Renderer* renderer) {
     height = d.image.height;
     return renderer->upload_texture(d.image);
   });
+  set_picture_releaser([renderer](uint32_t texture) { renderer->release_texture(texture); });
 }
 
 // The load errors of a changed game over the running one, until a load succeeds.

@@ -145,6 +145,7 @@ void start_game(Program& p) {
   set_async_picture_decoder(
       [w = p.pictures.get()](std::string bytes, PictureDecoded done) { w->decode(std::move(bytes), std::move(done)); });
   p.app->add_pump([w = p.pictures.get()](float) { w->pump(); });
+  set_picture_releaser([r = p.app->renderer()](uint32_t texture) { r->release_texture(texture); });
   // Keyboard play and what a screen reader hears (the focused thing's name, captions).
   p.keys.attach(p.scene);
   p.announcer.attach(p.scene, &p.keys, nullptr);

@@ -16,6 +16,10 @@ AsyncPictureDecoder& async_decoder() {
   static AsyncPictureDecoder d;
   return d;
 }
+PictureReleaser& releaser() {
+  static PictureReleaser r;
+  return r;
+}
 bool refuse(std::string* why, std::string text) {
   if (why) *why = std::move(text);
   return false;
@@ -34,6 +38,10 @@ void add(Scene& scene, const std::string& name, int w, int h, float pixels_per_u
   p.pixels_per_unit = pixels_per_unit > 0 ? pixels_per_unit : 10;
   p.pivot = {0, 0};
   p.texture = texture;
+  // A banner's next clip or a refilled icon comes under the name it had: the texture it replaces
+  // is drawn no more (each frame looks pictures up by name).
+  if (const PictureInfo* old = scene.resources().picture(name); old && old->texture != 0 && old->texture != texture)
+    if (const PictureReleaser& free_texture = releaser()) free_texture(old->texture);
   scene.resources().add_picture(std::move(p));
 }
 }  // namespace
@@ -54,6 +62,7 @@ std::string remote_picture_problem(const std::string& bytes, const RemotePicture
 
 void set_picture_decoder(PictureDecoder d) { decoder() = std::move(d); }
 void set_async_picture_decoder(AsyncPictureDecoder d) { async_decoder() = std::move(d); }
+void set_picture_releaser(PictureReleaser r) { releaser() = std::move(r); }
 
 bool make_remote_picture(Scene& scene, const std::string& name, const std::string& bytes, float pixels_per_unit,
                          const RemotePictureLimits& limits, std::string* why) {

@@ -40,6 +40,11 @@ using PictureDecoded = std::function<void(uint32_t texture, int width, int heigh
 using AsyncPictureDecoder = std::function<void(std::string bytes, PictureDecoded done)>;
 void set_async_picture_decoder(AsyncPictureDecoder decoder);
 
+// Frees a downloaded picture's texture once another one replaces it under the same name (the
+// backend's Renderer::release_texture); without one, replaced textures are kept.
+using PictureReleaser = std::function<void(uint32_t texture)>;
+void set_picture_releaser(PictureReleaser releaser);
+
 // Registers the picture `name` in the scene's resources (pixel size, pivot at the lower-left
 // corner, `pixels_per_unit`) and returns true; false, with the reason in `why`, when refused.
 bool make_remote_picture(Scene& scene, const std::string& name, const std::string& bytes, float pixels_per_unit,

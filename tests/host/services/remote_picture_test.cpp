@@ -31,6 +31,7 @@ class RemotePicture : public ::testing::Test {
   void TearDown() override {
     set_picture_decoder(nullptr);
     set_async_picture_decoder(nullptr);
+    set_picture_releaser(nullptr);
   }
   // Records the answer of one request; nullopt until `ready` ran.
   struct Answer {
@@ -109,6 +110,26 @@ TEST_F(RemotePicture, WithoutDecoderOrWithTheSynchronousOneTheAnswerComesAtOnce)
   EXPECT_EQ(bad.ok, std::optional<bool>(false));
   EXPECT_EQ(bad.why, "picture does not decode");
   EXPECT_EQ(scene.resources().picture("c"), nullptr);
+}
+
+// A picture downloaded again under its name (a banner's next clip) frees the texture it replaces,
+// and only that one.
+TEST_F(RemotePicture, AReplacedPictureFreesItsTexture) {
+  uint32_t next = 0;
+  set_picture_decoder([&](const std::string&, int& w, int& h) -> uint32_t {
+    w = h = 8;
+    return ++next;
+  });
+  std::vector<uint32_t> freed;
+  set_picture_releaser([&](uint32_t t) { freed.push_back(t); });
+  Answer first, other, second;
+  request("clip", png_head(8, 8), first);
+  request("icon", png_head(8, 8), other);
+  request("clip", png_head(8, 8), second);
+  ASSERT_EQ(second.ok, std::optional<bool>(true));
+  EXPECT_EQ(freed, std::vector<uint32_t>{1});
+  EXPECT_EQ(scene.resources().picture("clip")->texture, 3u);
+  EXPECT_EQ(scene.resources().picture("icon")->texture, 2u);
 }
 
 // The web build's form: the icon exists only once the decoder answered, with the decoder's size.
