@@ -1,5 +1,7 @@
 #include "host/render/gl/gles2_renderer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -148,7 +150,10 @@ Gles2Renderer::~Gles2Renderer() {
 }
 
 bool Gles2Renderer::init(Scene& scene) {
-  if (ready_) return true;
+  if (ready_) {
+    forget_changed_pictures();
+    return true;
+  }
   // The mask program waits for the first mask (mask_program): many screens have none, and
   // the first frame then compiles one program.
   program_ = gl::make_program(kVertexShader, kFragmentShader, "sprite");
@@ -709,6 +714,33 @@ UvRect Gles2Renderer::uv_for(const DrawItem& it, const PictureSlot& slot) const 
   return uv;
 }
 
+namespace {
+std::tuple<int64_t, int64_t, int64_t> file_stamp(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {-1, -1, -1};
+  return {int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), int64_t(st.st_size)};
+}
+}  // namespace
+
+// A later scene of the same run (the --watch reload) sees the pictures as they are now: a file
+// changed since it was read is read again (the page space it held stays unused), and files that
+// were missing or broken are tried again.
+void Gles2Renderer::forget_changed_pictures() {
+  for (auto it = file_pictures_.begin(); it != file_pictures_.end();) {
+    auto stamp = file_stamps_.find(it->first);
+    if (stamp != file_stamps_.end() && stamp->second == file_stamp(it->first)) {
+      ++it;
+      continue;
+    }
+    if (stamp != file_stamps_.end()) file_stamps_.erase(stamp);
+    it = file_pictures_.erase(it);
+  }
+  failed_pictures_.clear();
+  info_slots_.clear();
+  last_picture_.clear();
+  last_slot_ = {};
+}
+
 Gles2Renderer::PictureSlot Gles2Renderer::picture_slot(Scene& scene, std::string_view name, uint32_t runtime) {
   if (runtime) return {runtime};
   if (name.empty()) return {};
@@ -726,9 +758,10 @@ Gles2Renderer::PictureSlot Gles2Renderer::picture_slot(Scene& scene, std::string
           known.slot = it->second;
         } else if (!failed_pictures_.count(path)) {
           known.slot = load_picture(path, name);
-          if (known.slot.texture)
+          if (known.slot.texture) {
             file_pictures_.emplace(path, known.slot);
-          else
+            file_stamps_[path] = file_stamp(path);
+          } else
             failed_pictures_.insert(path);
         } else {
           known.slot = {};

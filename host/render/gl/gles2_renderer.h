@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -223,6 +224,10 @@ class Gles2Renderer : public Renderer {
   int max_texture_ = 0;
   std::vector<GLuint> own_textures_;                            // file pictures too large for a page
   std::unordered_map<std::string, PictureSlot> file_pictures_;  // by resolved path
+  // When each file picture was read (modification time and size), so that init for a later scene
+  // (the --watch reload) reads again the files changed since.
+  std::unordered_map<std::string, std::tuple<int64_t, int64_t, int64_t>> file_stamps_;
+  void forget_changed_pictures();
   struct InfoSlot {
     std::string base_dir, file;  // the PictureInfo this was resolved for
     PictureSlot slot;

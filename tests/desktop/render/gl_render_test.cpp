@@ -2,10 +2,12 @@
 // window under xvfb-run). The canvas is 128 x 72 pixels at one pixel per canvas unit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "host/io/image/image_decode.h"
 #include "host/render/font.h"
@@ -288,6 +290,35 @@ TEST_F(GlRender, PicturesLoadFromTheGameFolder) {
   EXPECT_RGB(at(img, 0, 0), 0, 0, 255, 1);
   EXPECT_RGB(at(img, 40, 0), 0, 0, 0, 1) << "a picture that cannot load is not drawn";
   EXPECT_EQ(renderer->stats().texture_pages, 1) << "a small picture goes into a shared page";
+}
+
+// The --watch reload hands the same renderer a new scene of the game folder: a picture file
+// changed since, and one that was missing, show as they are now.
+TEST_F(GlRender, ALaterSceneSeesChangedAndNewPictureFiles) {
+  PixelImage red{4, 4, std::vector<uint8_t>(64)}, green = red;
+  for (size_t i = 0; i < 16; ++i)
+    red.rgba[i * 4] = red.rgba[i * 4 + 3] = green.rgba[i * 4 + 1] = green.rgba[i * 4 + 3] = 255;
+  add_file_picture("art", red);
+  std::filesystem::remove(::testing::TempDir() + "lk_render_pages/later.png");
+  scene.resources().add_picture({"later", "later.png", 4, 4});
+  SceneNode& n = scene.root().add_child("n");
+  n.add_sprite().picture = "art";
+  n.sprite()->size = {20, 20};
+  SceneNode& m = scene.root().add_child("m");
+  m.local_position = {40, 0, 0};
+  m.add_sprite().picture = "later";
+  m.sprite()->size = {20, 20};
+  PixelImage img = frame();
+  EXPECT_RGB(at(img, 0, 0), 255, 0, 0, 1);
+  EXPECT_RGB(at(img, 40, 0), 0, 0, 0, 1);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a later modification time
+  add_file_picture("art", green);
+  add_file_picture("later", green);
+  ASSERT_TRUE(renderer->init(scene));  // what a reload does with its new scene
+  img = frame();
+  EXPECT_RGB(at(img, 0, 0), 0, 255, 0, 1) << "the changed file";
+  EXPECT_RGB(at(img, 40, 0), 0, 255, 0, 1) << "the file that was missing";
 }
 
 TEST_F(GlRender, TextDrawsGlyphsFromTheAtlas) {
