@@ -29,6 +29,13 @@ std::string walk_path(GameHost& game, SceneNode& n) {
   return p.find(' ') != std::string::npos ? "\"" + p + "\"" : p;
 }
 
+// A point as a walkthrough word ("@X,Y", canvas units).
+std::string walk_point(Vec2 p) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "@%.2f,%.2f", p.x, p.y);
+  return buf;
+}
+
 class Explorer {
  public:
   Explorer(const std::string& game_dir, const ExploreOptions& o)
@@ -60,11 +67,19 @@ class Explorer {
         host.step_seconds(0.1f);
         act("wait 0.1", false);
       } else {
+        // A node whose path does not lead back to it (a name such as ".") is recorded by the
+        // point it was tapped at, so that the record replays the same input.
+        auto addressed = [&](SceneNode& n) { return game_.find(unquoted(walk_path(game_, n))) == &n; };
         std::uniform_int_distribution<size_t> pick(0, nodes.size() - 1);
         const int kind = std::uniform_int_distribution<int>(0, 99)(rng_);
         SceneNode& a = *nodes[pick(rng_)];
         if (kind < 65) {
-          act("tap " + walk_path(game_, a));
+          if (addressed(a)) {
+            act("tap " + walk_path(game_, a));
+          } else {
+            act("press " + walk_point(host.point_of(a)));
+            act("release");
+          }
           host.tap_at(host.point_of(a));
           host.step_seconds(0.3f);
         } else if (kind < 85 && nodes.size() > 1) {
@@ -76,7 +91,12 @@ class Explorer {
                                 ? *items[std::uniform_int_distribution<size_t>(0, items.size() - 1)(rng_)]
                                 : a;
           SceneNode& b = *nodes[pick(rng_)];
-          act("drag " + walk_path(game_, from) + " " + walk_path(game_, b));
+          if (addressed(from) && addressed(b)) {
+            act("drag " + walk_path(game_, from) + " " + walk_path(game_, b));
+          } else {
+            act("press " + walk_point(host.point_of(from)));
+            act("release " + walk_point(host.point_of(b)));
+          }
           host.drag(host.point_of(from), host.point_of(b), 20);
           host.step_seconds(0.3f);
         } else {
@@ -122,18 +142,27 @@ class Explorer {
     return r;
   }
 
+  // The record replays as explored: the same seed at each start, and the same wait after an input.
   std::string start(bool again) {
     const std::string bad = again ? game_.restart() : game_.start();
     seed_game_rng(opt_.seed);
+    act("seed " + std::to_string(opt_.seed), false);
+    if (!again) act("settle 0.3", false);
     if (!bad.empty()) return bad;
     return errors();
   }
 
+  // `keep`: among the last actions a report shows. Every action goes to on_action, the record.
   void act(const std::string& line, bool keep = true) {
-    if (!keep) return;
-    last_.push_back(line);
-    if (last_.size() > kKeptActions) last_.pop_front();
+    if (keep) {
+      last_.push_back(line);
+      if (last_.size() > kKeptActions) last_.pop_front();
+    }
     if (opt_.on_action) opt_.on_action(line);
+  }
+
+  static std::string unquoted(const std::string& word) {
+    return word.size() >= 2 && word.front() == '"' ? word.substr(1, word.size() - 2) : word;
   }
 
   std::string errors() {

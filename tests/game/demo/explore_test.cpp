@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/tools/playthrough.h"
 #include "host/log.h"
 #include "mini_game.h"
 
@@ -38,6 +39,24 @@ TEST_F(Explore, PlaysTheMiniGameAndRepeatsItselfForTheSameSeed) {
   std::vector<std::string> c;
   explore({}, o, &c);
   EXPECT_NE(a, c);
+}
+
+// What explore records replays with playthrough: the same seed and wait after each input, its
+// waits, and taps on nodes no path leads back to (the pop-up's "." dots) by their points.
+TEST_F(Explore, ARecordedRunReplaysAsAWalkthrough) {
+  const std::string demo = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  ExploreOptions o;
+  o.seconds = 40;
+  std::vector<std::string> actions;
+  o.on_action = [&](const std::string& a) { actions.push_back(a); };
+  const ExploreResult r = explore_game(demo, o);
+  ASSERT_TRUE(r.ok) << r.problem;
+  ASSERT_GE(actions.size(), 2u);
+  EXPECT_EQ(actions[0], "seed 1");
+  std::string text;
+  for (const std::string& a : actions) text += a + "\n";
+  const PlaythroughResult replay = run_playthrough(demo, parse_walkthrough(text, "rec.txt"), "rec.txt");
+  EXPECT_TRUE(replay.ok) << replay.failure;
 }
 
 TEST_F(Explore, ReportsAnErrorLineWithTheActionsBeforeIt) {
