@@ -5,12 +5,19 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "host/log.h"
 #include "host/services/software_cursor.h"
 
 namespace lk {
+
+HeadlessPlatform::~HeadlessPlatform() {
+  if (temp_dir_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(temp_dir_, ec);
+}
 
 std::string HeadlessPlatform::data_dir() const {
   if (data_folder_fails) return {};

@@ -21,6 +21,10 @@ namespace lk {
 // A platform with no devices: a data folder chosen by the test, URL opens and vibrations recorded.
 class HeadlessPlatform : public Platform {
  public:
+  HeadlessPlatform() = default;
+  HeadlessPlatform(const HeadlessPlatform&) = delete;
+  HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
+  ~HeadlessPlatform() override;  // removes the temporary folder it made, with what is in it
   PlatformId platform_id = PlatformId::Other;
   std::string app_id = "com.latchkey.test";
   std::string data_folder;         // empty: a fresh temporary folder made on first use
