@@ -299,6 +299,12 @@ void Scene::dispatch_input() {
     input_.apply(e, pointer_event ? world : input_.pointer_world());
     const PointerEvent pe{e.screen, world};
     if (e.kind == InputEvent::PointerDown) {
+      // A press while another is held (a second pointer, or the keyboard's press with the mouse's)
+      // ends the first with a cancel: its node would otherwise never hear its press end.
+      if (SceneNode* held = pressed_.get()) {
+        pressed_ = NodeRef();
+        for_each_live_behaviour(*held, scratch, [&](Behaviour& b) { b.on_cancel(); });
+      }
       SceneNode* hit = ray_test(world);
       pressed_ = NodeRef(hit);
       if (hit) for_each_live_behaviour(*hit, scratch, [&](Behaviour& b) { b.on_press(pe); });

@@ -65,6 +65,43 @@ TEST(GameHost, RestartReadsTheGameFilesAgainWhenOneChanged) {
   set_log_echo(true);
 }
 
+// A mouse click while the keyboard holds a press on an inventory arrow: the arrow's press ends
+// (cancelled), so the buttons that share its press guard, the view's close among them, still
+// answer afterwards.
+TEST(GameHost, AClickDuringAKeyPressLeavesTheButtonsWorking) {
+  set_log_echo(false);
+  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
+  ASSERT_EQ(game.start(), "");
+  game.wait(1);
+  ASSERT_EQ(game.tap("Game_Popup/close"), "");
+  game.wait(0.6f);
+  ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
+  game.wait(1);
+  SceneNode* arrow = game.find("inventory/i_btn/ipanel_down");
+  ASSERT_TRUE(arrow);
+  Input& in = game.scene().input();
+  for (int i = 0; i < 80 && game.keys().focused() != arrow; ++i) {
+    in.key_down(Key::Tab);
+    in.key_up(Key::Tab);
+    game.host().step(1);
+  }
+  ASSERT_EQ(game.keys().focused(), arrow);
+  in.key_down(Key::Enter);
+  game.host().step(2);
+  ASSERT_EQ(game.scene().pressed_node(), arrow);
+  game.host().tap_at({-400, 100});  // on the room
+  game.wait(0.2f);
+  in.key_up(Key::Enter);
+  game.wait(1);
+  ASSERT_EQ(game.tap("Bg1/spot8"), "");
+  game.wait(1);
+  ASSERT_TRUE(game.shown("zoom_container/zoom8"));
+  ASSERT_EQ(game.tap("zoom_container/zoom_close"), "");
+  game.wait(1);
+  EXPECT_FALSE(game.shown("zoom_container/zoom8")) << "the view's close button does not answer";
+  set_log_echo(true);
+}
+
 TEST(GameHost, MakesAMissingDataFolderAndRefusesOneThatCannotBe) {
   set_log_echo(false);
   bool ok = false;

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "game/core/Global.h"
 #include "game/register.h"
+#include "game/tools/game_host.h"
 #include "game/tools/playthrough.h"
 #include "game/ui/Hints_Panel.h"
 #include "game/ui/Press_Feel.h"
@@ -20,6 +22,7 @@
 #include "host/log.h"
 #include "host/scene/registry.h"
 #include "host/scene/scene.h"
+#include "host/services/announcer.h"
 
 namespace lk::test {
 namespace {
@@ -132,6 +135,28 @@ wait 1.2
 tap zoom_container/zoom_close
 tap Bg2/spot7
 )";
+
+// The game's answer to a tap is a caption, and a screen reader hears it as it is shown.
+TEST(ShippedFeedback, ACaptionIsAnnounced) {
+  set_log_echo(false);
+  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
+  ASSERT_EQ(game.start(), "");
+  Announcer announcer;
+  announcer.attach(game.scene(), &game.keys(), &game.dialogs());
+  game.host().add_frame_hook([&] { announcer.poll(); });
+  game.wait(1);
+  ASSERT_EQ(game.tap("Game_Popup/close"), "");
+  game.wait(0.6f);
+  ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
+  game.wait(1);
+  ASSERT_EQ(game.tap("Bg1/shutter"), "");
+  game.wait(0.5f);
+  const Feedback* f = feedback(game.scene());
+  ASSERT_TRUE(f->caption_shown());
+  const std::vector<std::string>& said = announcer.said();
+  EXPECT_NE(std::find(said.begin(), said.end(), f->caption_text()), said.end()) << f->caption_text();
+  set_log_echo(true);
+}
 
 TEST(ShippedFeedback, AWrongDialNumberShakesTheViewBeforeTheDialReturns) {
   const Vec3 rest{60, 0, 0};

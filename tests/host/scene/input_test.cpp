@@ -87,6 +87,24 @@ TEST_F(InputTest, ReleaseOfADeactivatedOrDestroyedNodeIsACancel) {
   EXPECT_EQ(only(take(), "release"), V{});
 }
 
+// A second press while one is held (a second pointer, or the keyboard's press with the mouse's)
+// ends the first with a cancel, so the first node's press always ends.
+TEST_F(InputTest, ASecondPressCancelsTheFirst) {
+  box("a", {0, 0}, {100, 100});
+  box("b", {300, 0}, {100, 100});
+  host.start();
+  host.pointer_down({0, 0});
+  host.step();
+  host.pointer_down({300, 0});
+  host.step();
+  host.pointer_up({300, 0});
+  host.step();
+  const V j = take();
+  EXPECT_EQ(only(j, "press"), (V{"a:press", "b:press"}));
+  EXPECT_EQ(only(j, "cancel"), V{"a:cancel"});
+  EXPECT_EQ(only(j, "release"), V{"b:release"});
+}
+
 TEST_F(InputTest, RayTestPicksTopmostCollider) {
   SceneNode& low = box("low", {0, 0}, {200, 200}, 1);
   SceneNode& high = box("high", {0, 0}, {200, 200}, 5);
