@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "mini_game.h"
+#include "tests/game/shipped_game.h"
 
 namespace lk::test {
 namespace {
@@ -72,11 +73,7 @@ TEST(GameHost, AClickDuringAKeyPressLeavesTheButtonsWorking) {
   set_log_echo(false);
   GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
   ASSERT_EQ(game.start(), "");
-  game.wait(1);
-  ASSERT_EQ(game.tap("Game_Popup/close"), "");
-  game.wait(0.6f);
-  ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
-  game.wait(1);
+  ASSERT_EQ(to_first_room(game), "");
   SceneNode* arrow = game.find("inventory/i_btn/ipanel_down");
   ASSERT_TRUE(arrow);
   Input& in = game.scene().input();

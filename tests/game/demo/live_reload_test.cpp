@@ -8,6 +8,7 @@
 #include "game/tools/game_host.h"
 #include "host/backend/headless/headless.h"
 #include "host/scene/registry.h"
+#include "tests/game/shipped_game.h"
 
 namespace lk::test {
 namespace {
@@ -25,11 +26,7 @@ TEST(LiveReload, AFreshGameGoesBackToTheRoomAndViewOnTheSameSave) {
     GameHost game(demo, o);
     ASSERT_EQ(game.start(), "");
     EXPECT_FALSE(place_of(game.scene()).playing);
-    game.wait(1);  // the promoted-games pop-up slides in over the title first
-    ASSERT_EQ(game.tap("Game_Popup/close"), "");
-    game.wait(0.6f);
-    ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
-    game.wait(1);
+    ASSERT_EQ(to_first_room(game), "");
     ASSERT_EQ(game.tap("inventory/right_arw"), "");
     game.wait(1);
     ASSERT_EQ(game.tap("Bg2/desk/spot1"), "");

@@ -23,6 +23,7 @@
 #include "host/scene/registry.h"
 #include "host/scene/scene.h"
 #include "host/services/announcer.h"
+#include "tests/game/shipped_game.h"
 
 namespace lk::test {
 namespace {
@@ -144,11 +145,7 @@ TEST(ShippedFeedback, ACaptionIsAnnounced) {
   Announcer announcer;
   announcer.attach(game.scene(), &game.keys(), &game.dialogs());
   game.host().add_frame_hook([&] { announcer.poll(); });
-  game.wait(1);
-  ASSERT_EQ(game.tap("Game_Popup/close"), "");
-  game.wait(0.6f);
-  ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
-  game.wait(1);
+  ASSERT_EQ(to_first_room(game), "");
   ASSERT_EQ(game.tap("Bg1/shutter"), "");
   game.wait(0.5f);
   const Feedback* f = feedback(game.scene());
