@@ -27,7 +27,10 @@ GameHost::~GameHost() {
   SaveWriter::shared().flush();
 }
 
-std::string GameHost::start() { return boot(); }
+std::string GameHost::start() {
+  clear_log();  // lines from before this game (another one in the same process) are not its
+  return boot();
+}
 
 std::string GameHost::restart() {
   SaveWriter::shared().flush();
