@@ -115,7 +115,7 @@ int run_playthrough_command(const std::vector<std::string>& args) {
   std::error_code ec;
   std::ifstream in;
   if (std::filesystem::is_regular_file(files[1], ec)) in.open(files[1], std::ios::binary);
-  if (!in.is_open() || !in) {
+  if (!in.is_open()) {
     std::fprintf(stderr, "latchkey playthrough: cannot read %s\n", files[1].c_str());
     return 2;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <random>
 
 #include "game/core/Global.h"
@@ -16,8 +17,9 @@ namespace {
 constexpr size_t kKeptActions = 20;
 
 // A node as a walkthrough path: "item:N" for an item picture in the bar, quoted when it holds a
-// space.
-std::string walk_path(GameHost& game, SceneNode& n) {
+// space; none when the path does not lead back to the node (a name such as "."), which the record
+// then gives by its point.
+std::optional<std::string> walk_path(GameHost& game, SceneNode& n) {
   std::string p = n.path();
   if (Global* g = game.scene().root_behaviour<Global>(); g && g->Boxes) {
     const std::string bar = g->Boxes->path() + "/";
@@ -26,6 +28,7 @@ std::string walk_path(GameHost& game, SceneNode& n) {
       if (game.find(item) == &n) p = item;
     }
   }
+  if (game.find(p) != &n) return std::nullopt;
   return p.find(' ') != std::string::npos ? "\"" + p + "\"" : p;
 }
 
@@ -67,15 +70,12 @@ class Explorer {
         host.step_seconds(0.1f);
         act("wait 0.1", false);
       } else {
-        // A node whose path does not lead back to it (a name such as ".") is recorded by the
-        // point it was tapped at, so that the record replays the same input.
-        auto addressed = [&](SceneNode& n) { return game_.find(unquoted(walk_path(game_, n))) == &n; };
         std::uniform_int_distribution<size_t> pick(0, nodes.size() - 1);
         const int kind = std::uniform_int_distribution<int>(0, 99)(rng_);
         SceneNode& a = *nodes[pick(rng_)];
         if (kind < 65) {
-          if (addressed(a)) {
-            act("tap " + walk_path(game_, a));
+          if (const std::optional<std::string> path = walk_path(game_, a)) {
+            act("tap " + *path);
           } else {
             act("press " + walk_point(host.point_of(a)));
             act("release");
@@ -86,13 +86,15 @@ class Explorer {
           // Half the drags take an item from the bar, as a player trying items on things would.
           std::vector<SceneNode*> items;
           for (SceneNode* n : nodes)
-            if (walk_path(game_, *n).rfind("item:", 0) == 0) items.push_back(n);
+            if (const std::optional<std::string> path = walk_path(game_, *n); path && path->rfind("item:", 0) == 0)
+              items.push_back(n);
           SceneNode& from = !items.empty() && (rng_() & 1)
                                 ? *items[std::uniform_int_distribution<size_t>(0, items.size() - 1)(rng_)]
                                 : a;
           SceneNode& b = *nodes[pick(rng_)];
-          if (addressed(from) && addressed(b)) {
-            act("drag " + walk_path(game_, from) + " " + walk_path(game_, b));
+          const std::optional<std::string> from_path = walk_path(game_, from), to_path = walk_path(game_, b);
+          if (from_path && to_path) {
+            act("drag " + *from_path + " " + *to_path);
           } else {
             act("press " + walk_point(host.point_of(from)));
             act("release " + walk_point(host.point_of(b)));
@@ -159,10 +161,6 @@ class Explorer {
       if (last_.size() > kKeptActions) last_.pop_front();
     }
     if (opt_.on_action) opt_.on_action(line);
-  }
-
-  static std::string unquoted(const std::string& word) {
-    return word.size() >= 2 && word.front() == '"' ? word.substr(1, word.size() - 2) : word;
   }
 
   std::string errors() {

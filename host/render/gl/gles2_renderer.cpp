@@ -726,15 +726,7 @@ std::tuple<int64_t, int64_t, int64_t> file_stamp(const std::string& path) {
 // changed since it was read is read again (the page space it held stays unused), and files that
 // were missing or broken are tried again.
 void Gles2Renderer::forget_changed_pictures() {
-  for (auto it = file_pictures_.begin(); it != file_pictures_.end();) {
-    auto stamp = file_stamps_.find(it->first);
-    if (stamp != file_stamps_.end() && stamp->second == file_stamp(it->first)) {
-      ++it;
-      continue;
-    }
-    if (stamp != file_stamps_.end()) file_stamps_.erase(stamp);
-    it = file_pictures_.erase(it);
-  }
+  std::erase_if(file_pictures_, [](const auto& entry) { return entry.second.stamp != file_stamp(entry.first); });
   failed_pictures_.clear();
   info_slots_.clear();
   last_picture_.clear();
@@ -755,13 +747,12 @@ Gles2Renderer::PictureSlot Gles2Renderer::picture_slot(Scene& scene, std::string
       if (known.file != info->file || known.base_dir != res.base_dir) {
         const std::string path = res.resolve(info->file);
         if (auto it = file_pictures_.find(path); it != file_pictures_.end()) {
-          known.slot = it->second;
+          known.slot = it->second.slot;
         } else if (!failed_pictures_.count(path)) {
           known.slot = load_picture(path, name);
-          if (known.slot.texture) {
-            file_pictures_.emplace(path, known.slot);
-            file_stamps_[path] = file_stamp(path);
-          } else
+          if (known.slot.texture)
+            file_pictures_.emplace(path, FilePicture{known.slot, file_stamp(path)});
+          else
             failed_pictures_.insert(path);
         } else {
           known.slot = {};

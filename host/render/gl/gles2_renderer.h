@@ -222,11 +222,14 @@ class Gles2Renderer : public Renderer {
   std::vector<Page> pages_;
   int page_size_ = kPageSize;
   int max_texture_ = 0;
-  std::vector<GLuint> own_textures_;                            // file pictures too large for a page
-  std::unordered_map<std::string, PictureSlot> file_pictures_;  // by resolved path
-  // When each file picture was read (modification time and size), so that init for a later scene
-  // (the --watch reload) reads again the files changed since.
-  std::unordered_map<std::string, std::tuple<int64_t, int64_t, int64_t>> file_stamps_;
+  std::vector<GLuint> own_textures_;  // file pictures too large for a page
+  // A file picture and when its file was read (modification time and size), so that init for a
+  // later scene (the --watch reload) reads again the files changed since.
+  struct FilePicture {
+    PictureSlot slot;
+    std::tuple<int64_t, int64_t, int64_t> stamp;
+  };
+  std::unordered_map<std::string, FilePicture> file_pictures_;  // by resolved path
   void forget_changed_pictures();
   struct InfoSlot {
     std::string base_dir, file;  // the PictureInfo this was resolved for
