@@ -54,6 +54,9 @@ struct BoxCollider {
   Vec2 offset{0, 0};
   bool trigger = false;
   bool enabled = true;
+  // Takes the pointer so that nothing below gets it, but is no control of its own (a modal
+  // layer's backdrop): keyboard focus, hotspot outlines and random testers pass over it.
+  bool blocker = false;
 };
 
 enum class TextAlign : uint8_t { Left, Center, Right };

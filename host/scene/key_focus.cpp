@@ -73,7 +73,7 @@ void KeyFocus::detach() {
   if (scene_) scene_->set_input_filter(nullptr);
   scene_ = nullptr;
   focus_ = ring_ = carried_ = {};
-  carrying_ = pressed_by_key_ = release_pending_ = back_pressed_ = release_after_path_ = false;
+  carrying_ = pressed_by_key_ = release_pending_ = back_pressed_ = release_after_path_ = used_ = false;
   path_.clear();
 }
 
@@ -104,6 +104,10 @@ Vec2 KeyFocus::centre(const SceneNode& n) const {
 }
 
 void KeyFocus::set_focus(SceneNode* n) {
+  if (n) {
+    scene_->set_focus_hint(n);
+    used_ = true;
+  }
   if (n == focus_.get()) return;
   focus_ = n;
   if (on_focus_change) on_focus_change(n);
@@ -113,7 +117,12 @@ void KeyFocus::move(int step) {
   const std::vector<SceneNode*> list = order();
   if (list.empty()) return set_focus(nullptr);
   const auto at = std::find(list.begin(), list.end(), focused());
-  if (at == list.end()) return set_focus(step > 0 ? list.front() : list.back());
+  if (at == list.end()) {
+    // A new screen: start on its default control when it names one, else at an end.
+    SceneNode* hint = scene_->focus_hint();
+    if (hint && std::find(list.begin(), list.end(), hint) != list.end()) return set_focus(hint);
+    return set_focus(step > 0 ? list.front() : list.back());
+  }
   const long i = long(at - list.begin()) + step;
   const long n = long(list.size());
   set_focus(list[size_t(((i % n) + n) % n)]);
@@ -185,6 +194,10 @@ void KeyFocus::before_input(Scene& scene) {
     else
       in.pointer_up(scene.viewport().world_to_screen(press_at_));
   }
+  // A layer that opened with a default control (a dialog) moves a ring in use onto it.
+  if (SceneNode* hint = scene.focus_hint();
+      hint && used_ && hint != focus_.get() && hint->active_in_hierarchy() && !busy() && !carrying_)
+    set_focus(hint);
   if (carrying_ && !scene.pressed_node() && path_.empty() && !release_after_path_) {
     carrying_ = false;  // the game dropped the press (the item went inactive)
     carried_ = {};

@@ -12,8 +12,9 @@
 // is left to the game when there is none (the exit dialog; a dialog answers No to it).
 //
 // While attached, the keys it uses (Tab, Shift, arrows, Enter, Space) do not reach the game;
-// engine dialogs are answered through the ring like everything else. The ring is two outlines,
-// dark around light, so it shows on any background without relying on hue.
+// engine dialogs are answered through the ring like everything else: the ring starts on the
+// dialog's focused button (the scene's focus hint) and returns where it was when it closes. The
+// ring is two outlines, dark around light, so it shows on any background without relying on hue.
 #pragma once
 
 #include <functional>
@@ -73,6 +74,7 @@ class KeyFocus {
   bool release_after_path_ = false;
   bool shift_ = false;
   bool back_pressed_ = false;  // Escape pressed the "Back" node
+  bool used_ = false;          // the ring has been shown: it follows the scene's focus hint
 };
 
 }  // namespace lk

@@ -87,6 +87,7 @@ void read_collider(const json& v, BoxCollider& c, ErrorSink& sink) {
   r.field("offset", c.offset);
   r.field("trigger", c.trigger);
   r.field("enabled", c.enabled);
+  r.field("blocker", c.blocker);
   r.finish();
 }
 

@@ -33,7 +33,7 @@ std::vector<SceneNode*> reachable_nodes(Scene& scene, float row_tolerance, bool 
     stack.pop_back();
     if (!n->active_in_hierarchy() || n->pending_destroy()) continue;
     const BoxCollider* c = n->collider();
-    if (c && c->enabled && (with_triggers || !c->trigger)) {
+    if (c && c->enabled && !c->blocker && (with_triggers || !c->trigger)) {
       const Vec2 centre = n->local_to_world(c->offset);
       if (scene.ray_test(centre, !with_triggers) == n) found.push_back({n, centre});
     }

@@ -1,6 +1,6 @@
 // What a player can tap on the current screen: every active node with an enabled, non-trigger
-// collider that the pointer would reach at the collider's centre (nothing drawn above it takes
-// the tap). Used by keyboard focus, hotspot outlines and the random tester, so all three agree
+// collider (and no blocker) that the pointer would reach at the collider's centre (nothing drawn
+// above it takes the tap). Used by keyboard focus, hotspot outlines and the random tester, so all three agree
 // with what a tap would do. Costs one ray test per collider: call it on demand, not per frame.
 #pragma once
 

@@ -111,6 +111,11 @@ class Scene {
     const SceneNode* n = arrow_owner_.get();
     return n && n->active_in_hierarchy();
   }
+  // The control keyboard play is on, or should start on. The focus ring (KeyFocus) sets it as it
+  // moves; an engine layer with a default control (a dialog's focused button) sets it when it
+  // opens, and draws its own highlight wherever it is.
+  SceneNode* focus_hint() const { return focus_hint_.get(); }
+  void set_focus_hint(SceneNode* n) { focus_hint_ = n; }
   // Player settings the draw list applies: texts drawn this much larger (1 ... 2; a text with a
   // box shrinks back toward its own size where the larger one would overflow), and glows drawn
   // as bright rings instead of tints (colour-blind safe).
@@ -186,6 +191,7 @@ class Scene {
   std::vector<std::function<void()>> posted_;
   NodeRef pressed_, hovered_;
   NodeRef arrow_owner_;
+  NodeRef focus_hint_;
   struct Contact {
     Handle a, b;
     bool operator==(const Contact&) const = default;

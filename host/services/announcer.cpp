@@ -25,8 +25,19 @@ void Announcer::attach(Scene& scene, KeyFocus* keys, EngineDialogs* dialogs) {
   dialog_was_open_ = false;
   if (keys)
     keys->on_focus_change = [this](SceneNode* n) {
+      check_dialog();  // a dialog that takes the focus is read before its focused button
       if (n) say(KeyFocus::readable_name(*n));
     };
+}
+
+void Announcer::check_dialog() {
+  if (!dialogs_) return;
+  const bool open = dialogs_->showing();
+  if (open && !dialog_was_open_) {
+    const DialogRequest& d = dialogs_->current();
+    say(d.message.empty() ? d.title : d.title + ". " + d.message);
+  }
+  dialog_was_open_ = open;
 }
 
 void Announcer::say(const std::string& text) {
@@ -38,14 +49,7 @@ void Announcer::say(const std::string& text) {
 
 void Announcer::poll() {
   if (!scene_) return;
-  if (dialogs_) {
-    const bool open = dialogs_->showing();
-    if (open && !dialog_was_open_) {
-      const DialogRequest& d = dialogs_->current();
-      say(d.message.empty() ? d.title : d.title + ". " + d.message);
-    }
-    dialog_was_open_ = open;
-  }
+  check_dialog();
   if (++frames_ < kPollFrames) return;
   frames_ = 0;
   std::vector<SceneNode*> now;

@@ -32,6 +32,7 @@ class Announcer {
   const std::vector<std::string>& said() const { return said_; }  // the last lines, for tests
 
  private:
+  void check_dialog();  // says a dialog once when it opens
   Scene* scene_ = nullptr;
   EngineDialogs* dialogs_ = nullptr;
   bool dialog_was_open_ = false;

@@ -53,6 +53,8 @@ bool EngineDialogs::show(DialogRequest request, std::function<void(DialogAnswer)
                         [this, a] { answer(a); });
     x += w + gap;
   }
+  // Keyboard play starts on the focused button; it goes back where it was when the dialog closes.
+  focus_before_ = scene_->focus_hint();
   move_focus(0);
   return true;
 }
@@ -65,7 +67,11 @@ bool EngineDialogs::answer(DialogAnswer a) {
 
 void EngineDialogs::close_with(DialogAnswer a) {
   open_ = false;
-  if (scene_) overlay::remove(*scene_, layer_);
+  if (scene_) {
+    overlay::remove(*scene_, layer_);
+    scene_->set_focus_hint(focus_before_.get());
+  }
+  focus_before_ = NodeRef();
   layer_ = NodeRef();
   auto done = std::move(done_);
   done_ = nullptr;
@@ -83,14 +89,23 @@ void EngineDialogs::move_focus(int dir) {
   while (!drawn(focus_)) focus_ = (focus_ + 2) % 3;
   if (!layer_) return;
   for (int i = 0; i < 3; ++i)
-    if (SceneNode* b = layer_->find(std::string("panel/") + kButtonNames[i]); b && b->sprite())
+    if (SceneNode* b = layer_->find(std::string("panel/") + kButtonNames[i]); b && b->sprite()) {
       b->sprite()->color = i == focus_ ? kFocus : kNormal;
+      if (i == focus_) scene_->set_focus_hint(b);
+    }
 }
 
 void EngineDialogs::tick() {
   if (!open_ || !scene_) return;
   // The key that opened the dialog (the back key) must not also answer it.
   if (scene_->clock().frame == opened_frame_) return;
+  // The keyboard focus ring, when one is in use, says which button is focused.
+  if (SceneNode* hint = scene_->focus_hint(); hint && layer_)
+    for (int i = 0; i < 3; ++i)
+      if (i != focus_ && drawn(i) && layer_->find(std::string("panel/") + kButtonNames[i]) == hint) {
+        focus_ = i;
+        move_focus(0);
+      }
   const Input& in = scene_->input();
   if (in.key_went_down(Key::Left)) move_focus(-1);
   if (in.key_went_down(Key::Right)) move_focus(1);

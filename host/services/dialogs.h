@@ -56,6 +56,7 @@ class EngineDialogs : public DialogService {
 
   Scene* scene_ = nullptr;
   NodeRef layer_, driver_;
+  NodeRef focus_before_;  // the scene's focus hint before the dialog opened
   DialogRequest request_;
   std::function<void(DialogAnswer)> done_;
   bool open_ = false;

@@ -21,7 +21,9 @@ SceneNode& make_layer(Scene& s, const std::string& name, int order, Color dim) {
   // Larger than any screen shape the canvas scaler can produce.
   sp.size = {8000, 8000};
   sp.sorting_order = order;
-  layer.add_collider().size = {8000, 8000};
+  BoxCollider& c = layer.add_collider();
+  c.size = {8000, 8000};
+  c.blocker = true;
   return layer;
 }
 
@@ -53,6 +55,7 @@ SceneNode& add_button(SceneNode& parent, const std::string& name, const std::str
                       int order, std::function<void()> on_tap) {
   SceneNode& b = add_panel(parent, name, pos, size, {0.22f, 0.45f, 0.85f, 1}, order);
   b.add_collider().size = size;
+  b.label = label;  // what keyboard focus and screen readers call it
   add_label(b, "label", label, {0, 0}, size.y * 0.5f, order + 1);
   b.add<Button>().on_tap = std::move(on_tap);
   return b;

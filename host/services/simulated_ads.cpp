@@ -154,6 +154,7 @@ void SimulatedAdNetwork::open_overlay(const std::string& placement) {
   overlay::add_label(layer, "countdown", "", {0, -250}, 28, overlay::kAdsOrder + 2);
   SceneNode& c =
       overlay::add_button(layer, "close", "X", {580, 300}, {64, 64}, overlay::kAdsOrder + 3, [this] { close(); });
+  c.label = "close";
   c.set_active(rewarded);
 }
 

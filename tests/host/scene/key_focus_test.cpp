@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/backend/headless/headless.h"
+#include "host/services/dialogs.h"
 #include "recorder.h"
 
 namespace lk::test {
@@ -152,6 +153,52 @@ TEST_F(KeyFocusTest, EscapeTapsTheBackButtonOrReachesTheGame) {
   host.key_down(Key::Escape);
   host.step();
   EXPECT_TRUE(host.scene().input().key_held(Key::Escape));
+}
+
+// A dialog opened while the ring is in use takes it onto its focused button, the ring and the
+// dialog's own highlight stay on the same button, the backdrop is never a stop, and closing it
+// puts the ring back where it was. Without a ring in use, the first key starts on that button.
+TEST_F(KeyFocusTest, ADialogTakesTheRingOntoItsFocusedButtonAndGivesItBack) {
+  EngineDialogs dialogs;
+  dialogs.attach(host.scene());
+  std::vector<std::string> answers;
+  auto ask = [&] {
+    DialogRequest r{"Exit", "Leave the game?", {"Yes", "", "No"}};
+    r.focus = DialogAnswer::Decline;
+    dialogs.show(r, [&](DialogAnswer a) { answers.push_back(a == DialogAnswer::Accept ? "yes" : "no"); });
+    host.step();
+  };
+  key(Key::Tab);
+  key(Key::Tab);
+  ASSERT_EQ(focused(), "b");
+  ask();
+  EXPECT_EQ(focused(), "decline");
+  EXPECT_EQ(dialogs.focused(), int(DialogAnswer::Decline));
+  std::vector<std::string> stops;
+  for (SceneNode* n : focus.order()) stops.push_back(n->name());
+  EXPECT_EQ(stops, (std::vector<std::string>{"accept", "decline"}));
+  key(Key::Left);
+  host.step();
+  EXPECT_EQ(focused(), "accept");
+  EXPECT_EQ(dialogs.focused(), int(DialogAnswer::Accept));
+  key(Key::Right);
+  key(Key::Enter);
+  host.step(3);
+  EXPECT_EQ(answers, (std::vector<std::string>{"no"}));
+  EXPECT_EQ(focused(), "b");
+  EXPECT_EQ(count("b:press"), 0);
+
+  KeyFocus fresh;  // a player who has not used the keys yet
+  fresh.attach(host.scene());
+  ask();
+  host.tap_key(Key::Enter);
+  ASSERT_TRUE(fresh.focused());
+  EXPECT_EQ(fresh.focused()->name(), "decline");
+  EXPECT_EQ(KeyFocus::readable_name(*fresh.focused()), "No");
+  EXPECT_TRUE(answers.size() == 1);  // the first key only shows the ring
+  host.tap_key(Key::Enter);
+  host.step(3);
+  EXPECT_EQ(answers, (std::vector<std::string>{"no", "no"}));
 }
 
 TEST(KeyFocusNames, LabelsOrNamesMadeReadable) {

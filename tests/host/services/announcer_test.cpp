@@ -37,8 +37,9 @@ TEST(Announcer, SaysTheFocusDialogsAndCaptionsOnce) {
   host.step(12);
   dialogs.show({"Exit", "Leave the game?", {"Yes", "", "No"}}, [](DialogAnswer) {});
   host.step(2);
-  EXPECT_EQ(spoken,
-            (std::vector<std::string>{"setting btn", "The drawer is locked.", "It opens.", "Exit. Leave the game?"}));
+  // The dialog takes the ring onto its focused button, which is read after the dialog.
+  EXPECT_EQ(spoken, (std::vector<std::string>{"setting btn", "The drawer is locked.", "It opens.",
+                                              "Exit. Leave the game?", "Yes"}));
 }
 
 }  // namespace
