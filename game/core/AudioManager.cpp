@@ -48,13 +48,15 @@ void AudioManager::on_create() {
   if (!a) return;
   const Resources& res = scene().resources();
   for (Sound& s : sounds) {
-    // A clip may already sit in the service under the sound's own name (loaded by the backend
-    // or a test); otherwise it is decoded from the sound resource's file.
-    bool ready = a->has(s.name);
+    // The clip comes from the sound resource's file, read again for each scene so that a file
+    // changed under a live reload is heard (an unchanged file is shared, not decoded again); a
+    // channel still playing is left alone. Without the resource, a clip may already sit in the
+    // service under the sound's own name (loaded by the backend or a test).
+    bool ready = a->is_playing(s.name);
     if (!ready) {
-      if (const SoundInfo* info = res.sound(s.clip))
-        ready = a->load(s.name, res.resolve(info->file));
-      else
+      if (const SoundInfo* info = res.sound(s.clip)) ready = a->load(s.name, res.resolve(info->file));
+      if (!ready) ready = a->has(s.name);
+      if (!ready && !res.sound(s.clip))
         log_warning("AudioManager: sound \"" + s.name + "\" names no sound resource \"" + s.clip + "\"");
     }
     if (!ready) continue;

@@ -35,7 +35,8 @@ bool read_chords(const nlohmann::json& v, std::vector<std::vector<int>>& out) {
     if (!chord.is_array() || chord.empty()) return false;
     std::vector<int> notes;
     for (const auto& n : chord) {
-      if (!n.is_number_integer() || n.get<int>() < 0 || n.get<int>() > 127) return false;
+      // Read wide, so that a huge number does not wrap into the range.
+      if (!n.is_number_integer() || n.get<int64_t>() < 0 || n.get<int64_t>() > 127) return false;
       notes.push_back(n.get<int>());
     }
     out.push_back(std::move(notes));
@@ -112,6 +113,11 @@ SoundRecipes read_sound_recipes(const std::string& json_text) {
       }
       if (!optional_number(entry, "volume", 0.25f, volume) || !(volume >= 0 && volume <= 1)) {
         r.errors.push_back(where + "volume: a number 0 ... 1");
+        continue;
+      }
+      if (double(chords.size()) * secs > kSynthMaxSeconds) {
+        // A loop cut short would no longer join up seamlessly.
+        r.errors.push_back(where + "chords: the loop (chords x chord_seconds) is longer than 600 s");
         continue;
       }
       f.recipe = chord_loop(chords, secs, wave, volume);

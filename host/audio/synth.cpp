@@ -7,7 +7,6 @@ namespace lk {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kMaxSeconds = 600;
 
 double envelope_at(const Envelope& e, double t, double length) {
   double a = std::max(0.0, double(e.attack)), d = std::max(0.0, double(e.decay)), r = std::max(0.0, double(e.release));
@@ -94,7 +93,7 @@ AudioClip synth_render(const SynthRecipe& recipe) {
     for (const Voice& v : recipe.voices)
       if (v.length > 0 && v.start >= 0) length = std::max(length, double(v.start) + v.length);
   }
-  length = std::min(length, kMaxSeconds);
+  length = std::min(length, kSynthMaxSeconds);
   std::vector<float> mix(size_t(std::llround(length * clip.sample_rate)), 0.0f);
   for (const Voice& v : recipe.voices) render_voice(v, clip.sample_rate, mix);
   clip.samples.resize(mix.size());

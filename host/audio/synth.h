@@ -21,6 +21,9 @@ struct Envelope {
   float attack = 0.005f, decay = 0.0f, sustain = 1.0f, release = 0.05f;
 };
 
+// The longest clip synth_render makes; a longer recipe is cut there.
+constexpr double kSynthMaxSeconds = 600;
+
 struct Voice {
   Wave wave = Wave::Sine;
   float start = 0;      // seconds from the beginning of the clip

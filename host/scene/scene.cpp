@@ -160,7 +160,7 @@ void Scene::frame(float real_dt) {
     }
     for (auto& fn : posted) fn();
   }
-  clock_.advance(real_dt < 0 ? 0 : real_dt);
+  clock_.advance(!(real_dt > 0) ? 0 : real_dt);  // NaN too: it would stop the clock for good
   number_tree();
   if (input_filter_) input_filter_(*this);
   dispatch_input();

@@ -14,6 +14,7 @@ namespace {
 // A frame longer than this many loop passes of a sequence skips the oldest passes (keeping the
 // direction of a back-and-forth) instead of replaying them all.
 constexpr int64_t kMaxPassesPerStep = 64;
+constexpr double kMaxPassNumber = 1e15;  // far below where int64_t or a double's integers end
 
 float mixf(float a, float b, float f) { return f == 1 ? b : (f == 0 ? a : a + (b - a) * f); }
 Vec3 mix(Vec3 a, Vec3 b, float f) { return {mixf(a.x, b.x, f), mixf(a.y, b.y, f), mixf(a.z, b.z, f)}; }
@@ -216,7 +217,7 @@ void Tweens::Impl::write_loop(TweenData& t, double k, float u) {
       write(t, mix(t.start, t.end, ease_value(t.ease, u)));
       break;
     case LoopType::Yoyo: {
-      const bool back = (int64_t(k) & 1) != 0;
+      const bool back = std::fmod(k, 2.0) != 0;  // k may be past any integer type
       write(t, mix(t.start, t.end, ease_value(t.ease, back ? 1 - u : u)));
       break;
     }
@@ -310,7 +311,8 @@ bool Tweens::Impl::go_sequence(uint32_t i, double e, bool fire) {
     k = loops - 1;
     p = forward_pass(s, k) ? len : 0;
   } else {
-    k = int64_t(std::floor(run / len));
+    // Capped so that an absurd time step (1e30 s, infinity) still gives a pass number.
+    k = int64_t(std::min(std::floor(run / len), kMaxPassNumber));
     const double local = std::clamp(run - double(k) * len, 0.0, len);
     p = forward_pass(s, k) ? local : len - local;
   }
@@ -342,7 +344,9 @@ bool Tweens::Impl::go_sequence(uint32_t i, double e, bool fire) {
   } else {
     // Played backwards by an enclosing back-and-forth sequence.
     sweep(i, s.pos, begin_of(s.pass), fire);
-    for (int64_t kk = s.pass - 1; kk >= k && s.alive; --kk) {
+    int64_t first = s.pass - 1;
+    if (first - k > kMaxPassesPerStep) first = k + kMaxPassesPerStep + ((first - k - kMaxPassesPerStep) & 1);
+    for (int64_t kk = first; kk >= k && s.alive; --kk) {
       if (s.loop_type != LoopType::Yoyo) sweep(i, 0, len, false);
       reset_pass_flags(s);
       if (s.loop_type == LoopType::Yoyo) turn(end_of(kk));

@@ -178,11 +178,19 @@ void OpenAlAudio::set_paused(bool paused) {
   state_.set_paused(paused);
   for (auto& [name, v] : voices_) {
     if (v.source == 0 || !state_.is_playing(name)) continue;
-    // alSourcePlay on a paused source resumes it where it was held.
-    if (paused)
+    if (paused) {
       AL(alSourcePause)(v.source);
-    else
+      continue;
+    }
+    // alSourcePlay on a paused source resumes it where it was held. A source the device already
+    // played to its end (the channel's clock lags the device after a capped long frame) would
+    // start again from the top: that channel has ended instead.
+    ALint s = 0;
+    AL(alGetSourcei)(v.source, AL_SOURCE_STATE, &s);
+    if (s == AL_PAUSED)
       AL(alSourcePlay)(v.source);
+    else if (s == AL_STOPPED)
+      state_.stop(name);
   }
   check_errors(paused ? "pause" : "unpause");
 }

@@ -3,9 +3,11 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/log.h"
@@ -138,6 +140,24 @@ TEST_F(OpenAlDeviceTest, SourceStopsWhenTheChannelClockSaysTheClipEnded) {
   al->update(12.0);
   EXPECT_TRUE(al->is_playing("bell"));
   EXPECT_EQ(al->device_state("bell"), AL_PLAYING);
+}
+
+// After a long frame (its step is capped) the channel's clock lags the device: the device has
+// played a clip out while the channel still counts it. A pause and resume (the window loses and
+// regains focus) must not start the clip again from the top.
+TEST_F(OpenAlDeviceTest, ResumingNeverReplaysAClipTheDeviceHasFinished) {
+  ASSERT_TRUE(al->load_clip("click", tone(0.2)));
+  al->play("click");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  al->update(0.1);
+  ASSERT_EQ(al->device_state("click"), AL_STOPPED);
+  ASSERT_TRUE(al->is_playing("click"));
+  al->set_paused(true);
+  al->set_paused(false);
+  EXPECT_EQ(al->device_state("click"), AL_STOPPED);
+  EXPECT_FALSE(al->is_playing("click"));
+  al->play("click");  // and it plays again when asked
+  EXPECT_EQ(al->device_state("click"), AL_PLAYING);
 }
 
 TEST_F(OpenAlDeviceTest, ReplacingAClipStopsItsSourceAndKeepsTheChannelUsable) {

@@ -5,9 +5,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/register.h"
 #include "game/tools/game_host.h"
+#include "host/audio/null_audio.h"
+#include "host/audio/synth.h"
 #include "host/backend/headless/headless.h"
+#include "host/log.h"
+#include "host/scene/loader.h"
 #include "host/scene/registry.h"
+#include "tests/game/demo/mini_game.h"
 #include "tests/game/shipped_game.h"
 
 namespace lk::test {
@@ -49,6 +55,44 @@ TEST(LiveReload, AFreshGameGoesBackToTheRoomAndViewOnTheSameSave) {
 
 // Room and view numbers come from node names, which a maker may spell any way: one too large for
 // a number is no room, not an exception that ends the program.
+void write_wav(const std::string& path, float seconds) {
+  SynthRecipe r;
+  r.voices.push_back(Voice{});
+  r.voices.back().length = seconds;
+  const std::vector<uint8_t> wav = synth_wav(r);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+}
+
+// A sound file re-rendered during a live reload reaches the game's own sound list (the game plays
+// "Bg_snd", not the resource's channel "s"), as the reload in `latchkey play --watch` does it.
+TEST(LiveReload, AChangedSoundFileIsHeardInTheNextScene) {
+  set_log_echo(false);
+  register_game_classes();
+  bool ok = false;
+  const std::string dir = write_mini_game({}, ok);
+  ASSERT_TRUE(ok);
+  NullAudio audio;
+  HeadlessHost host;
+  host.platform().audio_service = &audio;
+  auto run = [&](float seconds) {
+    write_wav(dir + "/s.wav", seconds);
+    audio.stop_all();
+    host.restart();
+    Registry::instance().reset_class_state();
+    ASSERT_TRUE(load_scene(host.scene(), dir + "/scene.json").ok);
+    for (const auto& [name, sound] : host.scene().resources().sounds())
+      audio.load(name, host.scene().resources().resolve(sound.file));
+    host.start();
+    host.step(2);
+    ASSERT_TRUE(audio.channel("Bg_snd"));
+    EXPECT_NEAR(audio.channel("Bg_snd")->clip->seconds(), seconds, 0.01);
+  };
+  run(0.1f);
+  run(2.0f);
+  std::filesystem::remove_all(dir);
+  set_log_echo(true);
+}
+
 TEST(LiveReload, ARoomNumberTooLargeIsNoRoom) {
   HeadlessHost host;
   host.scene().root().add_child("Bg99999999999");

@@ -22,7 +22,10 @@ TEST(SoundRecipes, ReadsPresetsAndLoopsWithTheirRates) {
 }
 
 TEST(SoundRecipes, EveryBadEntryIsReported) {
+  std::string forty_chords = "[60]";  // 40 x 16 s: longer than a clip can be
+  for (int i = 1; i < 40; ++i) forty_chords += ", [60]";
   const SoundRecipes r = read_sound_recipes(R"({"sample_rate": 4000, "files": {
+    "m.wav": {"chords": [)" + forty_chords + R"(], "chord_seconds": 16},
     "../up.wav": {"preset": "click"},
     "b.ogg": {"preset": "click"},
     "c.wav": {"preset": "zap"},
@@ -33,12 +36,16 @@ TEST(SoundRecipes, EveryBadEntryIsReported) {
     "h.wav": {"chords": [[60]], "chord_seconds": "2"},
     "i.wav": {"chords": [[60]], "volume": "loud"},
     "j.wav": {"preset": "tick", "gain": "x"},
-    "k.wav": {"preset": "tick", "sample_rate": 4294975296}}})");
+    "k.wav": {"preset": "tick", "sample_rate": 4294975296},
+    "l.wav": {"chords": [[4294967360]]}}})");
   EXPECT_TRUE(r.files.empty());
-  const char* const expected[] = {
-      "sample_rate",         "files.../up.wav",     "files.b.ogg",        "files.c.wav: unknown preset",
-      "files.d.wav: chords", "files.e.wav: wave",   "files.f.wav: needs", "files.g.wav: sample_rate",
-      "files.h.wav: chords", "files.i.wav: volume", "files.j.wav: gain",  "files.k.wav: sample_rate"};
+  const char* const expected[] = {"sample_rate",         "files.../up.wav",
+                                  "files.b.ogg",         "files.c.wav: unknown preset",
+                                  "files.d.wav: chords", "files.e.wav: wave",
+                                  "files.f.wav: needs",  "files.g.wav: sample_rate",
+                                  "files.h.wav: chords", "files.i.wav: volume",
+                                  "files.j.wav: gain",   "files.k.wav: sample_rate",
+                                  "files.l.wav: chords", "files.m.wav: chords: the loop"};
   ASSERT_EQ(r.errors.size(), std::size(expected));
   for (const char* e : expected) {
     bool found = false;

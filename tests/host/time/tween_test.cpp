@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -464,6 +466,33 @@ TEST_F(TweenFixture, RotationModes) {
   }
 }
 
+// An absurd time step (a host that does not cap its frames) ends every kind of endless loop at
+// once instead of counting passes past any integer type, forwards or played backwards.
+TEST_F(TweenFixture, AbsurdTimeStepsEndPromptly) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::function<void()>> cases = {
+      [&] { tw.scale(n, 2, 0.5f).loops(-1, LoopType::Yoyo); },
+      [&] { tw.move_x(n, 1, 0.5f).loops(-1, LoopType::Incremental); },
+      [&] { tw.sequence().append(tw.scale(n, 2, 0.5f)).loops(-1, LoopType::Yoyo); },
+      [&] { tw.sequence().append(tw.scale(n, 2, 0.5f)).loops(-1); },
+      [&] {  // an inner loop played backwards by the outer back-and-forth
+        SequenceRef inner = tw.sequence();
+        inner.append(tw.move_x(n, 1, 0.001f)).loops(2000000000);
+        tw.sequence().append(inner).loops(-1, LoopType::Yoyo);
+      },
+  };
+  for (size_t i = 0; i < cases.size(); ++i)
+    for (float dt : {1e30f, inf, 3e38f}) {
+      tw.clear();
+      n.local_scale = {1, 1, 1};
+      cases[i]();
+      tw.update(dt);
+      tw.update(dt);
+      tw.update(0.25f);
+      EXPECT_EQ(tw.running(), 1u) << "case " << i << " dt " << dt;
+    }
+}
+
 // --- through the scene ------------------------------------------------------------------------
 
 class SceneTweens : public ::testing::Test {
@@ -492,6 +521,20 @@ TEST_F(SceneTweens, TimeScaleZeroFreezesTweens) {
   EXPECT_EQ(n.local_position.x, 10);
   EXPECT_EQ(n.local_position.z, 3);
   EXPECT_FALSE(r.active());
+}
+
+// A frame of NaN seconds is a frame of none: the clock goes on and later calls still come due.
+TEST_F(SceneTweens, AFrameOfNaNSecondsLeavesTheClockRunning) {
+  SceneNode& n = scene().root().add_child("n");
+  struct Owner : Behaviour {};
+  Owner& owner = n.add<Owner>();
+  host.start();
+  int calls = 0;
+  scene().delayed().schedule(owner, "later", scene().clock().time + 0.2, -1, [&](Behaviour&) { ++calls; });
+  scene().frame(std::numeric_limits<float>::quiet_NaN());
+  host.step(30);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(std::isfinite(scene().clock().time));
 }
 
 TEST_F(SceneTweens, TweensRunOnInactiveNodesAndDieQuietlyWithTheirNode) {
