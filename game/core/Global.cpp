@@ -170,7 +170,6 @@ void Global::on_first_frame() {
     SaveGame();
   }
   save_loaded = true;
-  Zoom_Touch::restore_remote_looks(s);
 
   if (testing)
     if (SceneNode* t = s.find("Title/Test_Btn")) t->set_active(true);

@@ -206,6 +206,10 @@ class Global : public Behaviour {
   // until congrts_page: the controller's pending re-openings and the bar's are cancelled, and
   // any re-opening scheduled later (a flying icon landing, a late puzzle open_fun) keeps it shut.
   void lock_input_for_ending();
+  // Resumes an ending the last run left unfinished: a save made after the final action (the final
+  // target's drop, the final view's solve) and before the completion screen, when the run ended
+  // in between. The ending then runs again, so the finished game still reaches its end.
+  void finish_interrupted_ending();
   // Set by lock_input_for_ending until the completion screen shows.
   static inline bool ending_locked = false;
   // Set once the completion screen was reached in this run; rooms no longer mark the game as

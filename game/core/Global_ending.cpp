@@ -2,8 +2,12 @@
 #include <string>
 
 #include "game/core/Global.h"
+#include "game/core/parse.h"
 #include "game/core/show.h"
+#include "game/inventory/HitScript.h"
+#include "game/inventory/Inventory_Script.h"
 #include "game/inventory/box_add.h"
+#include "game/rooms/Zoom_Touch.h"
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "host/time/delayed.h"
@@ -45,6 +49,38 @@ void Global::final_target_complete(NodeRef target, float char_scale) {
     }
   }
   invoke(this, &Global::congrts_page, 3.0f);
+}
+
+void Global::finish_interrupted_ending() {
+  if (game_completed || ending_locked || lk::Inventory_Script::game_end) return;
+  Scene& s = scene();
+  std::vector<SceneNode*> stack{&s.root()};
+  while (!stack.empty()) {
+    SceneNode* n = stack.back();
+    stack.pop_back();
+    for (size_t i = 0; i < n->child_count(); ++i) stack.push_back(n->child(i));
+    if (const lk::HitScript* h = n->get<lk::HitScript>(); h && h->char_scale != 0 && !h->hit_arr.empty()) {
+      bool complete = true;
+      for (int k : h->hit_arr) complete = complete && flag_index_ok(k) && Global::hit_arr[size_t(k)];
+      if (!complete) continue;
+      log_info("the last run ended during the ending: it plays again");
+      lk::Inventory_Script::game_end = true;
+      lk::Inventory_Script::char_scale = h->char_scale;
+      lk::Inventory_Script::final_target = n;
+      lock_input_for_ending();
+      Stop_Sound("Bg_snd");
+      invoke(this, &Global::final_target_complete, 2.0f, NodeRef(n), h->char_scale);
+      return;
+    }
+    if (lk::Zoom_Touch* z = n->get<lk::Zoom_Touch>(); z && z->char_scale != 0 && n->name().size() > 4) {
+      const IntParse k = parse_int(std::string_view(n->name()).substr(4));
+      if (!k.ok() || !flag_index_ok(k.value) || !code_arr[size_t(k.value)]) continue;
+      log_info("the last run ended during the ending: it plays again");
+      lock_input_for_ending();
+      invoke(z, &lk::Zoom_Touch::game_complete_fun, 3.0f, NodeRef(n));
+      return;
+    }
+  }
 }
 
 void Global::congrts_page() {

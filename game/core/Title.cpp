@@ -4,6 +4,7 @@
 #include "game/core/Global.h"
 #include "game/core/by_name.h"
 #include "game/core/random.h"
+#include "game/rooms/Zoom_Touch.h"
 #include "host/log.h"
 #include "host/platform.h"
 #include "host/scene/scene.h"
@@ -80,7 +81,16 @@ void Title::play_fun() {
   start_play();
 }
 
-void Title::resume_fun() { start_play(); }
+void Title::resume_fun() {
+  lk::Global* g = global();
+  if (g && scene().platform_id() == PlatformId::WebPage) g->play_web_ad();
+  // The saved game's solved views reach into rooms whose spots have not had their first frame
+  // yet (the hall's shutter is opened from the conservatory): put those looks back now. Only
+  // here: a new game starts from the scene's own looks.
+  Zoom_Touch::restore_remote_looks(scene());
+  start_play();
+  if (g) g->finish_interrupted_ending();
+}
 
 void Title::inst_fun() {
   Scene& s = scene();

@@ -7,6 +7,8 @@
 
 namespace lk::test {
 
+inline std::string shipped_game_dir() { return std::string(LATCHKEY_TEST_DIR) + "/../games/demo"; }
+
 // From the title to the first room as a player gets there: the promoted-games pop-up that slides
 // in over the title is closed, then New game. "" when the room is shown, else the failing step.
 inline std::string to_first_room(GameHost& game) {

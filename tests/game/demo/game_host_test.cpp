@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/core/save_record.h"
+#include "host/services/page_bridge.h"
 #include "mini_game.h"
 #include "tests/game/shipped_game.h"
 
@@ -34,6 +36,108 @@ TEST(GameHost, LoadsAGameFolderPlaysItAndRestartsOnTheSameSave) {
 
   GameHost broken(dir + "/nowhere");
   EXPECT_NE(broken.start().find("the game cannot be loaded"), std::string::npos);
+  set_log_echo(true);
+}
+
+// A finished game on disk: every view solved, which also opens the hall's storm shutter (view
+// 23, in the conservatory) and brings out the spots that solved views reveal.
+std::string finished_game_folder(bool resume, bool final_drop = false) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("latchkey_finished_" + std::to_string(::getpid()) + "_" + std::to_string(resume));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Global::SaveData d;
+  for (int k = 1; k <= 23; ++k) d.code_arr[size_t(k)] = d.seen_arr[size_t(k)] = true;
+  d.hit_arr[1] = final_drop;  // the front door: the final target
+  d.resume = resume;
+  std::ofstream(dir / (Global::game_name + ".txt"), std::ios::binary) << encode_save(d);
+  return dir.string();
+}
+
+// Resume puts back what the saved game's solved views did to other rooms; New game, over any
+// save, starts from the scene's own looks.
+TEST(GameHost, ANewGameStartsFromTheScenesLooksAndResumeFromTheSave) {
+  set_log_echo(false);
+  for (bool resume : {true, false}) {
+    const std::string dir = finished_game_folder(resume);
+    GameHostOptions o;
+    o.data_dir = dir;
+    GameHost game(shipped_game_dir(), o);
+    ASSERT_EQ(game.start(), "");
+    if (resume) {
+      game.wait(1);
+      ASSERT_EQ(game.tap("Game_Popup/close"), "");
+      game.wait(0.6f);
+      ASSERT_EQ(game.tap("Title/Play_Page/Resume"), "");
+      game.wait(1);
+      EXPECT_FALSE(game.shown("Bg1/shutter"));
+      EXPECT_TRUE(game.shown("Bg1/board1"));
+      ASSERT_EQ(game.restart(), "");
+    }
+    ASSERT_EQ(to_first_room(game), "");
+    EXPECT_FALSE(Global::code_arr[23]);
+    EXPECT_TRUE(game.shown("Bg1/shutter")) << "resume " << resume;
+    EXPECT_FALSE(game.shown("Bg1/board1")) << "resume " << resume;
+    for (const char* spot : {"Bg5/spot12", "Bg5/spot16", "Bg6/spot23"})
+      EXPECT_FALSE(game.find(spot)->active_self()) << spot << ", resume " << resume;
+    std::filesystem::remove_all(dir);
+  }
+  set_log_echo(true);
+}
+
+// A run that ended between the final drop and the completion screen saved a resumable game whose
+// final target is complete: resuming it plays the ending again and reaches the end.
+TEST(GameHost, AGameSavedDuringItsEndingResumesIntoTheEnding) {
+  set_log_echo(false);
+  const std::string dir = finished_game_folder(true, true);
+  GameHostOptions o;
+  o.data_dir = dir;
+  GameHost game(shipped_game_dir(), o);
+  ASSERT_EQ(game.start(), "");
+  game.wait(1);
+  ASSERT_EQ(game.tap("Game_Popup/close"), "");
+  game.wait(0.6f);
+  ASSERT_EQ(game.tap("Title/Play_Page/Resume"), "");
+  game.wait(1);
+  game.tap("inventory/right_arw");  // input is shut during the ending
+  game.wait(0.5f);
+  EXPECT_FALSE(game.shown("Bg2"));
+  game.wait(6);
+  EXPECT_TRUE(game.shown("GameComplete"));
+  Global::SaveData d;
+  std::string why;
+  ASSERT_TRUE(game.read_save(d, why)) << why;
+  EXPECT_FALSE(d.resume);
+  std::filesystem::remove_all(dir);
+  set_log_echo(true);
+}
+
+// On the web, every start of play from the title, new game or resume, asks the portal for an ad.
+TEST(GameHost, OnTheWebResumeAsksThePortalForAnAdAsNewGameDoes) {
+  struct PageCalls : PageBridge {
+    std::vector<std::string> calls;
+    void call(const char* fn) override {
+      if (std::string(fn) != "SyncFiles") calls.emplace_back(fn);
+    }
+  } page;
+  set_log_echo(false);
+  GameHostOptions o;
+  o.platform = PlatformId::WebPage;
+  o.on_start = [&](HeadlessHost& h) { h.platform().page_bridge = &page; };
+  GameHost game(shipped_game_dir(), o);
+  ASSERT_EQ(game.start(), "");
+  ASSERT_EQ(to_first_room(game), "");
+  game.wait(30);
+  EXPECT_FALSE(page.calls.empty()) << "new game";
+  ASSERT_EQ(game.restart(), "");
+  game.wait(1);
+  ASSERT_EQ(game.tap("Game_Popup/close"), "");
+  game.wait(0.6f);
+  page.calls.clear();
+  ASSERT_EQ(game.tap("Title/Play_Page/Resume"), "");
+  game.wait(30);
+  ASSERT_TRUE(game.shown("Bg1"));
+  EXPECT_FALSE(page.calls.empty()) << "resume";
   set_log_echo(true);
 }
 
@@ -71,7 +175,7 @@ TEST(GameHost, RestartReadsTheGameFilesAgainWhenOneChanged) {
 // answer afterwards.
 TEST(GameHost, AClickDuringAKeyPressLeavesTheButtonsWorking) {
   set_log_echo(false);
-  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
+  GameHost game(shipped_game_dir());
   ASSERT_EQ(game.start(), "");
   ASSERT_EQ(to_first_room(game), "");
   SceneNode* arrow = game.find("inventory/i_btn/ipanel_down");
