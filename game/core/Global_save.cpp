@@ -126,6 +126,13 @@ void Global::ResetData() {
   FileOpResult rm = remove_file(path);
   if (!rm.ok && !rm.not_found) log_error("ResetData: " + rm.error);
   save_file_trusted = rm.ok || rm.not_found;
+  if (save_blocked && save_file_trusted) {
+    // The unreadable file that kept saving off (it could not be moved aside) is gone now: the new
+    // game is saved.
+    save_blocked = false;
+    save_loaded = true;
+    log_info("ResetData: the unreadable save file is removed; saving is on again");
+  }
   // A removed backup alone must be stored too, or the next visit would restore the old game.
   if (rm.ok || rm_bak.ok) sync_page(scene());
   log_debug("Data reset complete!");

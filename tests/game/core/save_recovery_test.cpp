@@ -14,6 +14,7 @@
 #include "core_fixture.h"
 #include "game/core/save_record.h"
 #include "host/io/cbor.h"
+#include "host/io/file_ops.h"
 #include "host/io/save_writer.h"
 #include "tests/host/io/fault_ops.h"
 
@@ -160,6 +161,35 @@ TEST_F(SaveRecovery, ABrokenFileThatStaysNeverBecomesTheBackup) {
   global->SaveGame();
   ASSERT_TRUE(decodes(bytes_of(backup_path(save_path())), &bak));
   EXPECT_TRUE(bak.obj_arr[6]);
+}
+
+// A broken file that cannot be moved aside (a folder that allows removing files but not renaming
+// them) keeps saving off so that it is never written over; New game removes it, and from then on
+// the new game is saved.
+TEST_F(SaveRecovery, ANewGameOverABrokenFileThatCouldNotMoveIsSaved) {
+  build();
+  put(save_path(), "not a save record");
+  static const FileOps no_moves = [] {
+    FileOps o = real_file_ops();
+    o.rename = [](const char*, const char*) { return errno = EPERM, -1; };
+    o.link = [](const char*, const char*) { return errno = EPERM, -1; };
+    return o;
+  }();
+  set_file_ops(&no_moves);
+  host.start();
+  host.step(2);
+  set_file_ops(nullptr);
+  ASSERT_TRUE(log_contains("LoadGame: save file unreadable", LogLevel::Error));
+  global->SaveGame();
+  EXPECT_EQ(bytes_of(save_path()), "not a save record");
+
+  n("Title").get<Title>()->play_fun();
+  Global::obj_arr[7] = true;
+  global->SaveGame();
+  SaveWriter::shared().flush();
+  Global::SaveData now;
+  ASSERT_TRUE(decodes(bytes_of(save_path()), &now)) << "the new game was never written";
+  EXPECT_TRUE(now.obj_arr[7]);
 }
 
 // Every file call of a save failing alone (I/O error, full disk, short write): the save keeps
