@@ -51,8 +51,15 @@ bool Global::take_item_out(int remove_val) {
   Play_Sound("iobj_remove_snd");
   // The box is found by what it shows: while an icon flies, or after a removal earlier in the
   // same frame, the column's children do not line up with inv_arr.
+  SceneNode* box = box_add::box_of_item(Boxes.get(), remove_val);
+  // A container item whose own view is open has its picture hidden; the close would show it again.
+  SceneNode* inner = current_inner_box.get();
+  if (inner && inner->sibling_index() == remove_val) {
+    if (!box && inner->parent() && inner->parent()->parent() == Boxes.get()) box = inner->parent();
+    current_inner_box = NodeRef();
+  }
   if (lk::box_add* bar = box_add::of(this))
-    if (SceneNode* box = box_add::box_of_item(Boxes.get(), remove_val)) bar->i_remove(box);
+    if (box) bar->i_remove(box);
   inv_arr.erase(it);
   return true;
 }

@@ -268,5 +268,28 @@ TEST_F(ItemUseTest, AContainerItemOpensItsViewAndTheCloseButtonUndoesIt) {
   EXPECT_FALSE(shown("zoom_container/inner1") || shown("zoom_container/ibg"));
 }
 
+// The bag (item 20) used up from inside its own view, by taking out the last thing in it: it
+// leaves the bar, and closing the view does not bring it back.
+TEST_F(ItemUseTest, AContainerItemUsedUpInsideItsOwnViewLeavesTheBar) {
+  scene_extra = [this] {
+    object(20, {-550, 300});
+    SceneNode& o = n("zoom_container/inner1").add_child("obj19");
+    o.add_collider().size = {60, 60};
+    o.add_sprite();
+    o.add<Object_Collect>().iobj_remove = "20";
+  };
+  boot_rooms();
+  play();
+  collect(20);
+  host.tap_at(host.point_of(*picture(20)));
+  ASSERT_TRUE(Global::inner_open);
+  host.tap("zoom_container/inner1/obj19");
+  host.step_seconds(1.1f);
+  EXPECT_EQ(Global::inv_arr, (std::vector<int>{0, 0, 0, 0, 19}));
+  host.tap("zoom_container/zoom_close");
+  host.step_seconds(1);
+  EXPECT_EQ(column_items(), (std::vector<int>{0, 0, 0, 0, 19}));
+}
+
 }  // namespace
 }  // namespace lk::test
