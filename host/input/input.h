@@ -17,7 +17,7 @@ namespace lk {
 enum class Key : uint8_t { Escape, Back, Left, Right, Up, Down, Enter, Space, F11, ShowHotspots, Tab, Shift, Count };
 
 struct InputEvent {
-  enum Kind : uint8_t { PointerMove, PointerDown, PointerUp, KeyDown, KeyUp } kind;
+  enum Kind : uint8_t { PointerMove, PointerDown, PointerUp, PointerCancel, KeyDown, KeyUp } kind;
   Vec2 screen;
   Key key = Key::Count;
 };
@@ -29,6 +29,9 @@ class Input {
   void pointer_move(Vec2 screen) { queue({InputEvent::PointerMove, screen}); }
   void pointer_down(Vec2 screen) { queue({InputEvent::PointerDown, screen}); }
   void pointer_up(Vec2 screen) { queue({InputEvent::PointerUp, screen}); }
+  // The press ends without a release (the system took the touch, the window lost focus): the
+  // pressed node hears on_cancel, so a drag over a target does not drop there.
+  void pointer_cancel() { queue({InputEvent::PointerCancel, {}}); }
   void key_down(Key k) { queue({InputEvent::KeyDown, {}, k}); }
   void key_up(Key k) { queue({InputEvent::KeyUp, {}, k}); }
 
@@ -69,6 +72,10 @@ class Input {
         pointer_world_ = world;
         held_ = false;
         went_up_ = true;
+        break;
+      case InputEvent::PointerCancel:
+        went_up_ = held_;
+        held_ = false;
         break;
       case InputEvent::KeyDown:
         if (!keys_held_[size_t(e.key)]) keys_down_[size_t(e.key)] = true;

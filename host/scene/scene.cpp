@@ -308,6 +308,11 @@ void Scene::dispatch_input() {
       SceneNode* hit = ray_test(world);
       pressed_ = NodeRef(hit);
       if (hit) for_each_live_behaviour(*hit, scratch, [&](Behaviour& b) { b.on_press(pe); });
+    } else if (e.kind == InputEvent::PointerCancel) {
+      if (SceneNode* p = pressed_.get()) {
+        pressed_ = NodeRef();
+        for_each_live_behaviour(*p, scratch, [&](Behaviour& b) { b.on_cancel(); });
+      }
     } else if (e.kind == InputEvent::PointerUp) {
       SceneNode* p = pressed_.get();
       pressed_ = NodeRef();

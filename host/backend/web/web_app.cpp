@@ -268,6 +268,9 @@ EM_BOOL WebApp::on_touch(int type, const EmscriptenTouchEvent* e, void* self) {
     } else if (app->touch_down_ && t.identifier == app->touch_id_) {
       if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
         in.pointer_move(p);
+      } else if (type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
+        app->touch_down_ = false;  // the browser took the touch (a system gesture)
+        in.pointer_cancel();
       } else {
         app->touch_down_ = false;
         in.pointer_up(p);

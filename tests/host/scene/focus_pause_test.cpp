@@ -10,7 +10,7 @@
 namespace lk::test {
 namespace {
 
-TEST(FocusPause, HoldsTimeAndSoundAndReleasesWhatWasHeld) {
+TEST(FocusPause, HoldsTimeAndSoundAndEndsWhatWasHeld) {
   set_log_echo(false);
   journal().clear();
   HeadlessHost host;
@@ -44,9 +44,14 @@ TEST(FocusPause, HoldsTimeAndSoundAndReleasesWhatWasHeld) {
   EXPECT_EQ(scene.clock().time, t);
   EXPECT_FALSE(scene.input().key_held(Key::Space));
   EXPECT_FALSE(scene.input().primary_held());
-  bool released = false;
-  for (const std::string& e : journal()) released = released || e.find("a:release") != std::string::npos;
-  EXPECT_TRUE(released);
+  // The press held into the background ends as a cancel: no release (a drop, a tap) comes of it.
+  bool released = false, cancelled = false;
+  for (const std::string& e : journal()) {
+    released = released || e.find("a:release") != std::string::npos;
+    cancelled = cancelled || e.find("a:cancel") != std::string::npos;
+  }
+  EXPECT_FALSE(released);
+  EXPECT_TRUE(cancelled);
   for (int i = 0; i < 5; ++i) pause.frame(scene, 0.1f);
   EXPECT_TRUE(fired);
 
