@@ -16,7 +16,9 @@ void FocusPause::set_focused(bool focused, Scene& scene) {
     if (audio) audio->set_paused(true);
     for (size_t k = 0; k < size_t(Key::Count); ++k)
       if (in.key_held(Key(k))) in.key_up(Key(k));
-    if (in.primary_held()) in.pointer_up(in.pointer_screen());
+    // A press held into the background is cancelled, not released: an item dragged over a
+    // target goes back instead of being used without the player letting go.
+    if (in.primary_held()) in.pointer_cancel();
     log_info("the window is in the background: the game is held");
     return;
   }
