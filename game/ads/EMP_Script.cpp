@@ -308,11 +308,13 @@ void EMP_Script::find_global() {
   if (!Global) Global = lk::Global::find_global(node());
 }
 
-// The loading bar counts as shown while it is visible and play has not reached the rooms: the
-// bar's own flag stays set after the title goes away.
+// The loading bar counts as shown while its own flag is set and play has not started. Its
+// parents are not asked: the promoted-games pop-up hides the whole title while it is open at
+// start-up, and the first interstitial must not be lost under it. The bar's flag stays set
+// after play hides the title, so play having started is tested on its own.
 bool EMP_Script::progress_bar_shown() {
   SceneNode* bar = scene().find("Title/ProgressBar");
-  return bar && bar->active_in_hierarchy() && !lk::Global::Bg_Entered;
+  return bar && bar->active_self() && !lk::Global::play_started && !lk::Global::Bg_Entered;
 }
 
 void EMP_Script::show_house_interstitial() {

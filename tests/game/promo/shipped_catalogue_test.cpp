@@ -5,6 +5,7 @@
 #include "game/core/Global.h"
 #include "game/core/Title.h"
 #include "game/register.h"
+#include "game/tools/game_host.h"
 #include "host/backend/headless/headless.h"
 #include "host/io/fake_http.h"
 #include "host/log.h"
@@ -120,6 +121,21 @@ TEST(ShippedCatalogue, ClosingThePopupAfterPlayStartedNeverBringsTheTitleBack) {
   EXPECT_TRUE(host.node("inventory").active_self());
   EXPECT_TRUE(Global::Bg_Entered);
   set_log_echo(true);
+}
+
+// Android start-up: the pop-up slides in over the title and hides it before the house ad asks
+// for the first interstitial. That interstitial still comes while the pop-up is open.
+TEST(ShippedCatalogue, FirstInterstitialComesWhileThePopupCoversTheTitle) {
+  const ScopedLogEcho quiet(false);
+  GameHostOptions o;
+  o.platform = PlatformId::Android;
+  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo", o);
+  ASSERT_EQ(game.start(), "");
+  game.wait(8);
+  ASSERT_NEAR(game.find("Game_Popup")->local_position.y, 0, 0.5f);
+  ASSERT_FALSE(game.find("Title")->active_self());
+  ASSERT_TRUE(Global::my_Ita_ads_loaded) << "the house ad has asked for the first interstitial";
+  EXPECT_TRUE(game.ads().showing() == "Interstitial_Android" || game.shown("My_Ads/My_Ita"));
 }
 
 }  // namespace
