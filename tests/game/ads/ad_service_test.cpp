@@ -47,16 +47,28 @@ TEST_F(Ads, OfflineRetriesEveryTenSecondsAndTheHouseAdStandsInUntilTheNetworkAns
 
 TEST_F(Ads, FirstInterstitialOnlyOverTheLoadingBarAndTimeStandsStillWhileItShows) {
   boot_loaded();
-  global->Bg_Entered = true;
-  emp->ShowFirstInterestialAds();
-  host.step();
-  EXPECT_EQ(ads.showing(), "") << "play has reached the rooms";
-  global->Bg_Entered = false;
-  host.node("Title").set_active(false);
-  emp->ShowFirstInterestialAds();
-  host.step();
-  EXPECT_EQ(ads.showing(), "") << "the bar is not visible";
-  host.node("Title").set_active(true);
+  // Nothing once play has started (before or after the first room's first frame) or while
+  // the bar itself is off.
+  struct Case {
+    const char* what;
+    bool play_started, bg_entered, bar_on;
+  } refused[] = {
+      {"play started from the title", true, false, true},
+      {"play has reached the rooms", true, true, true},
+      {"the bar is off", false, false, false},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    Global::play_started = c.play_started;
+    Global::Bg_Entered = c.bg_entered;
+    host.node("Title/ProgressBar").set_active(c.bar_on);
+    emp->ShowFirstInterestialAds();
+    host.step();
+    EXPECT_EQ(ads.showing(), "");
+    EXPECT_FALSE(shown("My_Ads/My_Ita"));
+  }
+  Global::play_started = Global::Bg_Entered = false;
+  host.node("Title/ProgressBar").set_active(true);
 
   emp->ShowFirstInterestialAds();
   host.step(2);
@@ -79,6 +91,26 @@ TEST_F(Ads, FirstInterstitialOnlyOverTheLoadingBarAndTimeStandsStillWhileItShows
   EXPECT_TRUE(Global::mouse_enabled);
   host.step_seconds(1.5f);
   EXPECT_TRUE(ads.loaded(EMP_Script::kInterstitial)) << "a completed interstitial loads the next";
+}
+
+// At start-up the promoted-games pop-up hides the whole title while it is open; the bar is
+// still up under it, so the first interstitial (or the house ad in its place) still comes.
+TEST_F(Ads, FirstInterstitialComesWhileThePopupHidesTheTitle) {
+  boot_loaded();
+  host.node("Title").set_active(false);
+  emp->ShowFirstInterestialAds();
+  host.step(2);
+  EXPECT_EQ(ads.showing(), EMP_Script::kInterstitial);
+  ads.vanish();
+  host.step_seconds(1.2f);
+  ASSERT_EQ(ads.showing(), "");
+
+  ads.settings.show_fails = true;
+  emp->LoadInerstitialAd();
+  host.step_seconds(2);
+  emp->ShowFirstInterestialAds();
+  host.step(2);
+  EXPECT_TRUE(host.node("My_Ads/My_Ita").active_self()) << "the house ad stands in under the pop-up";
 }
 
 TEST_F(Ads, AFailedShowRestoresTimeAndPutsTheHouseAdOverTheLoadingBar) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "game/core/Global.h"
 #include "game/core/Title.h"
+#include "game/promo/catalog.h"
 #include "game/register.h"
+#include "game/tools/game_host.h"
 #include "host/backend/headless/headless.h"
 #include "host/io/fake_http.h"
 #include "host/log.h"
@@ -120,6 +124,40 @@ TEST(ShippedCatalogue, ClosingThePopupAfterPlayStartedNeverBringsTheTitleBack) {
   EXPECT_TRUE(host.node("inventory").active_self());
   EXPECT_TRUE(Global::Bg_Entered);
   set_log_echo(true);
+}
+
+// The ad controller files shipped with the games: the fallback for unlisted portal domains must
+// name one of the four lists, or every such domain takes the error route.
+TEST(ShippedCatalogue, AdControllerFallbackNamesAList) {
+  for (const char* name : {"demo", "lantern"}) {
+    SCOPED_TRACE(name);
+    std::ifstream f(std::string(LATCHKEY_TEST_DIR) + "/../games/" + name + "/catalogue/ad_controller.json");
+    ASSERT_TRUE(f);
+    std::stringstream text;
+    text << f.rdbuf();
+    const auto names = promo::read_web_names(text.str());
+    ASSERT_TRUE(names && !names->empty());
+    const std::string& others = names->front().others_ad;
+    int lists = 0;
+    for (const char* list : {"gd_websites", "cpm_websites", "a4g_websites", "adinplay_websites"})
+      lists += others.find(list) != std::string::npos;
+    EXPECT_GE(lists, 1) << "others_ad is \"" << others << "\"";
+  }
+}
+
+// Android start-up: the pop-up slides in over the title and hides it before the house ad asks
+// for the first interstitial. That interstitial still comes while the pop-up is open.
+TEST(ShippedCatalogue, FirstInterstitialComesWhileThePopupCoversTheTitle) {
+  const ScopedLogEcho quiet(false);
+  GameHostOptions o;
+  o.platform = PlatformId::Android;
+  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo", o);
+  ASSERT_EQ(game.start(), "");
+  game.wait(8);
+  ASSERT_NEAR(game.find("Game_Popup")->local_position.y, 0, 0.5f);
+  ASSERT_FALSE(game.find("Title")->active_self());
+  ASSERT_TRUE(Global::my_Ita_ads_loaded) << "the house ad has asked for the first interstitial";
+  EXPECT_TRUE(game.ads().showing() == "Interstitial_Android" || game.shown("My_Ads/My_Ita"));
 }
 
 }  // namespace
