@@ -81,9 +81,7 @@ void number_lock(Checker& c, SceneNode& n, const Behaviour& b) {
 
 void puzzle_rules(Checker& c) {
   for (const auto& [n, b] : c.all("NumberLock")) number_lock(c, *n, *b);
-  const auto clicks = c.all("click_lock_pz");
-  if (clicks.size() > 1) c.warn(clicks[1].first, "a second click lock shares the found patterns of the first");
-  for (const auto& [n, b] : clicks) {
+  for (const auto& [n, b] : c.all("click_lock_pz")) {
     const nlohmann::json patterns = field(*b, "ans_arr");
     const int total = int_field(*b, "total_lights");
     if (patterns.is_array() && total > int(patterns.size()))
