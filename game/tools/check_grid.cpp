@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
 
 #include "game/puzzles/grid/move_puzzle1.h"
@@ -34,7 +35,10 @@ std::string GridSolve::text() const {
 namespace {
 
 // Breadth-first search from `start`; next(state, move, out) gives the state after a move, or
-// false when the move does nothing. Returns the moves of a shortest path to a goal.
+// false when the move cannot be made. goal(from, move, out) tells whether the game judges the
+// board a move leaves as solved. The games judge a board only after a move, so the start never
+// counts by itself: a board that starts solved still needs a judged move (a move back to the
+// start included). Returns the moves of a shortest path to a goal.
 template <class K>
 struct Search {
   bool found = false;
@@ -52,12 +56,12 @@ Search<K> bfs(const K& start, int move_count, Next next, Goal goal, const SolveB
   std::vector<int> parent{-1};
   std::vector<int> via{-1};
   std::unordered_map<K, int> seen{{start, 0}};
-  auto finish = [&](int at) {
+  auto finish = [&](int at, int last) {
     for (int i = at; parent[std::size_t(i)] >= 0; i = parent[std::size_t(i)]) r.path.push_back(via[std::size_t(i)]);
     std::reverse(r.path.begin(), r.path.end());
+    r.path.push_back(last);
     r.found = true;
   };
-  if (goal(start)) finish(0);
   for (std::size_t head = 0; !r.found && head < nodes.size(); ++head) {
     if ((head & 1023) == 0) {
       r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -66,12 +70,18 @@ Search<K> bfs(const K& start, int move_count, Next next, Goal goal, const SolveB
     if (nodes.size() >= b.max_states) break;
     for (int m = 0; m < move_count && !r.found; ++m) {
       K out;
-      if (!next(nodes[head], m, out) || seen.count(out)) continue;
+      if (!next(nodes[head], m, out)) continue;
+      // Judged on every move, also one onto a board seen before: nodes are taken in order of
+      // depth, so the first judged move ends a shortest path.
+      if (goal(nodes[head], m, out)) {
+        finish(int(head), m);
+        break;
+      }
+      if (seen.count(out)) continue;
       seen.emplace(out, int(nodes.size()));
       nodes.push_back(out);
       parent.push_back(int(head));
       via.push_back(m);
-      if (goal(nodes.back())) finish(int(nodes.size() - 1));
     }
     if (!r.found && head + 1 == nodes.size()) r.exhausted = true;
   }
@@ -118,9 +128,10 @@ GridSolve solve_hex(SolveBounds b) {
       const int from = r.places[i], to = r.places[(i + 1) % r.size()];
       out = (out & ~(std::uint64_t(3) << (2 * to))) | (std::uint64_t(group(k, from)) << (2 * to));
     }
-    return out != k;
+    // Every turn is judged, also one that leaves each group where it was.
+    return true;
   };
-  auto goal = [&](const std::uint64_t& k) {
+  auto goal = [&](const std::uint64_t&, int, const std::uint64_t& k) {
     for (int s : {0, 1, 3, 4, 5, 10})
       if (group(k, s) != 1) return false;
     for (int s : {12, 14, 15, 17})
@@ -169,9 +180,11 @@ GridSolve solve_button_rings(const std::vector<int>& buttons, int tiles, SolveBo
   };
   auto next = [&](const std::uint64_t& k, int m, std::uint64_t& out) {
     out = encode(grid::walk(decode(k), rings[std::size_t(buttons[std::size_t(m)] - 1)]).val);
-    return out != k;
+    return true;  // every turn is judged
   };
-  auto goal = [&](const std::uint64_t& k) { return grid::button_placed(decode(k)) >= tiles; };
+  auto goal = [&](const std::uint64_t&, int, const std::uint64_t& k) {
+    return grid::button_placed(decode(k)) >= tiles;
+  };
   const Search<std::uint64_t> s = bfs<std::uint64_t>(encode(grid::home(tiles)), int(buttons.size()), next, goal, b);
   return settle(s, [&](const std::vector<int>& path) {
     std::vector<std::string> out;
@@ -181,33 +194,38 @@ GridSolve solve_button_rings(const std::vector<int>& buttons, int tiles, SolveBo
 }
 
 GridSolve solve_box(const grid::BoxBoard& board, SolveBounds b) {
-  // A board as the player's cell and the cell of each box; equal boxes are told apart by
-  // number, which the rules keep fixed while pushing.
+  // A board as the player's cell and the cell of each box, one wide character a cell (boards
+  // may have more than 256 cells); equal boxes are told apart by number, which the rules keep
+  // fixed while pushing.
   auto encode = [](const grid::BoxBoard& x) {
-    std::string k(1 + x.box.size(), '\0');
-    k[0] = char(x.man);
-    for (std::size_t i = 0; i < x.box.size(); ++i) k[i + 1] = char(x.box[i]);
+    std::u32string k(1 + x.box.size(), U'\0');
+    k[0] = char32_t(x.man);
+    for (std::size_t i = 0; i < x.box.size(); ++i) k[i + 1] = char32_t(x.box[i]);
     return k;
   };
-  std::unordered_map<std::string, grid::BoxBoard> boards;
-  auto board_of = [&](const std::string& k) -> const grid::BoxBoard& { return boards.at(k); };
-  const std::string start = encode(board);
+  std::unordered_map<std::u32string, grid::BoxBoard> boards;
+  auto board_of = [&](const std::u32string& k) -> const grid::BoxBoard& { return boards.at(k); };
+  const std::u32string start = encode(board);
   boards.emplace(start, board);
-  auto next = [&](const std::string& k, int m, std::string& out) {
+  // The game judges the boxes only after a push onto a target; next tells goal about its move.
+  bool judged = false;
+  auto next = [&](const std::u32string& k, int m, std::u32string& out) {
     grid::BoxBoard x = board_of(k);
-    if (grid::box_press(x, m).kind == grid::Press::Nothing) return false;
+    const grid::Press p = grid::box_press(x, m);
+    if (p.kind == grid::Press::Nothing) return false;
+    judged = p.kind == grid::Press::Push && x.fit[std::size_t(p.box_to)];
     out = encode(x);
     boards.emplace(out, std::move(x));
     return true;
   };
-  auto goal = [&](const std::string& k) { return board_of(k).solved(); };
+  auto goal = [&](const std::u32string&, int, const std::u32string& k) { return judged && board_of(k).solved(); };
   if (board.man < 0) {
     GridSolve g;
-    g.kind = board.solved() ? GridSolve::Solvable : GridSolve::SkipOnly;
+    g.kind = GridSolve::SkipOnly;
     g.why = "the level has no player start";
     return g;
   }
-  const Search<std::string> s = bfs<std::string>(start, 4, next, goal, b);
+  const Search<std::u32string> s = bfs<std::u32string>(start, 4, next, goal, b);
   return settle(s, [](const std::vector<int>& path) {
     std::vector<std::string> out;
     for (int m : path) out.push_back(kDirections[m]);
@@ -217,12 +235,9 @@ GridSolve solve_box(const grid::BoxBoard& board, SolveBounds b) {
 
 GridSolve solve_maze(const grid::Maze& maze, SolveBounds b) {
   const int pieces = int(maze.start.size());
-  auto encode = [](const std::vector<int>& pos) {
-    std::string k;
-    for (int p : pos) k += char(p);
-    return k;
-  };
-  auto next = [&](const std::string& k, int m, std::string& out) {
+  // One wide character a piece's hole.
+  auto encode = [](const std::vector<int>& pos) { return std::u32string(pos.begin(), pos.end()); };
+  auto next = [&](const std::u32string& k, int m, std::u32string& out) {
     std::vector<int> pos(k.begin(), k.end());
     const int j = m / 4, d = m % 4;
     const int dest = grid::maze_slide(maze, grid::maze_occupancy(maze, pos), pos[std::size_t(j)], d);
@@ -231,8 +246,10 @@ GridSolve solve_maze(const grid::Maze& maze, SolveBounds b) {
     out = encode(pos);
     return true;
   };
-  auto goal = [&](const std::string& k) { return grid::maze_solved(maze, std::vector<int>(k.begin(), k.end())); };
-  const Search<std::string> s = bfs<std::string>(encode(maze.start), 4 * pieces, next, goal, b);
+  auto goal = [&](const std::u32string&, int, const std::u32string& k) {
+    return grid::maze_solved(maze, std::vector<int>(k.begin(), k.end()));
+  };
+  const Search<std::u32string> s = bfs<std::u32string>(encode(maze.start), 4 * pieces, next, goal, b);
   return settle(s, [pieces](const std::vector<int>& path) {
     std::vector<std::string> out;
     for (int m : path)

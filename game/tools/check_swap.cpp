@@ -34,7 +34,9 @@ struct Search {
 };
 
 // Breadth-first search from `start` over `next` (which lists the positions one move away) for a
-// position `done` accepts. Keys identify positions.
+// position `done` accepts. Keys identify positions. The boards judge a position only after a
+// move, so the start never counts by itself: a board that starts solved needs a move that leaves
+// it solved (back to the start included), and one without any move is finished only by skip.
 template <class State>
 Search bfs(const State& start, const std::function<std::string(const State&)>& key,
            const std::function<void(const State&, std::vector<State>&)>& next,
@@ -42,8 +44,8 @@ Search bfs(const State& start, const std::function<std::string(const State&)>& k
   std::unordered_set<std::string> seen;
   seen.reserve(1024);
   std::deque<std::pair<State, int>> queue{{start, 0}};
-  seen.insert(key(start));
-  if (done(start)) return {Search::Solvable, 0};
+  const std::string start_key = key(start);
+  seen.insert(start_key);
   std::vector<State> out;
   while (!queue.empty()) {
     auto [s, depth] = std::move(queue.front());
@@ -52,10 +54,12 @@ Search bfs(const State& start, const std::function<std::string(const State&)>& k
     next(s, out);
     for (State& n : out) {
       if (seen.size() >= g_bound) return {Search::Unsettled, 0};
-      if (!seen.insert(key(n)).second) continue;
-      // Judged when first reached: the shortest solution is found without expanding its layer.
-      if (done(n)) return {Search::Solvable, depth + 1};
-      queue.emplace_back(std::move(n), depth + 1);
+      const std::string k = key(n);
+      const bool fresh = seen.insert(k).second;
+      // Judged when first reached (the shortest solution is found without expanding its layer);
+      // the start, seen from the outset, is judged when a move leads back to it.
+      if ((fresh || k == start_key) && done(n)) return {Search::Solvable, depth + 1};
+      if (fresh) queue.emplace_back(std::move(n), depth + 1);
     }
   }
   return {Search::SkipOnly, 0};

@@ -1,8 +1,8 @@
 // Scene check rules for the lock puzzles and for release builds.
 #include <algorithm>
-#include <cmath>
 #include <map>
 
+#include "game/puzzles/locks/lock_helpers.h"
 #include "game/tools/scene_check_detail.h"
 
 namespace lk::check {
@@ -66,9 +66,11 @@ void number_lock(Checker& c, SceneNode& n, const Behaviour& b) {
     else if (count)
       ok = v >= 0;
     else if (rot != 0 && i < buttons.size()) {
-      // A rotation button starts at its own angle and turns by rot_angle.
-      const int start = int(std::lround(buttons[i]->z_rotation())) % 360;
-      ok = v >= 0 && v < 360 && ((v - start) % rot + rot) % rot == 0;
+      // A rotation button starts at its own angle and turns by rot_angle, back to the first step
+      // past its top angle (Property.pos).
+      const Behaviour* prop = buttons[i]->get_behaviour("Property");
+      const int top = prop ? int_field(*prop, "pos") : 0;
+      ok = locks::rotation_values(locks::whole_degrees(buttons[i]->z_rotation()), rot, top).count(v) > 0;
     } else if (i < buttons.size())
       ok = v >= 0 && size_t(v) < buttons[i]->child_count();
     if (!ok)
@@ -81,9 +83,7 @@ void number_lock(Checker& c, SceneNode& n, const Behaviour& b) {
 
 void puzzle_rules(Checker& c) {
   for (const auto& [n, b] : c.all("NumberLock")) number_lock(c, *n, *b);
-  const auto clicks = c.all("click_lock_pz");
-  if (clicks.size() > 1) c.warn(clicks[1].first, "a second click lock shares the found patterns of the first");
-  for (const auto& [n, b] : clicks) {
+  for (const auto& [n, b] : c.all("click_lock_pz")) {
     const nlohmann::json patterns = field(*b, "ans_arr");
     const int total = int_field(*b, "total_lights");
     if (patterns.is_array() && total > int(patterns.size()))
@@ -100,7 +100,8 @@ void puzzle_rules(Checker& c) {
       }
   }
   for (const auto& [n, b] : c.all("rot_puzzle")) {
-    // The dial swings between 0 and 135 over the long arc, so only these angles can be entered.
+    // The dial swings between 0 and 135 over the long arc, so only these angles can be entered;
+    // its first turn from 0 shows -45, which it shows as 315 when reached from 270.
     const std::string answer = text_field(*b, "answer");
     if (answer.empty() || answer.back() != ',') {
       c.error(n, "rot_puzzle.answer must list angles, each followed by \",\" (\"270,135,\")");
@@ -108,11 +109,11 @@ void puzzle_rules(Checker& c) {
     }
     for (std::string_view piece : split_text(std::string_view(answer).substr(0, answer.size() - 1), ',')) {
       const IntParse p = parse_int(piece);
-      const bool reachable = p.ok() && (p.value == 0 || p.value == 315 || p.value == 270 || p.value == 225 ||
-                                        p.value == 180 || p.value == 135);
+      const bool reachable = p.ok() && (p.value == 0 || p.value == -45 || p.value == 315 || p.value == 270 ||
+                                        p.value == 225 || p.value == 180 || p.value == 135);
       if (!reachable)
         c.error(n, "rot_puzzle.answer: \"" + std::string(piece) +
-                       "\" is not an angle the dial shows (0, 315, 270, 225, 180, 135)");
+                       "\" is not an angle the dial shows (0, -45, 315, 270, 225, 180, 135)");
     }
   }
   for (const auto& [n, b] : c.all("click_lock_pz")) {

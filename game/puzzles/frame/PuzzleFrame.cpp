@@ -29,13 +29,14 @@ bool PuzzleFrame::activate(Behaviour& self, Global* g, bool Skip, int seen_val, 
   if (!solved_) opened_ = false;
   const bool seen = clue_seen();
   if (rules_.test_panel && g) g->test_fun(std::to_string(view_), seen, iobj_remove, saw_another_hint);
-  if (rules_.has_skip && Skip && (seen_val == 0 || seen)) return true;
+  // A solved puzzle (solved while a container view covered it, shown again) has nothing to skip.
+  if (rules_.has_skip && Skip && !solved_ && (seen_val == 0 || seen)) return true;
   show_skip(g, false);
   return false;
 }
 
 void PuzzleFrame::skip_visible(Behaviour& self, Global* g) const {
-  if (!self.is_active()) return;
+  if (!self.is_active() || solved_) return;
   if (rules_.skip_needs_view) {
     SceneNode* view =
         g && g->zoom_container ? g->zoom_container->find_child("zoom" + std::to_string(G::current_zoom)) : nullptr;

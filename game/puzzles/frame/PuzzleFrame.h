@@ -79,10 +79,11 @@ class PuzzleFrame {
 
   // Records the own view (current_zoom), its spot and the solved latch, and calls the test
   // panel when the class has one. Returns true when the skip button is to be offered after
-  // kSkipDelay (Skip and the clue gate by seen_val open); otherwise hides it.
+  // kSkipDelay (Skip, the view unsolved and the clue gate by seen_val open); otherwise hides it.
   bool activate(Behaviour& self, Global* g, bool Skip, int seen_val, const std::string& iobj_remove,
                 int saw_another_hint);
-  // The delayed skip_visible: shows the skip button only while the puzzle's own node is active.
+  // The delayed skip_visible: shows the skip button only while the puzzle's own node is active
+  // and it is unsolved (a call from before a success under a container view stays quiet).
   void skip_visible(Behaviour& self, Global* g) const;
   void show_skip(Global* g, bool on) const;
   // The skip press's shared part: skip_adfun on the controller.

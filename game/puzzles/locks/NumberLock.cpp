@@ -52,7 +52,7 @@ void NumberLock::on_first_frame() {
     Property& p = btn->add<Property>();
     p.val = int(a);
     p.pro = locks::whole_degrees(btn->z_rotation());
-    if (rot_angle != 0) val_arr[a] = p.pro != 0 ? p.pro : p.pos;
+    if (rot_angle != 0) val_arr[a] = locks::rotation_start_value(p.pro, p.pos);
   }
   if (loader) {
     ring_ = node().find("bg/loader");
@@ -96,7 +96,7 @@ void NumberLock::on_deactivate() {
       s.tweens().kill(*btn);
       p->pro = locks::whole_degrees(p->rotation.z);
       btn->set_z_rotation(float(p->pro));
-      val_arr[a] = p->pro != 0 ? p->pro : p->pos;
+      val_arr[a] = locks::rotation_start_value(p->pro, p->pos);
     } else if (m == Mode::Cycling) {
       if (SceneNode* c = btn->child(size_t(std::max(0, old[a])))) c->set_active(false);
       if (SceneNode* c = btn->child(0)) c->set_active(true);
@@ -132,14 +132,12 @@ void NumberLock::click_fun(SceneNode& clk_node) {
       break;
     case Mode::Rotation: {
       if (!slot_ok(p->val, clk_node)) break;
-      p->pro += rot_angle;
-      if (p->pos != 0 && p->pro > p->pos) {
+      const locks::RotationPress r = locks::rotation_press(p->pro, rot_angle, p->pos);
+      if (r.restarted) {
         s.tweens().kill(clk_node);
         clk_node.set_z_rotation(0);
-        p->pro = rot_angle;
       }
-      // Values are whole degrees 0 ... 359, whatever the step's sign or size.
-      p->pro = ((p->pro % 360) + 360) % 360;
+      p->pro = r.pro;
       val_arr[size_t(p->val)] = p->pro;
       s.tweens().rotate_z(clk_node, float(p->pro), 0.2f, RotateMode::Shortest);
       break;

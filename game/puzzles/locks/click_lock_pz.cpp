@@ -23,10 +23,7 @@ void click_lock_pz::bind(Binder<click_lock_pz>& b) {
       .op("check_fun", &click_lock_pz::check_fun)
       .op("reset_fun", &click_lock_pz::reset_fun)
       .op("open_fun", &click_lock_pz::open_fun);
-  b.reset([] {
-    solve_arr = {};
-    Global = {};
-  });
+  b.reset([] { Global = {}; });
 }
 
 void click_lock_pz::on_first_frame() {
@@ -46,11 +43,13 @@ void click_lock_pz::on_first_frame() {
 
 void click_lock_pz::on_activate() {
   Global = G::find_global(node());
+  const bool was_solved = frame_.solved();
   frame_.activate(*this, Global.get(), false, 0, iobj_remove, saw_another_hint);
-  // A check cut short by leaving the view must not strand a lock whose lights are all lit.
-  if (!frame_.solved() && total_lights > 0 && found_lights() >= total_lights) {
-    move = false;
-    invoke(this, &click_lock_pz::check_fun, 0.5f, frame_.ticket());
+  // Solved before and unsolved now: a new game began. Its patterns are to be found again.
+  if (was_solved && !frame_.solved()) {
+    solve_arr = {};
+    for (int i = 1; i <= kPatterns; ++i)
+      if (SceneNode* light = node().find_child("light" + std::to_string(i))) light->set_active(false);
   }
 }
 

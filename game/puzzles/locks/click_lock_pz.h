@@ -5,10 +5,11 @@
 // found, the lock is solved and the view closes at once. Patterns count only once the view's clue
 // has been seen, unless self_puzzle.
 //
-// Found patterns are class-wide (solve_arr, indices 1 ... 15, shared by every click lock and kept
-// for the run); a pattern number beyond 15 is refused with an error line. The switches clear on
-// every deactivation, also under a container view. A check left pending by a closed view does
-// nothing; the next activation runs the check when all lights are already lit.
+// Found patterns belong to the lock (solve_arr, indices 1 ... 15, kept for the run, not saved), so
+// locks with the same number of lights never open each other; a pattern number beyond 15 is
+// refused with an error line. A new game (the lock's view unsolved again after it was solved)
+// clears them and their lights. The switches clear on every deactivation, also under a container
+// view. A check left pending by a closed view still records the solution when all lights are lit.
 #pragma once
 
 #include <array>
@@ -42,8 +43,10 @@ class click_lock_pz : public Behaviour {
   bool move = true;
   NodeRef current_target;
 
-  // ---- class-wide: pattern i found (index 0 unused)
-  static inline std::array<bool, kPatterns + 1> solve_arr{};
+  // Pattern i found (index 0 unused).
+  std::array<bool, kPatterns + 1> solve_arr{};
+
+  // ---- class-wide
   static inline BehaviourRef<lk::Global> Global;
 
   static void bind(Binder<click_lock_pz>& b);

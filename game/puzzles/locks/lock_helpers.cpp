@@ -14,6 +14,26 @@ int whole_degrees(float degrees) {
   return ((d % 360) + 360) % 360;
 }
 
+RotationPress rotation_press(int pro, int step, int top) {
+  RotationPress r{pro + step, false};
+  if (top != 0 && r.pro > top) r = {step, true};
+  // Values are whole degrees 0 ... 359, whatever the step's sign or size.
+  r.pro = ((r.pro % 360) + 360) % 360;
+  return r;
+}
+
+std::set<int> rotation_values(int pro, int step, int top) {
+  std::set<int> out{rotation_start_value(pro, top)};
+  // After the first press the angle is one of 360, so the presses repeat within 361.
+  std::set<int> angles;
+  for (int i = 0; i <= 360 && step != 0; ++i) {
+    pro = rotation_press(pro, step, top).pro;
+    if (!angles.insert(pro).second) break;
+    out.insert(pro);
+  }
+  return out;
+}
+
 bool is_prefix(std::string_view entry, std::string_view answer) {
   return entry.size() <= answer.size() && answer.substr(0, entry.size()) == entry;
 }

@@ -1,6 +1,6 @@
 // The scene check's solver for the swap and jump boards: solvable boards with their move count,
-// boards that only the skip finishes (a warning with Skip on, an error with it off), and the
-// all-in-one board's impossible counts and bad texts.
+// boards that only the skip finishes (a warning with Skip on, an error with it off), boards that
+// start solved, and the all-in-one board's impossible counts and bad texts.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -136,6 +136,23 @@ TEST_F(CheckSwap, AllInOneTextsAndCounts) {
         << at(r, "aio" + std::to_string(i));
     ++i;
   }
+}
+
+TEST_F(CheckSwap, ABoardThatStartsSolvedStillNeedsAMove) {
+  // One peg: solved as it stands, but the game judges only after a jump and none can be made.
+  Swap_Puzzle2& peg = board("lone_peg", 49).add<Swap_Puzzle2>();
+  peg.Skip = false;
+  for (int c = 1; c <= 49; ++c)
+    if (c != 25) peg.hiden_path.push_back(c);
+  // Every piece on its answer place: a trade and the trade back.
+  Swap_All_in_One& aio = board("placed", 3).add<Swap_All_in_One>();
+  aio.move_effect = false;
+  aio.path_arr = {"2", "1,3", "2"};
+  aio.answer = "1,2,3,";
+  const CheckReport r = run();
+  EXPECT_NE(at(r, "lone_peg").find("error: Swap_Puzzle2: no position reachable"), std::string::npos)
+      << at(r, "lone_peg");
+  EXPECT_EQ(at(r, "placed"), "note: Swap_All_in_One: solvable in 2 moves\n");
 }
 
 TEST_F(CheckSwap, ABoardBeyondTheBoundIsNotSettled) {

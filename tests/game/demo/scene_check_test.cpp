@@ -7,9 +7,13 @@
 #include <set>
 #include <sstream>
 
+#include "game/puzzles/locks/NumberLock.h"
+#include "game/puzzles/locks/rot_puzzle.h"
 #include "game/register.h"
+#include "game/rooms/Property.h"
 #include "host/log.h"
 #include "host/scene/registry.h"
+#include "host/scene/scene.h"
 #include "mini_game.h"
 
 namespace lk::test {
@@ -268,6 +272,52 @@ TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
     EXPECT_TRUE(r.has(b.path, b.message)) << b.what << ": expected \"" << b.message << "\" at " << b.path << ", got:\n"
                                           << r.text();
     std::filesystem::remove_all(dir);
+  }
+}
+
+TEST_F(SceneCheck, LockAnswersAreTheValuesTheControlsShow) {
+  // One lock a case: a dial (turns from 0 by 45) or a rotation button (start angle, step, top
+  // angle as Property.pos).
+  struct Case {
+    const char* what;
+    const char* answer;
+    bool dial;
+    int start, step, top;
+    bool enterable;
+  };
+  const Case cases[] = {
+      {"dial: its first turn", "-45,", true, 0, 0, 0, true},
+      {"dial: 315 from 270", "315,", true, 0, 0, 0, true},
+      {"dial: never 45", "45,", true, 0, 0, 0, false},
+      {"button: top 270, start 0", "270,", false, 0, 90, 270, true},
+      {"button: top 270, a press on", "90,", false, 0, 90, 270, true},
+      {"button: top 270 never shows 0", "0,", false, 0, 90, 270, false},
+      {"button: no top, back to 0", "0,", false, 0, 90, 0, true},
+      {"button: start 90, top 180 never shows 0", "0,", false, 90, 90, 180, false},
+      {"button: authored -90 reads 270", "270,", false, -90, 90, 0, true},
+      {"button: off the step", "45,", false, 0, 90, 0, false},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    SceneNode& v = scene.root().add_child("zoom5");
+    if (c.dial) {
+      SceneNode& d = v.add_child("dial");
+      rot_puzzle& p = v.add<rot_puzzle>();
+      p.answer = c.answer;
+      p.round_mc = &d;
+      p.mclip = &d;
+    } else {
+      NumberLock& l = v.add<NumberLock>();
+      l.answer = c.answer;
+      l.rot_angle = c.step;
+      SceneNode& b = v.add_child("b1");
+      b.add_collider();
+      b.local_euler.z = float(c.start);
+      b.add<Property>().pos = c.top;
+    }
+    const CheckReport r = check_scene(scene, nlohmann::json::object());
+    const bool refused = r.has("zoom5", c.dial ? "is not an angle" : "cannot be entered");
+    EXPECT_EQ(refused, !c.enterable) << c.what << "\n" << r.text();
   }
 }
 

@@ -1,6 +1,7 @@
 // Memory pairs and the shared puzzle lifecycle seen through them: pair and mismatch timings, the
 // skip button's 10 s rule (also for a visit cut short and in another view), skipping, leaving
-// and covering the view, and a success that closes the input gate for good until the view shuts.
+// and covering the view, a success that closes the input gate for good until the view shuts, and
+// no skip for a puzzle solved under a container view.
 #include "game/puzzles/locks/FindSame.h"
 #include "game/puzzles/locks/Find_The_Difference.h"
 #include "game/rooms/Property.h"
@@ -161,6 +162,28 @@ TEST_F(FindSameTest, LeavingTurnsEveryCardDownAndAContainerViewKeepsThem) {
   card(2);
   host.step_seconds(1.05f);
   EXPECT_EQ(n("zoom_container/zoom20/b2").get<Property>()->pro, 1) << "the puzzle plays again";
+}
+
+TEST_F(FindSameTest, APuzzleSolvedUnderAContainerViewOffersNoSkipWhenShownAgain) {
+  extra = [this] { cards(); };
+  start_game();
+  open(20);
+  for (int i = 1; i <= 9; i += 2) {
+    card(i);
+    card(i + 1);
+    host.step_seconds(i < 9 ? 1.05f : 0.3f);
+  }
+  open_container(20);
+  host.step_seconds(1.5f);
+  ASSERT_TRUE(Global::code_arr[20]);
+  close_view();
+  ASSERT_TRUE(view_open(20)) << "the solved puzzle shows again under the closed container";
+  // Both the first visit's call (10 s after it began) and this one's would be due by now.
+  host.step_seconds(10.5f);
+  EXPECT_FALSE(skip_shown());
+  EXPECT_TRUE(Global::mouse_enabled);
+  close_view();
+  EXPECT_FALSE(view_open(20));
 }
 
 }  // namespace

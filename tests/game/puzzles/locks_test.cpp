@@ -1,4 +1,5 @@
-// The click lock's patterns (ordered and any order, the unseen clue, a closed view mid-check),
+// The click lock's patterns (ordered and any order, the unseen clue, a closed view mid-check,
+// each lock's own, a new game),
 // the dial's swing and its entries, and the count puzzle's sums.
 #include "game/puzzles/locks/click_lock_pz.h"
 #include "game/puzzles/locks/count_puzzle.h"
@@ -29,9 +30,9 @@ TEST(LockHelpers, AnglesPrefixesAndAnswerPieces) {
 
 class ClickLockTest : public PuzzlesFixture {
  protected:
-  // Four switches in view 30 and lights 1 ... 3; patterns as given.
-  click_lock_pz& lock(std::vector<std::string> patterns, int lights) {
-    SceneNode& v = view(30);
+  // Four switches in view k (30 unless given) and lights 1 ... 3; patterns as given.
+  click_lock_pz& lock(std::vector<std::string> patterns, int lights, int k = 30) {
+    SceneNode& v = view(k);
     click_lock_pz& l = v.add<click_lock_pz>();
     l.total_objects = 4;
     l.total_lights = lights;
@@ -47,10 +48,12 @@ class ClickLockTest : public PuzzlesFixture {
     for (int i = 1; i <= 3; ++i) v.add_child("light" + std::to_string(i)).set_active(false);
     return l;
   }
-  void flip(std::initializer_list<int> switches) {
-    for (int i : switches) host.tap("zoom_container/zoom30/b" + std::to_string(i));
+  void flip(std::initializer_list<int> switches, int k = 30) {
+    for (int i : switches) host.tap("zoom_container/zoom" + std::to_string(k) + "/b" + std::to_string(i));
   }
-  bool light(int i) { return n("zoom_container/zoom30/light" + std::to_string(i)).active_self(); }
+  bool light(int i, int k = 30) {
+    return n("zoom_container/zoom" + std::to_string(k) + "/light" + std::to_string(i)).active_self();
+  }
   click_lock_pz& the_lock() { return *n("zoom_container/zoom30").get<click_lock_pz>(); }
 };
 
@@ -112,6 +115,51 @@ TEST_F(ClickLockTest, AnyOrderAndACheckCutShortByLeaving) {
   EXPECT_FALSE(Global::zoom);
   EXPECT_TRUE(shown("Bg1"));
   EXPECT_FALSE(n("Bg1/spot30").collider()->enabled);
+}
+
+TEST_F(ClickLockTest, EachLockFindsItsOwnPatterns) {
+  // Two locks of two lights each; the second shares its second pattern with the first.
+  extra = [this] {
+    lock({"1,0,0,1,", "0,1,1,0,"}, 2);
+    lock({"1,1,0,0,", "0,1,1,0,"}, 2, 31).solve_any_order = true;
+  };
+  start_game();
+  Global::seen_arr[30] = Global::seen_arr[31] = true;
+  open(30);
+  flip({1, 4});
+  host.step_seconds(0.6f);
+  flip({2, 3});
+  host.step_seconds(0.6f);
+  ASSERT_TRUE(Global::code_arr[30]);
+  ASSERT_FALSE(view_open(30));
+
+  open(31);
+  host.step_seconds(0.6f);
+  EXPECT_TRUE(view_open(31)) << "nothing entered in this lock: it stays shut";
+  EXPECT_FALSE(Global::code_arr[31]);
+  EXPECT_FALSE(light(1, 31));
+  EXPECT_FALSE(light(2, 31));
+  flip({2, 3}, 31);
+  EXPECT_TRUE(light(2, 31)) << "entered here, it counts here";
+  host.step_seconds(0.6f);
+  EXPECT_FALSE(Global::code_arr[31]);
+  flip({1, 2}, 31);
+  host.step_seconds(0.5f);
+  EXPECT_TRUE(Global::code_arr[31]);
+  EXPECT_FALSE(view_open(31));
+
+  // A new game in the same run: the first lock's patterns are to be found again.
+  Global::reset_progress();
+  n("Bg1/spot30").collider()->enabled = true;
+  open(30);
+  ASSERT_TRUE(view_open(30));
+  host.step_seconds(0.6f);
+  EXPECT_TRUE(view_open(30));
+  EXPECT_FALSE(light(1));
+  EXPECT_FALSE(light(2));
+  Global::seen_arr[30] = true;
+  flip({1, 4});
+  EXPECT_TRUE(light(1));
 }
 
 class DialTest : public PuzzlesFixture {
