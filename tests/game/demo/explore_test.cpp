@@ -5,6 +5,7 @@
 #include "game/tools/playthrough.h"
 #include "host/log.h"
 #include "mini_game.h"
+#include "tests/game/shipped_game.h"
 
 namespace lk::test {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(Explore, PlaysTheMiniGameAndRepeatsItselfForTheSameSeed) {
 // What explore records replays with playthrough: the same seed and wait after each input, its
 // waits, and taps on nodes no path leads back to (the pop-up's "." dots) by their points.
 TEST_F(Explore, ARecordedRunReplaysAsAWalkthrough) {
-  const std::string demo = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  const std::string demo = shipped_game_dir();
   ExploreOptions o;
   o.seconds = 40;
   std::vector<std::string> actions;

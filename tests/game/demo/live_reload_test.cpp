@@ -21,7 +21,7 @@ namespace {
 
 TEST(LiveReload, AFreshGameGoesBackToTheRoomAndViewOnTheSameSave) {
   set_log_echo(false);
-  const std::string demo = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  const std::string demo = shipped_game_dir();
   const std::string data = (std::filesystem::temp_directory_path() / "latchkey_reload_test").string();
   std::filesystem::remove_all(data);
   std::filesystem::create_directories(data);

@@ -11,6 +11,7 @@
 #include "host/log.h"
 #include "host/scene/scene.h"
 #include "mini_game.h"
+#include "tests/game/shipped_game.h"
 
 namespace lk::test {
 namespace {
@@ -263,7 +264,7 @@ TEST_F(Playthrough, TimeScaleZeroHoldsDelayedWork) {
 
 TEST(ShippedWalkthroughs, AllPass) {
   const ScopedLogEcho quiet(false);
-  const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  const std::string game = shipped_game_dir();
   struct Walk {
     const char* file;
     PlatformId platform;
@@ -307,7 +308,7 @@ TEST(ShippedWalkthroughs, AllPass) {
 // second must leave byte-identical save files, so no rule of the game depends on the frame rate.
 TEST(ShippedWalkthroughs, SameSaveAt30And60And144FramesPerSecond) {
   const ScopedLogEcho quiet(false);
-  const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  const std::string game = shipped_game_dir();
   std::ifstream in(game + "/walkthrough.txt");
   ASSERT_TRUE(in);
   std::stringstream text;

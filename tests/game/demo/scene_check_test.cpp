@@ -15,6 +15,7 @@
 #include "host/scene/registry.h"
 #include "host/scene/scene.h"
 #include "mini_game.h"
+#include "tests/game/shipped_game.h"
 
 namespace lk::test {
 namespace {
@@ -39,7 +40,7 @@ class SceneCheck : public ::testing::Test {
 };
 
 TEST_F(SceneCheck, ShippedAndMiniGamesAreClean) {
-  const CheckReport shipped = check_game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
+  const CheckReport shipped = check_game(shipped_game_dir());
   // The shipped game's findings: its boards' solution lengths (notes), and the three boards that
   // only their skip button finishes: the gear box of view 14 and the fixed answers of views 18
   // and 20.

@@ -14,6 +14,7 @@
 #include "host/log.h"
 #include "host/scene/loader.h"
 #include "host/scene/registry.h"
+#include "tests/game/shipped_game.h"
 
 namespace lk::test {
 namespace {
@@ -33,7 +34,7 @@ TEST(ShippedCatalogue, FillsThePopupFromTheGameFolderAndSlidesInOverTheTitle) {
   http.use_clock(&host.scene().clock());
   host.platform().http_service = &http;
   host.add_frame_hook([&] { http.pump(); });
-  const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  const std::string game = shipped_game_dir();
   LoadOptions lo;
   lo.game_dir = game;
   const LoadResult r = load_scene(host.scene(), game + "/scene.json", lo);
@@ -98,7 +99,7 @@ TEST(ShippedCatalogue, ClosingThePopupAfterPlayStartedNeverBringsTheTitleBack) {
   http.use_clock(&host.scene().clock());
   host.platform().http_service = &http;
   host.add_frame_hook([&] { http.pump(); });
-  const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  const std::string game = shipped_game_dir();
   LoadOptions lo;
   lo.game_dir = game;
   const LoadResult r = load_scene(host.scene(), game + "/scene.json", lo);
@@ -151,7 +152,7 @@ TEST(ShippedCatalogue, FirstInterstitialComesWhileThePopupCoversTheTitle) {
   const ScopedLogEcho quiet(false);
   GameHostOptions o;
   o.platform = PlatformId::Android;
-  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo", o);
+  GameHost game(shipped_game_dir(), o);
   ASSERT_EQ(game.start(), "");
   game.wait(8);
   ASSERT_NEAR(game.find("Game_Popup")->local_position.y, 0, 0.5f);

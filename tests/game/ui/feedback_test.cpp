@@ -37,7 +37,7 @@ PlaythroughResult play_demo(const std::string& walk, const std::map<std::string,
     auto it = checks.find(name);
     return it == checks.end() ? "no check named " + name : it->second(s);
   };
-  const std::string game = std::string(LATCHKEY_TEST_DIR) + "/../games/demo";
+  const std::string game = shipped_game_dir();
   PlaythroughResult r = run_playthrough(game, parse_walkthrough(walk, "w.txt"), "w.txt", o);
   set_log_echo(true);
   return r;
@@ -140,7 +140,7 @@ tap Bg2/spot7
 // The game's answer to a tap is a caption, and a screen reader hears it as it is shown.
 TEST(ShippedFeedback, ACaptionIsAnnounced) {
   set_log_echo(false);
-  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
+  GameHost game(shipped_game_dir());
   ASSERT_EQ(game.start(), "");
   Announcer announcer;
   announcer.attach(game.scene(), &game.keys(), &game.dialogs());

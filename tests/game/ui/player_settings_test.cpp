@@ -11,6 +11,7 @@
 #include "host/render/draw_list.h"
 #include "host/render/text_layout.h"
 #include "host/scene/translations.h"
+#include "tests/game/shipped_game.h"
 #include "tests/host/io/fault_ops.h"
 
 namespace lk::test {
@@ -18,7 +19,7 @@ namespace {
 
 TEST(PlayerSettings, TextScaleAndSafeColoursAreKeptBesideTheSave) {
   set_log_echo(false);
-  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
+  GameHost game(shipped_game_dir());
   ASSERT_EQ(game.start(), "");
   ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
   game.wait(1);
@@ -60,7 +61,7 @@ TEST(PlayerSettings, TextScaleAndSafeColoursAreKeptBesideTheSave) {
 // made durable is reported and leaves the old file whole.
 TEST(PlayerSettings, TheFileIsReplacedOnlyOnceItIsOnDisk) {
   set_log_echo(false);
-  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo");
+  GameHost game(shipped_game_dir());
   ASSERT_EQ(game.start(), "");
   Player_Settings* ps = game.find("player_settings")->get<Player_Settings>();
   ASSERT_TRUE(ps);
@@ -82,7 +83,7 @@ TEST(PlayerSettings, TheLanguageFollowsTheSystemUntilThePlayerChoosesOne) {
   set_log_echo(false);
   GameHostOptions o;
   o.on_start = [](HeadlessHost& h) { h.platform().language_tag = "fr-CA"; };  // no fr-CA: fr
-  GameHost game(std::string(LATCHKEY_TEST_DIR) + "/../games/demo", o);
+  GameHost game(shipped_game_dir(), o);
   ASSERT_EQ(game.start(), "");
   auto text = [&](const char* path) { return game.find(path)->text()->text; };
   EXPECT_EQ(text("Title/Play_Page/Play"), "Nouvelle partie");
