@@ -91,7 +91,8 @@ int run_explore(const std::vector<std::string>& args) {
   opt.on_action = [&](const std::string& line) {
     std::snprintf(g_last_action, sizeof g_last_action, "%s", line.c_str());
     ++g_actions;
-    if (rec) rec << line << "\n";
+    // Each line reaches the file at once: a crash must not lose the actions that led to it.
+    if (rec) rec << line << '\n' << std::flush;
     if (verbose) std::fprintf(stderr, "-- %s\n", line.c_str());
   };
   for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(sig, on_crash);

@@ -110,6 +110,7 @@ void Title::MouseDown() {
   ScreenCapture* sc = p ? p->screenshots() : nullptr;
   PixelImage img;
   if (!sc || !sc->read_frame(img)) return log_warning("Title.MouseDown: no frame to save");
+  if (p->data_dir().empty()) return log_warning("Title.MouseDown: no data folder to save the frame in");
   const std::string path = p->data_dir() + "/SomeLevel.png";
   if (!write_png_file(path, img)) log_error("Title.MouseDown: cannot write " + path);
 }

@@ -245,8 +245,13 @@ std::vector<SceneNode*> Feedback::hotspots() {
     if (!n->active_in_hierarchy()) continue;
     for (size_t i = n->child_count(); i-- > 0;) stack.push_back(n->child(i));
     const BoxCollider* c = n->collider();
-    if (c && c->enabled && c->trigger && n->get<HitScript>() && on_current_screen(*n) && !inside(*n, no_outline))
-      out.push_back(n);
+    if (!c || !c->enabled || !c->trigger || !n->get<HitScript>() || !on_current_screen(*n) || inside(*n, no_outline))
+      continue;
+    // Not when something else is on top of it there (a dialog's or an ad's backdrop, the menu).
+    SceneNode* top = scene().ray_test(collider_world_box(*n).centre());
+    bool mine = false;
+    for (const SceneNode* a = top; a && !mine; a = a->parent()) mine = a == n;
+    if (mine) out.push_back(n);
   }
   return out;
 }

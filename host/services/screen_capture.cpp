@@ -67,6 +67,11 @@ const CaptureResolution* ScreenCapture::first_active_resolution() const {
 
 std::vector<std::string> ScreenCapture::export_png(const std::string& dir, const std::string& stem) {
   std::vector<std::string> written;
+  if (dir.empty()) {
+    // No data folder (the run plays unsaved): never the file system's root.
+    log_error("screenshot export: no folder to export to");
+    return written;
+  }
   if (!first_active_resolution()) {
     log_error("screenshot export: no active resolution");
     return written;

@@ -247,6 +247,31 @@ describe('keyboard and screen reader', () => {
       await browser.close();
     }
   });
+
+  test('a press held into a lost focus does not swallow the first click after it', async () => {
+    const browser = await launch();
+    try {
+      const page = await browser.context.newPage();
+      await openGame(page, server.url);
+      await waitActive(page, 'Title');
+      await page.waitForFunction(() => latchkeyTest.nodeActive('Game_Popup') === 1, null, { timeout: 5000 })
+        .catch(() => {});
+      await page.waitForTimeout(1000);  // the pop-up's slide in
+      await closePopup(page);
+      // The press on an empty spot is released in another window: the page never hears it.
+      await page.evaluate(() => {
+        document.getElementById('canvas').dispatchEvent(
+          new MouseEvent('mousedown', { clientX: 5, clientY: 5, button: 0, bubbles: true }));
+        window.dispatchEvent(new FocusEvent('blur'));
+        window.dispatchEvent(new FocusEvent('focus'));
+      });
+      await page.waitForTimeout(200);
+      await tap(page, 'Title/Play_Page/Play');  // one click, which must be heard
+      await waitActive(page, 'Bg1', 1, 4000);
+    } finally {
+      await browser.close();
+    }
+  });
 });
 
 describe('saves in the browser', () => {

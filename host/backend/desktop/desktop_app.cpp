@@ -168,6 +168,7 @@ int DesktopApp::run(Scene& first) {
   if (!start_scene(first)) return 1;
 
   int exit_code = 0;
+  bool shot_written = false;
   const double ticks_per_second = double(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
   double dt = 1.0 / 60.0;
@@ -217,6 +218,7 @@ int DesktopApp::run(Scene& first) {
       } else if (!write_png_file(config_.screenshot, image)) {
         exit_code = 1;
       } else {
+        shot_written = true;
         log_info("screenshot written: " + config_.screenshot + " (" + std::to_string(image.width) + "x" +
                  std::to_string(image.height) + ")");
       }
@@ -242,6 +244,11 @@ int DesktopApp::run(Scene& first) {
     last = now;
   }
   platform_.set_screenshots(nullptr);
+  if (!config_.screenshot.empty() && !shot_written && exit_code == 0) {
+    // The run ended (a quit, the window closed) before the frame that is written.
+    log_error("screenshot: not written: the run ended before frame " + std::to_string(config_.frames));
+    exit_code = 1;
+  }
   return exit_code;
 }
 

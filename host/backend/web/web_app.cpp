@@ -281,17 +281,25 @@ EM_BOOL WebApp::on_touch(int type, const EmscriptenTouchEvent* e, void* self) {
   return EM_TRUE;
 }
 
+void WebApp::focus_changed() {
+  const bool away = hidden_ || blurred_;
+  // The press held when the page went away ends there (the game hears a cancel); its release may
+  // happen in another window and never reach the page, so the next press must not wait for it.
+  if (away) mouse_down_ = touch_down_ = false;
+  if (scene_) focus_.set_focused(!away, *scene_);
+}
+
 EM_BOOL WebApp::on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
   auto* app = static_cast<WebApp*>(self);
   app->hidden_ = e->hidden;
-  if (app->scene_) app->focus_.set_focused(!app->hidden_ && !app->blurred_, *app->scene_);
+  app->focus_changed();
   return EM_FALSE;
 }
 
 EM_BOOL WebApp::on_focus(int type, const EmscriptenFocusEvent*, void* self) {
   auto* app = static_cast<WebApp*>(self);
   app->blurred_ = type == EMSCRIPTEN_EVENT_BLUR;
-  if (app->scene_) app->focus_.set_focused(!app->hidden_ && !app->blurred_, *app->scene_);
+  app->focus_changed();
   return EM_FALSE;
 }
 

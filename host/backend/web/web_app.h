@@ -76,6 +76,8 @@ class WebApp {
   static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self);
   static EM_BOOL on_visibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
   static EM_BOOL on_focus(int type, const EmscriptenFocusEvent* e, void* self);
+  // The page was hidden or lost focus, or came back: hold or resume the game.
+  void focus_changed();
 
   WebPlatform& platform_;
   Scene* scene_ = nullptr;

@@ -114,6 +114,30 @@ TEST(DesktopAppLoop, AFirstFrameSteppedAheadIsNotSteppedAgain) {
   EXPECT_NEAR(scene.clock().unscaled_time, 2 / 60.0, 0.2) << "two steps, the first of a sixtieth";
 }
 
+class QuitAtOnce : public Behaviour {
+ public:
+  void on_frame() override { scene().platform()->quit(); }
+};
+
+// A screenshot run that ends before its frame (a quit, the window closed) says it failed.
+TEST(DesktopAppLoop, AScreenshotRunEndedEarlyFails) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  DesktopPlatform platform;
+  DesktopApp app(platform);
+  DesktopConfig config;
+  config.width = 160;
+  config.height = 100;
+  config.vsync = false;
+  config.frames = 50;
+  config.screenshot = ::testing::TempDir() + "/latchkey_early_quit.png";
+  config.pause_in_background = false;
+  ASSERT_TRUE(app.open(config));
+  Scene scene(&platform);
+  scene.root().add_child("probe").add<QuitAtOnce>();
+  EXPECT_EQ(app.run(scene), 1);
+}
+
 TEST(DesktopCursorTest, PictureCursorsAndFallbackToTheSystemArrow) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display";

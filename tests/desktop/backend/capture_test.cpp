@@ -152,6 +152,8 @@ TEST(ScreenCapture, ExportFailuresReturnNothingAndLeaveNoFiles) {
   cap.set_resolution_active(0, true);
 
   EXPECT_TRUE(cap.export_png((dir / "missing").string(), "x").empty());
+  EXPECT_TRUE(cap.export_png("", "lk_capture_no_folder").empty()) << "no data folder is not the root";
+  EXPECT_FALSE(fs::exists("/lk_capture_no_folder_8x8.png"));
   EXPECT_TRUE(fs::is_empty(dir)) << "a failed export left files behind";
 
   cap.frame.rgba.resize(10);  // a frame whose pixels do not match its size is not encoded

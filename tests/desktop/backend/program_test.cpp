@@ -1,6 +1,7 @@
 // Runs the built `latchkey` program in a real window (under Xvfb when there is no display) and
 // checks the PNG it writes with --frames/--screenshot.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +140,36 @@ TEST_F(ProgramTest, APlaythroughOfNothingIsRefused) {
   std::fclose(std::fopen(empty.c_str(), "wb"));
   EXPECT_EQ(playthrough(empty), 2);
   EXPECT_NE(log().find("no steps"), std::string::npos) << log();
+}
+
+// A crash during `explore --record` leaves every action before it in the record: the lines that
+// lead to a crash are the ones a maker needs to replay it.
+TEST_F(ProgramTest, AnExploreRecordKeepsEveryActionUpToACrash) {
+  const fs::path rec = dir_ / "rec.txt";
+  const std::string cmd = "exec " + quoted(program().string()) + " explore " +
+                          quoted(std::string(LATCHKEY_SOURCE_DIR) + "/games/demo") + " --seconds 36000 --record " +
+                          quoted(rec.string()) + " > " + quoted((dir_ / "out.log").string()) + " 2>&1";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::sleep(3);
+  ::kill(pid, SIGSEGV);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const std::string out = log();
+  const size_t at = out.find("after ");
+  ASSERT_NE(at, std::string::npos) << out;
+  const long actions = std::strtol(out.c_str() + at + 6, nullptr, 10);
+  ASSERT_GT(actions, 0) << out;
+  long lines = 0;
+  if (FILE* f = std::fopen(rec.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) lines += c == '\n';
+    std::fclose(f);
+  }
+  EXPECT_GE(lines, actions) << "the record has every action (and its header) up to the crash";
 }
 
 }  // namespace

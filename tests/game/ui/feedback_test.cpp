@@ -115,6 +115,43 @@ shot painting
   EXPECT_TRUE(r.ok) << r.failure;
 }
 
+// Item targets are outlined like spots, but not through a layer over the room (the exit dialog).
+TEST(ShippedFeedback, ItemTargetsAreOutlinedOnlyWhenNothingCoversThem) {
+  auto outlined = [](Scene& s) {
+    std::set<std::string> paths;
+    for (SceneNode* n : feedback(s)->hotspots()) paths.insert(n->path());
+    return paths;
+  };
+  const std::map<std::string, Check> checks{
+      {"room",
+       [&](Scene& s) -> std::string {
+         const std::set<std::string> got = outlined(s);
+         return got.count("Bg2/board7") && got.count("Bg2/key_hit1") ? "" : "the study's targets are not outlined";
+       }},
+      {"dialog",
+       [&](Scene& s) -> std::string {
+         for (const std::string& p : outlined(s))
+           if (p.rfind("dialog", 0) != 0) return p + " is outlined through the exit dialog";
+         return "";
+       }},
+  };
+  const PlaythroughResult r = play_demo(R"(
+wait 1
+tap Game_Popup/close
+wait 0.6
+tap Title/Play_Page/Play
+tap inventory/right_arw
+wait 1
+shot room
+key escape
+wait 1
+expect-shown dialog
+shot dialog
+)",
+                                        checks);
+  EXPECT_TRUE(r.ok) << r.failure;
+}
+
 // The route to the clock's dial (its clue is the satchel's note), then a wrong number.
 constexpr const char* kToTheDial = R"(
 wait 1
