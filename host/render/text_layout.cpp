@@ -67,6 +67,7 @@ void layout_text(const Font* font, std::string_view utf8, const TextStyle& style
   out.lines.clear();
   out.codepoints.clear();
   out.size = {0, 0};
+  out.broken_words = 0;
   const Metrics m{font && font->loaded() ? font : nullptr};
   const float em = style.font_size;
   out.line_height = m.line_height() * em;
@@ -84,6 +85,7 @@ void layout_text(const Font* font, std::string_view utf8, const TextStyle& style
   while (start <= n) {
     float w = 0;
     size_t i = start, end = n, next = n + 1, last_space = size_t(-1);
+    bool word_seen = false;  // spaces before the line's first word are no place to break
     while (true) {
       if (i == n) {
         end = n, next = n + 1;
@@ -101,10 +103,12 @@ void layout_text(const Font* font, std::string_view utf8, const TextStyle& style
           while (next < n && cps[next] == ' ') ++next;
         } else {
           end = i, next = i;
+          ++out.broken_words;
         }
         break;
       }
-      if (cp == ' ') last_space = i;
+      if (cp == ' ' && word_seen) last_space = i;
+      if (cp != ' ') word_seen = true;
       w += adv;
       ++i;
     }
@@ -152,9 +156,17 @@ void layout_text(const Font* font, std::string_view utf8, const TextStyle& style
 }
 
 float fit_font_size(const Font* font, std::string_view utf8, float wanted, float smallest, Vec2 box) {
-  if (!(box.y > 0) || !(wanted > smallest)) return wanted;
+  if (!(box.x > 0 || box.y > 0) || !(wanted > smallest)) return wanted;
+  thread_local TextLayout layout;
+  const float wrap = box.x > 0 ? box.x : 0;
+  layout_text(font, utf8, {smallest, TextAlign::Left, {wrap, 0}}, layout);
+  const uint32_t breaks_at_smallest = layout.broken_words;
+  const auto fits = [&](float size) {
+    layout_text(font, utf8, {size, TextAlign::Left, {wrap, 0}}, layout);
+    return !(box.y > 0 && layout.size.y > box.y) && layout.broken_words <= breaks_at_smallest;
+  };
   float size = wanted;
-  while (size > smallest && measure_text(font, utf8, size, box.x).y > box.y) size = std::max(smallest, size * 0.95f);
+  while (size > smallest && !fits(size)) size = std::max(smallest, size * 0.95f);
   return size;
 }
 

@@ -48,8 +48,9 @@ struct TextLine {
 struct TextLayout {
   std::vector<GlyphPlacement> glyphs;  // drawable glyphs (no spaces or line breaks)
   std::vector<TextLine> lines;
-  Vec2 size;              // widest line, block height
-  float line_height = 0;  // local units
+  Vec2 size;                  // widest line, block height
+  float line_height = 0;      // local units
+  uint32_t broken_words = 0;  // words wider than the box, broken between characters
   // scratch reused between calls
   std::vector<uint32_t> codepoints;
   std::vector<float> advances;
@@ -60,7 +61,8 @@ void decode_utf8(std::string_view text, std::vector<uint32_t>& out);
 
 void layout_text(const Font* font, std::string_view utf8, const TextStyle& style, TextLayout& out);
 // The largest size from `wanted` down to `smallest` (5 % steps) at which the text's block fits the
-// box height (box.y > 0; wrapped at box.x); `wanted` when there is no box height or it fits.
+// box height (when box.y > 0) and, wrapped at box.x, breaks no more words between characters than
+// at `smallest`; `wanted` when there is no box or it fits.
 float fit_font_size(const Font* font, std::string_view utf8, float wanted, float smallest, Vec2 box);
 // Size of the laid-out block (widest line, lines × line height).
 Vec2 measure_text(const Font* font, std::string_view utf8, float font_size, float wrap_width = 0);

@@ -72,7 +72,8 @@ TranslationTable parse_po(std::string_view text, std::vector<std::string>& error
     std::string* target = nullptr;
     size_t i = 0;
     if (line.rfind("msgctxt", 0) == 0) {
-      continue;  // contexts are not used: keys are unique already
+      current = nullptr;  // contexts are not used (keys are unique already), nor their further lines
+      continue;
     } else if (line.rfind("msgid_plural", 0) == 0) {
       current = nullptr;
       continue;
@@ -121,9 +122,10 @@ TranslationTable parse_po(std::string_view text, std::vector<std::string>& error
 
 TranslationTable parse_translation_json(std::string_view text, std::vector<std::string>& errors) {
   TranslationTable out;
-  const JsonParseResult r = parse_json_limited(text, 4, kMaxFileBytes);
-  if (!r.ok()) {
-    errors.push_back("0: " + r.error);
+  // Parsed as scene files are, so that a broken file says where and why.
+  const loader_detail::ParsedText r = loader_detail::parse_json_text(text, 4);
+  if (!r.ok) {
+    errors.push_back(std::to_string(r.line) + ": column " + std::to_string(r.column) + ": " + r.message);
     return out;
   }
   if (!r.value.is_object()) {
@@ -219,9 +221,10 @@ void Translations::apply(Scene& scene, std::string_view lang) {
   const TranslationTable* t = table(lang);
   for (SceneNode* n : keyed_texts(scene.root())) {
     Text& text = *n->text();
-    const auto src = source_.find(text.key);
-    if (src == source_.end()) source_[text.key] = text.text;
-    const std::string& fallback = source_[text.key];
+    const Handle h = n->handle();
+    Source& src = source_[(uint64_t(h.index) << 32) | h.gen];
+    if (src.key != text.key) src = {text.key, text.text};  // first seen, or given another key
+    const std::string& fallback = src.text;
     const auto tr = t ? t->find(text.key) : TranslationTable::const_iterator();
     text.text = t && tr != t->end() ? tr->second : fallback;
   }

@@ -43,7 +43,12 @@ class Translations {
 
  private:
   std::map<std::string, TranslationTable, std::less<>> langs_;
-  TranslationTable source_;  // key -> the scene's own text, taken before the first change
+  // Each keyed text's own words, taken before the first change, per node: two texts may share a
+  // key with different words of their own.
+  struct Source {
+    std::string key, text;
+  };
+  std::map<uint64_t, Source> source_;
   std::string applied_;
 };
 

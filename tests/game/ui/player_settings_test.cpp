@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "game/tools/game_host.h"
 #include "host/io/file_read.h"
@@ -106,20 +107,50 @@ TEST(Translations, ReadsPoAndJsonTablesAndReportsBadLines) {
   const TranslationTable po = parse_po(
       "msgid \"\"\nmsgstr \"Language: fr\\n\"\n\n"
       "# a comment\nmsgid \"a\"\nmsgstr \"\"\n\"deux \\\"lignes\\\"\\n\"\n\"fin\"\n\n"
+      "msgctxt \"\"\n\"menu\"\n"  // a context's further lines belong to no entry
       "#, fuzzy\nmsgid \"b\"\nmsgstr \"peut-être\"\n\n"
       "msgid \"c\"\nmsgstr \"\"\n\n"
       "msgid \"d\"\nmsgstr \"ok\"\nbogus line\nmsgid \"e\nmsgstr \"x\"\n",
       errors);
   EXPECT_EQ(po, (TranslationTable{{"a", "deux \"lignes\"\nfin"}, {"d", "ok"}}));  // fuzzy and empty are missing
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0].rfind("19: not a po line", 0), 0u) << errors[0];
-  EXPECT_EQ(errors[1].rfind("20: a quote is not closed", 0), 0u) << errors[1];
+  EXPECT_EQ(errors[0].rfind("21: not a po line", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1].rfind("22: a quote is not closed", 0), 0u) << errors[1];
   errors.clear();
   EXPECT_EQ(parse_translation_json(R"({"a": "un", "b": 2, "c": ""})", errors), (TranslationTable{{"a", "un"}}));
   EXPECT_EQ(errors.size(), 1u);
   errors.clear();
   parse_translation_json("[1]", errors);
   EXPECT_EQ(errors.size(), 1u);
+  errors.clear();
+  parse_translation_json("{\"a\": \"un\"\n \"b\": \"deux\"}", errors);  // a comma left out
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("2: column ", 0), 0u) << errors[0];
+}
+
+// Two texts may share a key with words of their own: a language without the key shows each its
+// own words, and so does going back to the game's language.
+TEST(Translations, TextsSharingAKeyKeepTheirOwnWords) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("lk_shared_key_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "lang");
+  std::ofstream(dir / "lang" / "de.json") << R"({"other": "x"})";
+  std::ofstream(dir / "lang" / "fr.json") << R"({"ui.back": "Retour"})";
+  Scene scene;
+  for (const auto& [name, words] : {std::pair{"a", "Back"}, std::pair{"b", "Close"}}) {
+    Text& t = scene.root().add_child(name).add_text();
+    t.text = words;
+    t.key = "ui.back";
+  }
+  Translations t;
+  EXPECT_TRUE(t.load(dir.string()).empty());
+  for (const char* lang : {"de", "fr", ""}) {
+    t.apply(scene, lang);
+    const bool fr = std::string(lang) == "fr";
+    EXPECT_EQ(scene.find("a")->text()->text, fr ? "Retour" : "Back") << lang;
+    EXPECT_EQ(scene.find("b")->text()->text, fr ? "Retour" : "Close") << lang;
+  }
+  fs::remove_all(dir);
 }
 
 // Which files of lang/ count: .po and .json files by name order, not folders, hidden names or
@@ -159,7 +190,15 @@ TEST(PlayerSettings, AScaledTextShrinksBackIntoItsBox) {
   const float fs = fit_font_size(nullptr, "A much longer label that wraps", 45, 30, box);
   EXPECT_LT(fs, 45);
   EXPECT_GE(fs, 30);
-  EXPECT_FLOAT_EQ(fit_font_size(nullptr, "x", 45, 30, {0, 0}), 45);  // no box height: as wanted
+  EXPECT_FLOAT_EQ(fit_font_size(nullptr, "x", 45, 30, {0, 0}), 45);  // no box: as wanted
+  // A word that fits the box's width at its own size is not broken by the larger one, box height
+  // or not: "Walkthrough" is 181.5 px at 30 and 226.9 px at 37.5.
+  for (const Vec2 word_box : {Vec2{190, 110}, Vec2{190, 0}}) {
+    const float w = fit_font_size(nullptr, "Walkthrough", 37.5f, 30, word_box);
+    TextLayout l;
+    layout_text(nullptr, "Walkthrough", {w, TextAlign::Center, word_box}, l);
+    EXPECT_EQ(l.lines.size(), 1u) << "at " << w << " in a box " << word_box.y << " high";
+  }
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ TEST(TextLayout, WrapsAtSpacesBreaksLongWordsAndHonoursNewlines) {
       {"aa bb cc", 5 * a + sp, {"aabb", "cc"}}, {"aa bb cc", 0, {"aabbcc"}},
       {"aaaaaaa", 3 * a, {"aaa", "aaa", "a"}},  {"aa\nbb", 100 * a, {"aa", "bb"}},
       {"aa     bb", 2 * a + sp, {"aa", "bb"}},  // the spaces at the break vanish
+      {" aaaaa", 3 * a, {"aa", "aaa"}},         // a leading space is no place to break (" aa", "aaa")
   };
   for (const Case& c : cases) {
     TextLayout l;
