@@ -62,7 +62,10 @@ float Font::advance(uint32_t cp) const {
   if (!impl_) return 0;
   if (cp < 128) return ascii_advance_[cp];
   int adv = 0, lsb = 0;
-  stbtt_GetCodepointHMetrics(&impl_->info, int(cp), &adv, &lsb);
+  // A character the font lacks is drawn as U+FFFD (FontAtlas::glyph), so it takes that width.
+  int glyph = stbtt_FindGlyphIndex(&impl_->info, int(cp));
+  if (glyph == 0) glyph = stbtt_FindGlyphIndex(&impl_->info, 0xFFFD);
+  stbtt_GetGlyphHMetrics(&impl_->info, glyph, &adv, &lsb);
   return adv * impl_->em_scale;
 }
 

@@ -124,6 +124,8 @@ TEST_F(RealFont, MetricsAreProportional) {
   EXPECT_GT(s.x, 20);
   EXPECT_LT(s.x, 100);
   EXPECT_NEAR(s.y, font.line_height() * 20, 1e-4);
+  // A character the font lacks (this font has no CJK) is drawn as U+FFFD and spaced as wide.
+  EXPECT_FLOAT_EQ(font.advance(0x4E2D), font.advance(0xFFFD));
 }
 
 TEST_F(RealFont, AtlasKeepsGlyphsWhereTheirCoordinatesSayAfterGrowing) {
