@@ -44,6 +44,7 @@ std::string trim(std::string_view s) {
 
 TranslationTable parse_po(std::string_view text, std::vector<std::string>& errors) {
   TranslationTable out;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte order mark some editors write
   std::string id, str, *current = nullptr;
   bool have_id = false, fuzzy = false;
   int line_no = 0, entry_line = 0;

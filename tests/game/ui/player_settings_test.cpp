@@ -117,6 +117,8 @@ TEST(Translations, ReadsPoAndJsonTablesAndReportsBadLines) {
   EXPECT_EQ(errors[0].rfind("21: not a po line", 0), 0u) << errors[0];
   EXPECT_EQ(errors[1].rfind("22: a quote is not closed", 0), 0u) << errors[1];
   errors.clear();
+  EXPECT_EQ(parse_po("\xEF\xBB\xBFmsgid \"a\"\nmsgstr \"A\"\n", errors), (TranslationTable{{"a", "A"}}));
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
   EXPECT_EQ(parse_translation_json(R"({"a": "un", "b": 2, "c": ""})", errors), (TranslationTable{{"a", "un"}}));
   EXPECT_EQ(errors.size(), 1u);
   errors.clear();
