@@ -107,10 +107,18 @@ void inventory_rules(Checker& c) {
     if (key && (nums.size() != 1 || nums[0] != (name == "key_hit1" ? 6 : 50)))
       c.error(n, name + " takes item 6 and records flag " + (name == "key_hit1" ? "6" : "50") + ": hit_arr must be [" +
                      (name == "key_hit1" ? "6" : "50") + "]");
-    if (!n->collider()) c.error(n, "a target needs a collider for the dragged item to meet");
+    // A single target and a key lock meet the dragged item with their own collider. A multi-slot
+    // target turns its own off on its first frame; the item meets its slots, which get a small
+    // collider when they have none, but an authored one that is disabled is never turned on.
+    if (!multi && !n->collider()) c.error(n, "a target needs a collider for the dragged item to meet");
     if (multi)
-      for (int k : nums)
-        if (!n->find("panel/" + std::to_string(k))) c.error(n, "missing slot \"panel/" + std::to_string(k) + "\"");
+      for (int k : nums) {
+        const SceneNode* s = n->find("panel/" + std::to_string(k));
+        if (!s)
+          c.error(n, "missing slot \"panel/" + std::to_string(k) + "\"");
+        else if (s->collider() && !s->collider()->enabled)
+          c.error(s, "the slot's collider is disabled: the dragged item never meets it");
+      }
     if (key)
       item_picture(c, ibox, "iBox", 6, *n);
     else

@@ -170,6 +170,50 @@ TEST_F(SceneCheck, EachDefectOfABrokenCopyIsReportedWithItsNode) {
   }
 }
 
+// The collider a target needs is the one the dragged item meets: a single target's own, or the
+// slots of a multi-slot target (which turns its own off and gives a slot without one a small one).
+TEST_F(SceneCheck, TargetsNeedTheColliderTheDraggedItemMeets) {
+  const std::pair<std::string, std::string> no_own_collider{
+      R"({"name": "board5", "position": [0, -2], "collider": {"size": [1, 1]},)",
+      R"({"name": "board5", "position": [0, -2],)"};
+  const std::pair<std::string, std::string> obj1{
+      R"({"name": "board5")",
+      R"({"name": "obj1", "position": [3, 2], "collider": {"size": [1, 1]}, "behaviours": {"Object_Collect": {}}},
+         {"name": "board5")"};
+  const auto two_slots = [](const char* slot1) {
+    return std::pair<std::string, std::string>{
+        R"("hit_arr": [2], "char_scale": 1}}, "children": [{"name": "panel"})",
+        std::string(R"("hit_arr": [1, 2], "char_scale": 1}}, "children": [{"name": "panel", "children": [)") + slot1 +
+            R"(, {"name": "2"}]})"};
+  };
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* path;  // null: clean
+    const char* message;
+  } cases[] = {
+      {"single target without a collider", {no_own_collider}, "Bg1/board5", "needs a collider"},
+      {"multi-slot target without its own collider",
+       {no_own_collider, obj1, two_slots(R"({"name": "1"})")},
+       nullptr,
+       nullptr},
+      {"slots with colliders", {obj1, two_slots(R"({"name": "1", "collider": {"size": [1, 1]}})")}, nullptr, nullptr},
+      {"a slot whose collider is disabled",
+       {no_own_collider, obj1, two_slots(R"({"name": "1", "collider": {"size": [1, 1], "enabled": false}})")},
+       "Bg1/board5/panel/1",
+       "never meets it"},
+  };
+  for (const auto& t : cases) {
+    const CheckReport r = check(t.edits);
+    if (!t.path) {
+      EXPECT_TRUE(r.ok()) << t.what << "\n" << r.text();
+      continue;
+    }
+    EXPECT_EQ(r.errors(), 1) << t.what << "\n" << r.text();
+    EXPECT_TRUE(r.has(t.path, t.message)) << t.what << "\n" << r.text();
+  }
+}
+
 // Puzzle defects, in broken copies of the shipped game (one file edited each).
 struct BrokenDemo {
   const char* what;
