@@ -68,7 +68,7 @@ void inventory_rules(Checker& c) {
     const int effect = field(*b, "appear_effect").get<int>();
     if (effect < 0 || effect > 4) c.error(n, "Object_Collect.appear_effect must be 0 ... 4");
     if (!n->collider()) c.error(n, "an object needs a collider to be picked up");
-    c.numbers(*n, "Object_Collect.iobj_remove", field(*b, "iobj_remove").get<std::string>());
+    c.removals(*n, "Object_Collect.iobj_remove", field(*b, "iobj_remove").get<std::string>());
     c.conditions(*n, "Object_Collect.iobj_conditions", field(*b, "iobj_conditions").get<std::string>());
   }
   if (fly && ibox && fly->find_child("effect") == nullptr) c.error(fly, "tween_mc needs an \"effect\" child");

@@ -161,6 +161,14 @@ TEST_F(SceneCheck, EachDefectOfABrokenCopyIsReportedWithItsNode) {
        "Title/Play_Page/Play",
        "Zap_snd"},
       {"a load error", {{R"("seen_true": "3")", R"("seen_tru": "3")"}}, "Bg1", "unknown field"},
+      {"object takes out an item no object gives",
+       {{R"("Object_Collect": {}})", R"("Object_Collect": {"iobj_remove": "2,60"}})"}},
+       "Bg1/obj2",
+       "no object gives item 60"},
+      {"door takes out an item no object gives",
+       {{R"("Door_script": {})", R"("Door_script": {"iobj_remove": 60})"}},
+       "Bg1/door3",
+       "no object gives item 60"},
   };
   for (const Broken& b : cases) {
     const CheckReport r = check(b.edits);
@@ -290,6 +298,8 @@ TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
        "one 0 or 1 per switch"},
       {"an unpaired card (and a sign on three)", "views/zoom10.json", R"("shell", "gull", "moon")",
        R"("shell", "star", "moon")", "zoom10", "\"gull\" is on 1 cards"},
+      {"lock takes out an item no object gives", "views/zoom2.json", R"("iobj_remove": "10")", R"("iobj_remove": "11")",
+       "zoom2", "no object gives item 11"},
       {"count tile without its 11", "views/zoom9.json", R"("pro": 11)", R"("pro": 10)", "zoom9", "pro 11"},
       {"difference circle without a picture", "views/zoom8.json", R"("picture": "ring", )", "", "zoom8",
        "fill and a picture"},
