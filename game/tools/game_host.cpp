@@ -217,10 +217,11 @@ std::string GameHost::drag(const std::string& from, const std::string& to, int f
   SceneNode* target = find(to);
   if (!target) return "to: no such node";
   if (!target->active_in_hierarchy()) return "to: hidden" + hidden_because(to);
-  // The item keeps its offset from the pointer, so it ends moved by the pointer's path.
+  // The item keeps its offset from the pointer, so it ends moved by the pointer's path. A node
+  // dragged onto itself is only pressed and let go where it is.
   SceneNode* item = find(from);
   const Vec2 drop = host_.point_of(*target);
-  if (!meets(*target, collider_quad(*item, *item->collider(), drop - at), *item))
+  if (target != item && !meets(*target, collider_quad(*item, *item->collider(), drop - at), *item))
     return "to: the item let go at its point meets no enabled collider of it or of anything under it";
   host_.drag(at, drop, frames);
   return "";

@@ -216,6 +216,7 @@ TEST(GameHost, ADragNeedsAColliderWhereTheItemIsLetGo) {
   } cases[] = {
       {"onto the target", {}, "Bg1/board5", ""},
       {"onto its room, with no collider there", {}, "Bg1", "meets no enabled collider"},
+      {"onto itself: pressed and let go where it is", {}, "item:2", ""},
       {"onto a target whose collider is off",
        {{own, R"({"name": "board5", "position": [0, -2], "collider": {"size": [1, 1], "enabled": false},)"}},
        "Bg1/board5",
