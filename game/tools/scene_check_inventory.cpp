@@ -124,6 +124,12 @@ void inventory_rules(Checker& c) {
     else
       for (int k : nums)
         if (!(multi && type == 1)) item_picture(c, ibox, "iBox", k, *n);
+    // Every item the target waits for must reach the bar, or it stays closed for good. The key
+    // locks both take item 6 (key_hit2's number is only the flag it records).
+    for (int k : key ? std::vector<int>{6} : nums)
+      if (k >= 1 && k <= 104 && !c.collectable(k))
+        c.error(n, "no object gives item " + std::to_string(k) + " (no \"obj" + std::to_string(k) +
+                       "\"), which the target waits for: it can never be finished");
     const int hint = field(*b, "Saw_Another_Hint").get<int>();
     if (hint != 0 && !Global::flag_index_ok(hint)) c.error(n, "HitScript.Saw_Another_Hint is outside 0 ... 104");
     if (field(*b, "char_scale").get<float>() != 0) {
