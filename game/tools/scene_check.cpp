@@ -171,6 +171,7 @@ CheckReport check_scene(Scene& scene, const nlohmann::json& settings) {
   check::swap_rules(c);
   check::banner_rules(c);
   check::text_rules(c);
+  check::hints_rules(c);
   return c.report;
 }
 

@@ -63,5 +63,6 @@ void banner_rules(Checker& c);  // check_banner.cpp
 constexpr size_t kSwapSearchBound = 400000;
 size_t set_swap_search_bound(size_t positions);  // returns the previous bound
 void text_rules(Checker& c);                     // scene_check_texts.cpp
+void hints_rules(Checker& c);                    // scene_check_texts.cpp
 
 }  // namespace lk::check

@@ -340,6 +340,43 @@ TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
   }
 }
 
+// The hints file is read as the panel reads it; the panel drops a file it cannot use whole and
+// then tells a player at the start that everything is done.
+TEST_F(SceneCheck, AHintsFileThePanelCannotUseIsReported) {
+  const struct {
+    const char* what;
+    const char* file;     // null: none written
+    const char* message;  // null: clean
+  } cases[] = {
+      {"a usable file", R"({"stages": [{"title": "A", "done": "door3,obj2", "hints": ["Tap the door."]}]})", nullptr},
+      {"a done term out of range",
+       R"({"stages": [{"title": "A", "done": "door300,obj2", "hints": ["Tap the door."]}]})",
+       "hints file hints.json: stage 1: \"door300\" is not"},
+      {"a stage without hints", R"({"stages": [{"title": "A", "done": "door3", "hints": []}]})",
+       "stage 1: has no hints"},
+      {"no stages", R"({"stages": []})", "hints file hints.json: no stages"},
+      {"not JSON", R"({"stages": [)", "hints file hints.json: "},
+      {"no file", nullptr, "hints file hints.json: no such file"},
+  };
+  for (const auto& t : cases) {
+    bool ok = false;
+    const std::string dir = write_mini_game(
+        {{R"({"name": "complete", "active": false},)",
+          R"({"name": "complete", "active": false}, {"name": "Hints", "behaviours": {"Hints_Panel": {}}},)"}},
+        ok);
+    ASSERT_TRUE(ok);
+    if (t.file) std::ofstream(dir + "/hints.json") << t.file;
+    const CheckReport r = check_game(dir);
+    std::filesystem::remove_all(dir);
+    if (!t.message) {
+      EXPECT_TRUE(r.ok()) << t.what << "\n" << r.text();
+      continue;
+    }
+    EXPECT_EQ(r.errors(), 1) << t.what << "\n" << r.text();
+    EXPECT_TRUE(r.has("Hints", t.message)) << t.what << "\n" << r.text();
+  }
+}
+
 TEST_F(SceneCheck, LockAnswersAreTheValuesTheControlsShow) {
   // One lock a case: a dial (turns from 0 by 45) or a rotation button (start angle, step, top
   // angle as Property.pos).
