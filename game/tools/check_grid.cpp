@@ -324,18 +324,6 @@ bool needs_children(Checker& c, SceneNode* n, const char* cls, const char* prefi
   return ok;
 }
 
-bool collectable(Checker& c, int item) {
-  const std::string name = "obj" + std::to_string(item);
-  std::vector<SceneNode*> stack{&c.scene.root()};
-  while (!stack.empty()) {
-    SceneNode* n = stack.back();
-    stack.pop_back();
-    if (n->name() == name && n->get_behaviour("Object_Collect")) return true;
-    for (std::size_t i = 0; i < n->child_count(); ++i) stack.push_back(n->child(i));
-  }
-  return false;
-}
-
 void arrows(Checker& c, SceneNode* n, const char* cls) {
   SceneNode* a = n->find_child("arrow_mc");
   if (!a)
@@ -353,7 +341,7 @@ void grid_rules(Checker& c) {
       if (SceneNode* t = n->find_child("b" + std::to_string(k));
           t && (!property(t) || text_of(*property(t), "id") != "b_num"))
         c.error(t, "move_puzzle3: a tile reacts only when its Property has the id \"b_num\" (only skip would work)");
-    if (!collectable(c, 15))
+    if (!c.collectable(15))
       c.warn(n, "move_puzzle3 removes item 15 when solved, and no \"obj15\" can be collected (an error line then)");
     report(c, n, "move_puzzle3", solve_hex(), bool_of(*b, "Skip", true));
   }
@@ -441,7 +429,7 @@ void grid_rules(Checker& c) {
       const int hint = int_of(*b, "saw_another_hint", 0);
       if (hint != 0 && !Global::flag_index_ok(hint))
         c.error(n, std::string(cls) + ".saw_another_hint is outside 0 ... 104");
-      c.numbers(*n, std::string(cls) + ".iobj_remove", text_of(*b, "iobj_remove"));
+      c.removals(*n, std::string(cls) + ".iobj_remove", text_of(*b, "iobj_remove"));
       c.conditions(*n, std::string(cls) + ".iobj_conditions", text_of(*b, "iobj_conditions"));
     }
 }

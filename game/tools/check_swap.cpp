@@ -305,7 +305,7 @@ void swap_rules(Checker& c) {
     all_in_one(c, n, b);
     if (b.saw_another_hint != 0 && !Global::flag_index_ok(b.saw_another_hint))
       c.error(&n, "Swap_All_in_One.saw_another_hint is outside 0 ... 104");
-    c.numbers(n, "Swap_All_in_One.iobj_remove", b.iobj_remove);
+    c.removals(n, "Swap_All_in_One.iobj_remove", b.iobj_remove);
     c.conditions(n, "Swap_All_in_One.iobj_conditions", b.iobj_conditions);
   });
 }

@@ -1,5 +1,7 @@
 #include "game/tools/game_host.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -14,6 +16,52 @@
 #include "host/scene/registry.h"
 
 namespace lk {
+
+namespace {
+
+using Quad = std::array<Vec2, 4>;
+
+// A node's collider in world space, moved by `shift`.
+Quad collider_quad(const SceneNode& n, const BoxCollider& c, Vec2 shift) {
+  const Affine2 m = n.world_transform();
+  const float hx = c.size.x * 0.5f, hy = c.size.y * 0.5f;
+  Quad q{m.apply({c.offset.x - hx, c.offset.y - hy}), m.apply({c.offset.x + hx, c.offset.y - hy}),
+         m.apply({c.offset.x + hx, c.offset.y + hy}), m.apply({c.offset.x - hx, c.offset.y + hy})};
+  for (Vec2& v : q) v = v + shift;
+  return q;
+}
+
+// Separating-axis test, as the scene's trigger contacts do it (touching counts).
+bool overlap(const Quad& a, const Quad& b) {
+  for (const Quad* q : {&a, &b})
+    for (size_t i = 0; i < 2; ++i) {
+      const Vec2 e = (*q)[i + 1] - (*q)[i];
+      const Vec2 axis{-e.y, e.x};
+      if (axis.x == 0 && axis.y == 0) continue;
+      float amin = 1e30f, amax = -1e30f, bmin = 1e30f, bmax = -1e30f;
+      for (size_t k = 0; k < 4; ++k) {
+        const float pa = a[k].x * axis.x + a[k].y * axis.y, pb = b[k].x * axis.x + b[k].y * axis.y;
+        amin = std::min(amin, pa);
+        amax = std::max(amax, pa);
+        bmin = std::min(bmin, pb);
+        bmax = std::max(bmax, pb);
+      }
+      if (amax < bmin || bmax < amin) return false;
+    }
+  return true;
+}
+
+// Whether `n` or a shown node under it (other than the dragged item) has an enabled collider that
+// the dragged item's collider, where it is let go, overlaps: a trigger contact.
+bool meets(const SceneNode& n, const Quad& item, const SceneNode& dragged) {
+  if (&n == &dragged || !n.active_in_hierarchy() || n.pending_destroy()) return false;
+  if (const BoxCollider* c = n.collider(); c && c->enabled && overlap(collider_quad(n, *c, {}), item)) return true;
+  for (const auto& child : n.children())
+    if (meets(*child, item, dragged)) return true;
+  return false;
+}
+
+}  // namespace
 
 GameHost::GameHost(std::string game_dir, GameHostOptions options)
     : game_dir_(std::move(game_dir)), opt_(std::move(options)), host_(opt_.platform) {
@@ -169,7 +217,13 @@ std::string GameHost::drag(const std::string& from, const std::string& to, int f
   SceneNode* target = find(to);
   if (!target) return "to: no such node";
   if (!target->active_in_hierarchy()) return "to: hidden" + hidden_because(to);
-  host_.drag(at, host_.point_of(*target), frames);
+  // The item keeps its offset from the pointer, so it ends moved by the pointer's path. A node
+  // dragged onto itself is only pressed and let go where it is.
+  SceneNode* item = find(from);
+  const Vec2 drop = host_.point_of(*target);
+  if (target != item && !meets(*target, collider_quad(*item, *item->collider(), drop - at), *item))
+    return "to: the item let go at its point meets no enabled collider of it or of anything under it";
+  host_.drag(at, drop, frames);
   return "";
 }
 

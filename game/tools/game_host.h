@@ -68,6 +68,8 @@ class GameHost {
   // `at` gets the point.
   std::string pressable(const std::string& path, Vec2& at);
   std::string tap(const std::string& path);
+  // Presses FROM (as tap would) and lets go over TO's point, which must be on an enabled collider
+  // of TO or of a shown node under it: what the dragged item's trigger can meet.
   std::string drag(const std::string& from, const std::string& to, int frames = 20);
   void wait(float seconds) { host_.step_seconds(seconds); }
 

@@ -95,6 +95,35 @@ void Checker::numbers(const SceneNode& n, const std::string& field_name, const s
   }
 }
 
+bool Checker::collectable(int item) {
+  const std::string name = "obj" + std::to_string(item);
+  std::vector<SceneNode*> stack{&scene.root()};
+  while (!stack.empty()) {
+    SceneNode* n = stack.back();
+    stack.pop_back();
+    if (n->name() == name && n->get_behaviour("Object_Collect")) return true;
+    for (std::size_t i = 0; i < n->child_count(); ++i) stack.push_back(n->child(i));
+  }
+  return false;
+}
+
+void Checker::uncollectable_removal(const SceneNode& n, const std::string& field_name, int item) {
+  if (!collectable(item))
+    error(&n, field_name + ": no object gives item " + std::to_string(item) + " (no \"obj" + std::to_string(item) +
+                  "\"), so taking it out of the bar always fails");
+}
+
+void Checker::removals(const SceneNode& n, const std::string& field_name, const std::string& text) {
+  numbers(n, field_name, text);
+  std::string_view t = trim_ascii(text);
+  if (t.empty() || t == "0") return;
+  const std::vector<std::string_view> pieces = split_text(t, ',');
+  for (size_t i = 0; i < pieces.size() && i < 2; ++i) {
+    const IntParse p = parse_int(pieces[i]);
+    if (p.ok() && p.value > 0 && Global::flag_index_ok(p.value)) uncollectable_removal(n, field_name, p.value);
+  }
+}
+
 void Checker::conditions(const SceneNode& n, const std::string& field_name, const std::string& text) {
   std::string_view t = trim_ascii(text);
   if (t.empty() || t == "0") return;
@@ -142,6 +171,7 @@ CheckReport check_scene(Scene& scene, const nlohmann::json& settings) {
   check::swap_rules(c);
   check::banner_rules(c);
   check::text_rules(c);
+  check::hints_rules(c);
   return c.report;
 }
 

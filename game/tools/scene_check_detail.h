@@ -31,6 +31,14 @@ struct Checker {
   std::vector<std::pair<SceneNode*, Behaviour*>> all(std::string_view cls);
   // A clue or removal list: every piece a flag number (1 ... 104, or 0 ... 104 with allow_zero).
   void numbers(const SceneNode& n, const std::string& field, const std::string& text, bool allow_zero = false);
+  // Whether an object "obj" + item (with Object_Collect) is in the scene: the only way an item
+  // reaches the bar.
+  bool collectable(int item);
+  // A removal list (iobj_remove): numbers() and, for the first two items (those the game takes
+  // out), an object that gives each; otherwise the removal fails in play with an error line.
+  void removals(const SceneNode& n, const std::string& field, const std::string& text);
+  // An item taken out of the bar that no object gives.
+  void uncollectable_removal(const SceneNode& n, const std::string& field, int item);
   // A condition list: every term a keyword and a number 0 ... 104.
   void conditions(const SceneNode& n, const std::string& field, const std::string& text);
 };
@@ -55,5 +63,6 @@ void banner_rules(Checker& c);  // check_banner.cpp
 constexpr size_t kSwapSearchBound = 400000;
 size_t set_swap_search_bound(size_t positions);  // returns the previous bound
 void text_rules(Checker& c);                     // scene_check_texts.cpp
+void hints_rules(Checker& c);                    // scene_check_texts.cpp
 
 }  // namespace lk::check

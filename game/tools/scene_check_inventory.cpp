@@ -68,7 +68,7 @@ void inventory_rules(Checker& c) {
     const int effect = field(*b, "appear_effect").get<int>();
     if (effect < 0 || effect > 4) c.error(n, "Object_Collect.appear_effect must be 0 ... 4");
     if (!n->collider()) c.error(n, "an object needs a collider to be picked up");
-    c.numbers(*n, "Object_Collect.iobj_remove", field(*b, "iobj_remove").get<std::string>());
+    c.removals(*n, "Object_Collect.iobj_remove", field(*b, "iobj_remove").get<std::string>());
     c.conditions(*n, "Object_Collect.iobj_conditions", field(*b, "iobj_conditions").get<std::string>());
   }
   if (fly && ibox && fly->find_child("effect") == nullptr) c.error(fly, "tween_mc needs an \"effect\" child");
@@ -107,15 +107,29 @@ void inventory_rules(Checker& c) {
     if (key && (nums.size() != 1 || nums[0] != (name == "key_hit1" ? 6 : 50)))
       c.error(n, name + " takes item 6 and records flag " + (name == "key_hit1" ? "6" : "50") + ": hit_arr must be [" +
                      (name == "key_hit1" ? "6" : "50") + "]");
-    if (!n->collider()) c.error(n, "a target needs a collider for the dragged item to meet");
+    // A single target and a key lock meet the dragged item with their own collider. A multi-slot
+    // target turns its own off on its first frame; the item meets its slots, which get a small
+    // collider when they have none, but an authored one that is disabled is never turned on.
+    if (!multi && !n->collider()) c.error(n, "a target needs a collider for the dragged item to meet");
     if (multi)
-      for (int k : nums)
-        if (!n->find("panel/" + std::to_string(k))) c.error(n, "missing slot \"panel/" + std::to_string(k) + "\"");
+      for (int k : nums) {
+        const SceneNode* s = n->find("panel/" + std::to_string(k));
+        if (!s)
+          c.error(n, "missing slot \"panel/" + std::to_string(k) + "\"");
+        else if (s->collider() && !s->collider()->enabled)
+          c.error(s, "the slot's collider is disabled: the dragged item never meets it");
+      }
     if (key)
       item_picture(c, ibox, "iBox", 6, *n);
     else
       for (int k : nums)
         if (!(multi && type == 1)) item_picture(c, ibox, "iBox", k, *n);
+    // Every item the target waits for must reach the bar, or it stays closed for good. The key
+    // locks both take item 6 (key_hit2's number is only the flag it records).
+    for (int k : key ? std::vector<int>{6} : nums)
+      if (k >= 1 && k <= 104 && !c.collectable(k))
+        c.error(n, "no object gives item " + std::to_string(k) + " (no \"obj" + std::to_string(k) +
+                       "\"), which the target waits for: it can never be finished");
     const int hint = field(*b, "Saw_Another_Hint").get<int>();
     if (hint != 0 && !Global::flag_index_ok(hint)) c.error(n, "HitScript.Saw_Another_Hint is outside 0 ... 104");
     if (field(*b, "char_scale").get<float>() != 0) {

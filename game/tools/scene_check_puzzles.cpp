@@ -177,7 +177,7 @@ void puzzle_rules(Checker& c) {
       const int hint = int_field(*b, "saw_another_hint");
       if (hint != 0 && !Global::flag_index_ok(hint))
         c.error(n, std::string(cls) + ".saw_another_hint is outside 0 ... 104");
-      c.numbers(*n, std::string(cls) + ".iobj_remove", text_field(*b, "iobj_remove"));
+      c.removals(*n, std::string(cls) + ".iobj_remove", text_field(*b, "iobj_remove"));
       c.conditions(*n, std::string(cls) + ".iobj_conditions", text_field(*b, "iobj_conditions"));
     }
 }

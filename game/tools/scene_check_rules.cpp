@@ -218,6 +218,8 @@ void room_rules(Checker& c) {
       if (v != 0 && !Global::flag_index_ok(v))
         c.error(n, std::string("Door_script.") + f + ": " + std::to_string(v) + " is outside 0 ... 104");
     }
+    const int removed = field(*b, "iobj_remove").get<int>();
+    if (removed > 0 && Global::flag_index_ok(removed)) c.uncollectable_removal(*n, "Door_script.iobj_remove", removed);
   }
 
   for (const auto& [n, b] : c.all("Tap_Caption")) {

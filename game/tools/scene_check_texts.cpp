@@ -1,10 +1,13 @@
-// Texts: translation files that do not read, keys a language lacks, and texts whose laid-out
-// block is taller than their box in any language. Text is measured with the layout's fallback
-// metrics (a stable estimate close to a proportional sans serif), as no font is loaded here.
+// Texts: translation files that do not read, keys a language lacks, texts whose laid-out block
+// is taller than their box in any language, and hints files the hints panel cannot use. Text is
+// measured with the layout's fallback metrics (a stable estimate close to a proportional sans
+// serif), as no font is loaded here.
 #include <algorithm>
 #include <map>
 
 #include "game/tools/scene_check_detail.h"
+#include "game/ui/Hints_Panel.h"
+#include "host/io/file_read.h"
 #include "host/render/text_layout.h"
 #include "host/scene/translations.h"
 
@@ -55,6 +58,25 @@ void text_rules(Checker& c) {
     for (size_t i = 0; i < missing.size() && i < kListed; ++i) list += (i ? ", " : "") + missing[i];
     if (missing.size() > kListed) list += " and " + std::to_string(missing.size() - kListed) + " more";
     c.warn(nullptr, "language " + lang + " lacks " + std::to_string(missing.size()) + " key(s): " + list);
+  }
+}
+
+// The hints file, read as the panel reads it: the panel drops a file it cannot use whole, and
+// with no stages it tells a player at the start that everything is done.
+void hints_rules(Checker& c) {
+  for (const auto& [n, b] : c.all("Hints_Panel")) {
+    const std::string file = field(*b, "hints_file").get<std::string>();
+    const ReadResult r = read_file(c.scene.resources().resolve(file), 256 * 1024);
+    std::string error;
+    std::vector<Hints_Panel::Stage> stages;
+    if (r.status == ReadStatus::TooLarge)
+      error = "larger than 256 KiB";
+    else if (!r.ok())
+      error = r.status == ReadStatus::NotFound ? "no such file" : "cannot be read (" + r.error + ")";
+    else if (Hints_Panel::parse(r.bytes, stages, error) && stages.empty())
+      error = "no stages";
+    if (!error.empty())
+      c.error(n, "hints file " + file + ": " + error + " (the panel would tell the player that all is done)");
   }
 }
 

@@ -203,6 +203,55 @@ TEST(GameHost, AClickDuringAKeyPressLeavesTheButtonsWorking) {
   set_log_echo(true);
 }
 
+// A drag lands only where the item, let go, meets an enabled collider of the target or of a node
+// under it; elsewhere it fails as the same line does with keys, and the item stays in the bar.
+TEST(GameHost, ADragNeedsAColliderWhereTheItemIsLetGo) {
+  set_log_echo(false);
+  const std::string own = R"({"name": "board5", "position": [0, -2], "collider": {"size": [1, 1]},)";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* to;
+    const char* failure;  // "" when the item is let go over a collider
+  } cases[] = {
+      {"onto the target", {}, "Bg1/board5", ""},
+      {"onto its room, with no collider there", {}, "Bg1", "meets no enabled collider"},
+      {"onto itself: pressed and let go where it is", {}, "item:2", ""},
+      {"onto a target whose collider is off",
+       {{own, R"({"name": "board5", "position": [0, -2], "collider": {"size": [1, 1], "enabled": false},)"}},
+       "Bg1/board5",
+       "meets no enabled collider"},
+      {"onto a target without a collider, over its child's",
+       {{own, R"({"name": "board5", "position": [0, -2],)"},
+        {R"("char_scale": 1}}, "children": [{"name": "panel"})",
+         R"("char_scale": 1}}, "children": [{"name": "panel", "collider": {"size": [1, 1]}})"}},
+       "Bg1/board5",
+       ""},
+  };
+  for (const auto& c : cases) {
+    bool ok = false;
+    const std::string dir = write_mini_game(c.edits, ok);
+    ASSERT_TRUE(ok) << c.what;
+    GameHost game(dir);
+    ASSERT_EQ(game.start(), "");
+    ASSERT_EQ(game.tap("Title/Play_Page/Play"), "");
+    game.wait(0.5f);
+    ASSERT_EQ(game.tap("Bg1/obj2"), "");
+    game.wait(1.5f);
+    const std::string r = game.drag("item:2", c.to);
+    game.wait(1);
+    if (*c.failure) {
+      EXPECT_EQ(r.rfind("to: ", 0), 0u) << c.what << ": " << r;
+      EXPECT_NE(r.find(c.failure), std::string::npos) << c.what << ": " << r;
+      EXPECT_TRUE(game.shown("item:2")) << c.what;
+    } else {
+      EXPECT_EQ(r, "") << c.what;
+    }
+    std::filesystem::remove_all(dir);
+  }
+  set_log_echo(true);
+}
+
 TEST(GameHost, MakesAMissingDataFolderAndRefusesOneThatCannotBe) {
   set_log_echo(false);
   bool ok = false;

@@ -161,12 +161,72 @@ TEST_F(SceneCheck, EachDefectOfABrokenCopyIsReportedWithItsNode) {
        "Title/Play_Page/Play",
        "Zap_snd"},
       {"a load error", {{R"("seen_true": "3")", R"("seen_tru": "3")"}}, "Bg1", "unknown field"},
+      {"object takes out an item no object gives",
+       {{R"("Object_Collect": {}})", R"("Object_Collect": {"iobj_remove": "2,60"}})"}},
+       "Bg1/obj2",
+       "no object gives item 60"},
+      {"target waits for an item no object gives",
+       {{R"("hit_arr": [2])", R"("hit_arr": [1])"}},
+       "Bg1/board5",
+       "no object gives item 1"},
+      {"key lock without an object giving item 6",
+       {{R"({"name": "board5")", R"({"name": "key_hit1")"}, {R"("hit_arr": [2])", R"("hit_arr": [6])"}},
+       "Bg1/key_hit1",
+       "no object gives item 6"},
+      {"door takes out an item no object gives",
+       {{R"("Door_script": {})", R"("Door_script": {"iobj_remove": 60})"}},
+       "Bg1/door3",
+       "no object gives item 60"},
   };
   for (const Broken& b : cases) {
     const CheckReport r = check(b.edits);
     EXPECT_FALSE(r.ok()) << b.what << ": not reported";
     EXPECT_TRUE(r.has(b.path, b.message)) << b.what << ": expected \"" << b.message << "\" at " << b.path << ", got:\n"
                                           << r.text();
+  }
+}
+
+// The collider a target needs is the one the dragged item meets: a single target's own, or the
+// slots of a multi-slot target (which turns its own off and gives a slot without one a small one).
+TEST_F(SceneCheck, TargetsNeedTheColliderTheDraggedItemMeets) {
+  const std::pair<std::string, std::string> no_own_collider{
+      R"({"name": "board5", "position": [0, -2], "collider": {"size": [1, 1]},)",
+      R"({"name": "board5", "position": [0, -2],)"};
+  const std::pair<std::string, std::string> obj1{
+      R"({"name": "board5")",
+      R"({"name": "obj1", "position": [3, 2], "collider": {"size": [1, 1]}, "behaviours": {"Object_Collect": {}}},
+         {"name": "board5")"};
+  const auto two_slots = [](const char* slot1) {
+    return std::pair<std::string, std::string>{
+        R"("hit_arr": [2], "char_scale": 1}}, "children": [{"name": "panel"})",
+        std::string(R"("hit_arr": [1, 2], "char_scale": 1}}, "children": [{"name": "panel", "children": [)") + slot1 +
+            R"(, {"name": "2"}]})"};
+  };
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* path;  // null: clean
+    const char* message;
+  } cases[] = {
+      {"single target without a collider", {no_own_collider}, "Bg1/board5", "needs a collider"},
+      {"multi-slot target without its own collider",
+       {no_own_collider, obj1, two_slots(R"({"name": "1"})")},
+       nullptr,
+       nullptr},
+      {"slots with colliders", {obj1, two_slots(R"({"name": "1", "collider": {"size": [1, 1]}})")}, nullptr, nullptr},
+      {"a slot whose collider is disabled",
+       {no_own_collider, obj1, two_slots(R"({"name": "1", "collider": {"size": [1, 1], "enabled": false}})")},
+       "Bg1/board5/panel/1",
+       "never meets it"},
+  };
+  for (const auto& t : cases) {
+    const CheckReport r = check(t.edits);
+    if (!t.path) {
+      EXPECT_TRUE(r.ok()) << t.what << "\n" << r.text();
+      continue;
+    }
+    EXPECT_EQ(r.errors(), 1) << t.what << "\n" << r.text();
+    EXPECT_TRUE(r.has(t.path, t.message)) << t.what << "\n" << r.text();
   }
 }
 
@@ -246,6 +306,10 @@ TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
        "one 0 or 1 per switch"},
       {"an unpaired card (and a sign on three)", "views/zoom10.json", R"("shell", "gull", "moon")",
        R"("shell", "star", "moon")", "zoom10", "\"gull\" is on 1 cards"},
+      {"lock takes out an item no object gives", "views/zoom2.json", R"("iobj_remove": "10")", R"("iobj_remove": "11")",
+       "zoom2", "no object gives item 11"},
+      {"target waits for item 11, which has a picture but no object", "rooms/kitchen.json", R"("hit_arr": [12])",
+       R"("hit_arr": [11])", "Bg3/board17", "no object gives item 11"},
       {"count tile without its 11", "views/zoom9.json", R"("pro": 11)", R"("pro": 10)", "zoom9", "pro 11"},
       {"difference circle without a picture", "views/zoom8.json", R"("picture": "ring", )", "", "zoom8",
        "fill and a picture"},
@@ -273,6 +337,43 @@ TEST_F(SceneCheck, PuzzleAnswersThatCannotBeEnteredAreReported) {
     EXPECT_TRUE(r.has(b.path, b.message)) << b.what << ": expected \"" << b.message << "\" at " << b.path << ", got:\n"
                                           << r.text();
     std::filesystem::remove_all(dir);
+  }
+}
+
+// The hints file is read as the panel reads it; the panel drops a file it cannot use whole and
+// then tells a player at the start that everything is done.
+TEST_F(SceneCheck, AHintsFileThePanelCannotUseIsReported) {
+  const struct {
+    const char* what;
+    const char* file;     // null: none written
+    const char* message;  // null: clean
+  } cases[] = {
+      {"a usable file", R"({"stages": [{"title": "A", "done": "door3,obj2", "hints": ["Tap the door."]}]})", nullptr},
+      {"a done term out of range",
+       R"({"stages": [{"title": "A", "done": "door300,obj2", "hints": ["Tap the door."]}]})",
+       "hints file hints.json: stage 1: \"door300\" is not"},
+      {"a stage without hints", R"({"stages": [{"title": "A", "done": "door3", "hints": []}]})",
+       "stage 1: has no hints"},
+      {"no stages", R"({"stages": []})", "hints file hints.json: no stages"},
+      {"not JSON", R"({"stages": [)", "hints file hints.json: "},
+      {"no file", nullptr, "hints file hints.json: no such file"},
+  };
+  for (const auto& t : cases) {
+    bool ok = false;
+    const std::string dir = write_mini_game(
+        {{R"({"name": "complete", "active": false},)",
+          R"({"name": "complete", "active": false}, {"name": "Hints", "behaviours": {"Hints_Panel": {}}},)"}},
+        ok);
+    ASSERT_TRUE(ok);
+    if (t.file) std::ofstream(dir + "/hints.json") << t.file;
+    const CheckReport r = check_game(dir);
+    std::filesystem::remove_all(dir);
+    if (!t.message) {
+      EXPECT_TRUE(r.ok()) << t.what << "\n" << r.text();
+      continue;
+    }
+    EXPECT_EQ(r.errors(), 1) << t.what << "\n" << r.text();
+    EXPECT_TRUE(r.has("Hints", t.message)) << t.what << "\n" << r.text();
   }
 }
 
