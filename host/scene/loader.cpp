@@ -95,7 +95,11 @@ void Loader::parse_into(SourceFile& f, const std::string& path, std::string_view
     error({path, ""}, "", parsed.message, parsed.line, parsed.column);
     return;
   }
-  for (const auto& k : parsed.duplicate_keys) error({path, ""}, k, "the key is written twice in one object");
+  for (const DuplicateKey& d : parsed.duplicate_keys) {
+    int line = 0, column = 0;
+    line_column(text, d.offset, line, column);
+    error({path, ""}, d.key, "the key is written twice in one object", line, column);
+  }
   if (!parsed.value.is_object()) {
     error({path, ""}, "", std::string("a scene file holds an object, not ") + parsed.value.type_name());
     return;

@@ -8,8 +8,8 @@
 // ok: after errors the tree may be partly built.
 //
 // Every problem is collected (the loader does not stop at the first) with its file, node path and
-// field; malformed JSON also carries a line and column. Files are named relative to the game
-// folder, and no scene file can reach a file outside that folder.
+// field; malformed JSON and keys written twice also carry a line and column. Files are named
+// relative to the game folder, and no scene file can reach a file outside that folder.
 #pragma once
 
 #include <cstddef>

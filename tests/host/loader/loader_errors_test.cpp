@@ -204,6 +204,17 @@ TEST(LoaderErrors, MalformedJsonGivesLineAndColumn) {
   const LoadResult eof = load_files(scene2, {{"scene.json", "{\n  \"root\": {\n"}});
   ASSERT_FALSE(eof.ok);
   EXPECT_EQ(eof.errors[0].line, 3) << "an unexpected end is reported where the text ends";
+
+  // A key written twice is placed at its second writing, in the fast reader's texts and in the
+  // others (here a non-ASCII name).
+  for (const char* name : {"door", "d\xc3\xb6r"}) {
+    SCOPED_TRACE(name);
+    Scene scene3;
+    const LoadResult twice = load_files(scene3, {{"scene.json", scene_with(std::string(R"({"name": "a"},
+      {"name": ")") + name + R"(", "position": [1, 2], "position": [3, 4]})")}});
+    ASSERT_EQ(twice.errors.size(), 1u) << twice.error_text();
+    EXPECT_EQ(twice.errors[0].to_string(), "scene.json:2:44: position: the key is written twice in one object");
+  }
 }
 
 TEST(LoaderErrors, AllProblemsOfAFileAreCollected) {
