@@ -175,9 +175,14 @@ void Loader::prescan_node(const json& node, const std::string& file, int depth) 
   auto children = node.find("children");
   if (children == node.end() || !children->is_array()) return;
   for (const auto& el : *children) {
-    if (!el.is_object()) continue;
-    auto body = el.find("node");
-    prescan_node(el.contains("repeat") && body != el.end() ? *body : el, file, depth + 1);
+    // A repeat's body may itself be a repeat (rows of columns); the node is at the bottom.
+    const json* entry = &el;
+    while (entry->is_object() && entry->contains("repeat")) {
+      auto body = entry->find("node");
+      if (body == entry->end()) break;
+      entry = &*body;
+    }
+    prescan_node(*entry, file, depth + 1);
   }
 }
 
