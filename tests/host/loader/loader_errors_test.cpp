@@ -17,6 +17,12 @@ std::string door_button(const std::string& binding) {
                     binding + "}}}");
 }
 
+// A template "door" declared in ui/lib.json and used as "d1" in scene.json with `site_keys`.
+Files door_from_lib(const std::string& door, const std::string& site_keys) {
+  return {{"scene.json", scene_with(R"({"include": "ui/lib.json"}, {"use": "door", "name": "d1", )" + site_keys + "}")},
+          {"ui/lib.json", R"({"templates": {"door": )" + door + R"(}, "root": {"name": "lib"}})"}};
+}
+
 std::vector<BadCase> bad_cases() {
   std::vector<BadCase> cases = {
       {"unknown node key, with the close spelling suggested",
@@ -101,6 +107,31 @@ std::vector<BadCase> bad_cases() {
        {{"scene.json", scene_with(R"({"include": "lib.json"}, {"use": "lamp", "name": "l2"})")},
         {"lib.json", R"({"templates": {"lamp": {"sprite": {"colr": "#fff"}}}, "root": {"name": "lib"}})"}},
        {"lib.json", "l2", "sprite.colr", "did you mean \"color\""}},
+      // Fields merged from a template and its use site are blamed on the file that wrote them.
+      {"a typo in the template's sprite, the use site overriding another sprite key",
+       door_from_lib(R"({"sprite": {"colr": "#ffffff"}})", R"("sprite": {"sorting_order": 5})"),
+       {"ui/lib.json", "d1", "sprite.colr", "did you mean \"color\""}},
+      {"a typo in the template's behaviour, the use site setting another field",
+       door_from_lib(R"({"behaviours": {"LoaderDoor": {"lable": "x"}}})",
+                     R"("behaviours": {"LoaderDoor": {"val": 2}})"),
+       {"ui/lib.json", "d1", "behaviours.LoaderDoor.lable", "unknown field of LoaderDoor"}},
+      {"a typo in the use site's behaviour list, which replaces the template's behaviours",
+       door_from_lib(R"({"behaviours": {"LoaderDoor": {"lable": "x"}}})",
+                     R"("behaviours": [{"type": "LoaderDoor", "lable": "y"}])"),
+       {"scene.json", "d1", "behaviours.LoaderDoor.lable", "unknown field of LoaderDoor"}},
+      {"an unknown picture written at the use site",
+       door_from_lib(R"({"sprite": {"sorting_order": 1}})", R"("sprite": {"picture": "nope"})"),
+       {"scene.json", "d1", "sprite.picture", "unknown picture \"nope\""}},
+      {"an unknown font written at the use site",
+       door_from_lib(R"({"text": {"text": "Open"}})", R"("text": {"font": "nope"})"),
+       {"scene.json", "d1", "text.font", "unknown font \"nope\""}},
+      {"an unknown sound written in the template",
+       door_from_lib(R"({"audio": {"clip": "nope"}})", R"("audio": {"volume": 0.5})"),
+       {"ui/lib.json", "d1", "audio.clip", "unknown sound \"nope\""}},
+      {"an animation target written at the use site",
+       door_from_lib(R"({"animation": {"clips": [{"name": "a", "length": 1, "tracks": [{"property": "alpha"}]}]}})",
+                     R"("animation": {"clips": [{"name": "b", "length": 1, "tracks": [{"target": "nope"}]}]})"),
+       {"scene.json", "d1", "animation.clips[0].tracks[0].target", "has no child \"nope\""}},
       {"unknown template",
        {{"scene.json", scene_with(R"({"use": "lampp"})", R"("templates": {"lamp": {}})")}},
        {"scene.json", "/", "use", "did you mean \"lamp\""}},
