@@ -61,10 +61,12 @@ struct LoadOptions {
   // Reads a scene file given by its path relative to the game folder; false when it cannot.
   // Unset: the file is read from disk under game_dir. Tests and fuzzers give in-memory files.
   std::function<bool(const std::string& path, std::string& text)> read_file;
-  bool read_picture_sizes = true;  // false: pictures keep a 0 x 0 pixel size
-  int max_json_depth = 64;         // nesting of arrays and objects in one file
-  int max_tree_depth = 256;        // node nesting across includes and templates
-  size_t max_nodes = 200000;       // guards against runaway repeats
+  // false: resource files are not looked at (pictures keep a 0 x 0 pixel size, font files are
+  // not checked).
+  bool read_picture_sizes = true;
+  int max_json_depth = 64;    // nesting of arrays and objects in one file
+  int max_tree_depth = 256;   // node nesting across includes and templates
+  size_t max_nodes = 200000;  // guards against runaway repeats
   size_t max_file_bytes = 16u << 20;
   size_t max_errors = 500;  // further errors are counted in one last message
 };

@@ -1,4 +1,8 @@
 // Bad scene files: each one is refused with a message that names its place, and nothing crashes.
+#include <filesystem>
+#include <fstream>
+
+#include "host/render/font.h"
 #include "loader_support.h"
 
 namespace lk::test {
@@ -277,6 +281,31 @@ TEST(LoaderErrors, ErrorCountIsCapped) {
   const LoadResult r = load_files(scene, {{"scene.json", scene_with(children)}}, opt);
   ASSERT_EQ(r.errors.size(), 11u);
   EXPECT_EQ(r.errors.back().message, "40 more errors are not shown");
+}
+
+TEST(LoaderErrors, DeclaredFontsMustBeFontFiles) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "loader_fonts";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "fonts");
+  std::ofstream(dir / "fonts/tagged.ttf", std::ios::binary) << std::string("\0\1\0\0rest", 8);
+  std::ofstream(dir / "fonts/note.ttf") << "not a font";
+  std::ofstream(dir / "fonts/short.otf") << "OT";
+  const bool real = fs::exists(kSystemDefaultFont);
+  if (real) fs::copy_file(kSystemDefaultFont, dir / "fonts/real.ttf");
+  LoadOptions opt;
+  opt.game_dir = dir.string();
+  Scene scene;
+  const LoadResult r = load_scene_from_string(scene, R"({"resources": {"fonts": {"tagged": "fonts/tagged.ttf",
+      "real": "fonts/real.ttf", "script": "fonts/script.ttf", "note": "fonts/note.ttf", "short": "fonts/short.otf"}},
+      "root": {"name": "Canvas", "children": [{"name": "t", "text": {"text": "Hi", "font": "script"}}]}})",
+                                              "scene.json", opt);
+  for (const char* bad : {"script", "note", "short"})
+    EXPECT_TRUE(has_error(r, {"scene.json", "", std::string("resources.fonts.") + bad + ".file",
+                              "(missing, or not a TrueType or OpenType font)"}));
+  EXPECT_TRUE(has_error(r, {"", "", "resources.fonts.script.file", "cannot read \"fonts/script.ttf\""}));
+  EXPECT_EQ(r.errors.size(), real ? 3u : 4u) << r.error_text();
+  fs::remove_all(dir);
 }
 
 TEST(LoaderErrors, MissingRootFileOnDisk) {
