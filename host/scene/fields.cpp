@@ -32,6 +32,10 @@ bool parse_color(const nlohmann::json& v, Color& out, std::string& error) {
     for (size_t i = 0; i < v.size(); ++i) {
       if (!v[i].is_number()) return error = "colour components must be numbers", false;
       c[i] = v[i].get<float>();
+      // [255, 128, 0] would draw as white: components are fractions, not bytes.
+      if (!(c[i] >= 0 && c[i] <= 1))
+        return error = "colour components lie in 0 ... 1, got " + v[i].dump() + " (write \"#rrggbb\" for 0 ... 255)",
+               false;
     }
     out = {c[0], c[1], c[2], c[3]};
     return true;

@@ -2,6 +2,7 @@
 #include "host/scene/loader.h"
 
 #include <deque>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -35,6 +36,43 @@ std::string LoadResult::error_text() const {
 }  // namespace scene_files
 
 namespace loader_detail {
+
+const std::string& KeyFiles::file_of(std::string_view field, const std::string& fallback) const {
+  if (layers.empty()) return fallback;
+  // Each layer's value at the part of the path walked so far; null once it has no say there.
+  const json* small[8];
+  std::vector<const json*> big;
+  const json** cur = small;
+  if (layers.size() > std::size(small)) big.resize(layers.size()), cur = big.data();
+  for (size_t i = 0; i < layers.size(); ++i) cur[i] = layers[i].keys;
+  const std::string* best = &fallback;
+  for (size_t pos = 0;;) {
+    const size_t end = field.find_first_of(".[", pos);
+    const std::string_view key = field.substr(pos, end == std::string_view::npos ? end : end - pos);
+    for (size_t i = 0; i < layers.size(); ++i) {
+      if (!cur[i]) continue;
+      auto it = cur[i]->find(key);
+      cur[i] = it == cur[i]->end() ? nullptr : &*it;
+    }
+    // As the merge goes: the outermost value is kept; when it is an object, the objects of the
+    // layers below merge into it up to the first layer whose value is not an object.
+    size_t first = layers.size();
+    for (size_t i = 0; i < layers.size(); ++i) {
+      if (!cur[i]) continue;
+      if (first == layers.size()) {
+        first = i;
+      } else if (!cur[i]->is_object()) {
+        for (size_t k = i; k < layers.size(); ++k) cur[k] = nullptr;
+        break;
+      }
+    }
+    if (first == layers.size()) return *best;
+    best = &layers[first].file;
+    // Lists are replaced whole, so the list says where its elements came from.
+    if (!cur[first]->is_object() || end == std::string_view::npos || field[end] == '[') return *best;
+    pos = end + 1;
+  }
+}
 
 void FieldCtx::error(const std::string& message) { loader.error(place, field, message); }
 void FieldCtx::resolve_node(const std::string& path, std::function<void(SceneNode*)> set) {
@@ -95,7 +133,11 @@ void Loader::parse_into(SourceFile& f, const std::string& path, std::string_view
     error({path, ""}, "", parsed.message, parsed.line, parsed.column);
     return;
   }
-  for (const auto& k : parsed.duplicate_keys) error({path, ""}, k, "the key is written twice in one object");
+  for (const DuplicateKey& d : parsed.duplicate_keys) {
+    int line = 0, column = 0;
+    line_column(text, d.offset, line, column);
+    error({path, ""}, d.key, "the key is written twice in one object", line, column);
+  }
   if (!parsed.value.is_object()) {
     error({path, ""}, "", std::string("a scene file holds an object, not ") + parsed.value.type_name());
     return;
@@ -171,9 +213,14 @@ void Loader::prescan_node(const json& node, const std::string& file, int depth) 
   auto children = node.find("children");
   if (children == node.end() || !children->is_array()) return;
   for (const auto& el : *children) {
-    if (!el.is_object()) continue;
-    auto body = el.find("node");
-    prescan_node(el.contains("repeat") && body != el.end() ? *body : el, file, depth + 1);
+    // A repeat's body may itself be a repeat (rows of columns); the node is at the bottom.
+    const json* entry = &el;
+    while (entry->is_object() && entry->contains("repeat")) {
+      auto body = entry->find("node");
+      if (body == entry->end()) break;
+      entry = &*body;
+    }
+    prescan_node(*entry, file, depth + 1);
   }
 }
 
@@ -227,7 +274,7 @@ bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const
     // earlier merge result is reused.
     json over = out.node == &out.owned ? std::move(out.owned) : cur;
     over.erase(key);
-    for (const auto& [k, v] : over.items()) out.key_file.emplace(k, out.file);
+    if (step == 0) out.key_files.layers.push_back({&raw, out.file});
     if (is_use) {
       auto t = templates_.find(name);
       if (t == templates_.end()) {
@@ -244,6 +291,7 @@ bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const
       ++out.pushed;
       take_source(t->second.body, over, out);
       out.file = t->second.file;
+      out.key_files.layers.push_back({&t->second.body, out.file});
     } else {
       std::string path, why;
       if (!normalize_game_path(join_path(parent_dir(out.file), name), path, why)) {
@@ -262,6 +310,7 @@ bool Loader::resolve_entry(const json& raw, const Env& env, Resolved& out, const
       ++out.pushed;
       take_source(*node, over, out);
       out.file = path;
+      out.key_files.layers.push_back({node, out.file});
     }
     if (out.default_name.empty()) out.default_name = is_use ? name : file_stem(name);
     out.node = &out.owned;

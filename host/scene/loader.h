@@ -8,8 +8,8 @@
 // ok: after errors the tree may be partly built.
 //
 // Every problem is collected (the loader does not stop at the first) with its file, node path and
-// field; malformed JSON also carries a line and column. Files are named relative to the game
-// folder, and no scene file can reach a file outside that folder.
+// field; malformed JSON and keys written twice also carry a line and column. Files are named
+// relative to the game folder, and no scene file can reach a file outside that folder.
 #pragma once
 
 #include <cstddef>
@@ -61,10 +61,12 @@ struct LoadOptions {
   // Reads a scene file given by its path relative to the game folder; false when it cannot.
   // Unset: the file is read from disk under game_dir. Tests and fuzzers give in-memory files.
   std::function<bool(const std::string& path, std::string& text)> read_file;
-  bool read_picture_sizes = true;  // false: pictures keep a 0 x 0 pixel size
-  int max_json_depth = 64;         // nesting of arrays and objects in one file
-  int max_tree_depth = 256;        // node nesting across includes and templates
-  size_t max_nodes = 200000;       // guards against runaway repeats
+  // false: resource files are not looked at (pictures keep a 0 x 0 pixel size, font files are
+  // not checked).
+  bool read_picture_sizes = true;
+  int max_json_depth = 64;    // nesting of arrays and objects in one file
+  int max_tree_depth = 256;   // node nesting across includes and templates
+  size_t max_nodes = 200000;  // guards against runaway repeats
   size_t max_file_bytes = 16u << 20;
   size_t max_errors = 500;  // further errors are counted in one last message
 };

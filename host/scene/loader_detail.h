@@ -16,12 +16,19 @@ using json = nlohmann::json;
 
 // ---- JSON text
 
+// A key met again in the same object: the key and the byte offset of its second writing (the
+// opening quote).
+struct DuplicateKey {
+  std::string key;
+  size_t offset = 0;
+};
+
 struct ParsedText {
   bool ok = false;
   json value;
-  std::string message;                      // why it failed
-  int line = 0, column = 0;                 // where it failed
-  std::vector<std::string> duplicate_keys;  // keys written twice in one object ("a.b" style not kept)
+  std::string message;                       // why it failed
+  int line = 0, column = 0;                  // where it failed
+  std::vector<DuplicateKey> duplicate_keys;  // in the order they are written
 };
 
 // Parses with comments allowed, never throws; the nesting depth is checked before parsing.

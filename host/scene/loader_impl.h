@@ -26,6 +26,21 @@ struct Place {
 
 class Loader;
 
+// Where the keys of a node merged from templates or an included file were written: the use or
+// include site and each template or file it draws on, outermost first. A field belongs to the
+// outermost layer whose value at the deepest part of its path the merge keeps (objects merge key
+// by key, anything else replaces what the layers below give).
+struct KeyFiles {
+  struct Layer {
+    const json* keys;
+    std::string file;
+  };
+  std::vector<Layer> layers;
+  // `field` is a path like "sprite.color" or "behaviours.Door.target"; `fallback` is taken when
+  // no layer writes any part of it.
+  const std::string& file_of(std::string_view field, const std::string& fallback) const;
+};
+
 // The context of one behaviour field: errors name its place; references resolve from `holder`.
 class FieldCtx final : public FieldContext {
  public:
@@ -66,15 +81,12 @@ class Loader {
     // rather than copied); null: the node's own "children", if any.
     const json* children = nullptr;
     std::string file;  // the file of the template or included node it came from
-    // Keys written at the use or include site (or in an outer template), with their file, so
-    // that messages and relative include paths follow the file a key was written in.
-    std::map<std::string, std::string> key_file;
+    // So that messages and relative include paths follow the file a key was written in; empty
+    // when the entry uses no template or file.
+    KeyFiles key_files;
     std::string default_name;  // the template's name or the included file's stem
     int pushed = 0;            // entries it added to stack_
-    const std::string& file_of(const std::string& key) const {
-      auto it = key_file.find(key);
-      return it == key_file.end() ? file : it->second;
-    }
+    const std::string& file_of(std::string_view field) const { return key_files.file_of(field, file); }
   };
   struct PendingRef {
     FieldCtx* ctx;
@@ -125,9 +137,9 @@ class Loader {
 
   // loader_nodes.cpp
   void fill_node(Resolved& r, const Env& env, SceneNode& node, const std::string& parent_path, int depth, bool is_root);
-  void read_behaviours(const json& v, SceneNode& node, const Place& place);
+  void read_behaviours(const json& v, SceneNode& node, const Place& place, const KeyFiles& key_files);
   void add_behaviour(const std::string& cls, const json& fields, SceneNode& node, const Place& place,
-                     const std::string& label);
+                     const KeyFiles& key_files, const std::string& label);
   SceneNode* walk(SceneNode* holder, const std::string& path, bool relative_only, std::string& why);
   void finish_tree();
 
@@ -156,13 +168,13 @@ class Loader {
 // An error sink that reports at a place.
 class PlaceSink final : public ErrorSink {
  public:
-  // `key_file` names the file each top-level key was written in, when it differs from the place's.
-  PlaceSink(Loader& l, Place p, const std::map<std::string, std::string>* key_file = nullptr)
-      : loader_(l), place_(std::move(p)), key_file_(key_file) {}
+  // `key_files` names the file each field was written in, when it differs from the place's.
+  PlaceSink(Loader& l, Place p, const KeyFiles* key_files = nullptr)
+      : loader_(l), place_(std::move(p)), key_files_(key_files) {}
   void report(const std::string& field, const std::string& message) override {
-    if (key_file_) {
-      auto it = key_file_->find(field.substr(0, field.find_first_of(".[")));
-      if (it != key_file_->end()) return loader_.error({it->second, place_.node_path}, field, message);
+    if (key_files_) {
+      const std::string& file = key_files_->file_of(field, place_.file);
+      if (file != place_.file) return loader_.error({file, place_.node_path}, field, message);
     }
     loader_.error(place_, field, message);
   }
@@ -170,7 +182,7 @@ class PlaceSink final : public ErrorSink {
  private:
   Loader& loader_;
   Place place_;
-  const std::map<std::string, std::string>* key_file_;
+  const KeyFiles* key_files_;
 };
 
 }  // namespace lk::loader_detail

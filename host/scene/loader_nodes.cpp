@@ -80,7 +80,7 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
                        bool is_root) {
   Place place{r.file, parent_path};
   auto report = [&](const std::string& key, const std::string& message) {
-    PlaceSink(*this, place, &r.key_file).report(key, message);
+    PlaceSink(*this, place, &r.key_files).report(key, message);
   };
   std::string name = r.default_name;
   if (auto it = r.node->find("name"); it != r.node->end()) {
@@ -116,7 +116,9 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
     keys = &expanded;
   }
   const json& e = *keys;
-  PlaceSink sink(*this, place, &r.key_file);
+  PlaceSink sink(*this, place, &r.key_files);
+  // The place of a name checked once the tree is built.
+  auto at = [&](std::string_view field) { return Place{r.file_of(field), place.node_path}; };
   ObjectReader k(e, sink, "");
   k.find("name");
   k.find("children");
@@ -141,7 +143,7 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
       node.local_scale.z = 1;
   }
   if (const json* v = k.find("sprite")) {
-    PendingName pn{place, "sprite.picture", ResourceKind::Picture, "", &node, {}};
+    PendingName pn{at("sprite.picture"), "sprite.picture", ResourceKind::Picture, "", &node, {}};
     Sprite& s = node.add_sprite();
     read_sprite(*v, s, pn.how, sink);
     pn.name = s.picture;
@@ -152,31 +154,31 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
   if (const json* v = k.find("text")) {
     Text& t = node.add_text();
     read_text(*v, t, sink);
-    if (!t.font.empty()) names_.push_back({place, "text.font", ResourceKind::Font, t.font, nullptr, {}});
+    if (!t.font.empty()) names_.push_back({at("text.font"), "text.font", ResourceKind::Font, t.font, nullptr, {}});
   }
   if (const json* v = k.find("fill")) read_fill(*v, node.add_fill(), sink);
   if (const json* v = k.find("particles")) {
     ParticleEmitter& p = node.add_particles();
     read_particles(*v, p, sink);
     if (!p.picture.empty())
-      names_.push_back({place, "particles.picture", ResourceKind::Picture, p.picture, nullptr, {}});
+      names_.push_back({at("particles.picture"), "particles.picture", ResourceKind::Picture, p.picture, nullptr, {}});
   }
   if (const json* v = k.find("audio")) {
     AudioSource& a = node.add_audio();
     read_audio(*v, a, sink);
-    if (!a.clip.empty()) names_.push_back({place, "audio.clip", ResourceKind::Sound, a.clip, nullptr, {}});
+    if (!a.clip.empty()) names_.push_back({at("audio.clip"), "audio.clip", ResourceKind::Sound, a.clip, nullptr, {}});
   }
   if (const json* v = k.find("animation")) {
     Animation& a = node.add_animation();
     read_animation(*v, a, sink);
     for (size_t c = 0; c < a.clips.size(); ++c)
       for (size_t t = 0; t < a.clips[c].tracks.size(); ++t)
-        if (!a.clips[c].tracks[t].target.empty())
-          targets_.push_back({place,
-                              "animation.clips[" + std::to_string(c) + "].tracks[" + std::to_string(t) + "].target",
-                              &node, a.clips[c].tracks[t].target});
+        if (!a.clips[c].tracks[t].target.empty()) {
+          std::string field = "animation.clips[" + std::to_string(c) + "].tracks[" + std::to_string(t) + "].target";
+          targets_.push_back({at(field), std::move(field), &node, a.clips[c].tracks[t].target});
+        }
   }
-  if (const json* v = k.find("behaviours")) read_behaviours(*v, node, {r.file_of("behaviours"), place.node_path});
+  if (const json* v = k.find("behaviours")) read_behaviours(*v, node, place, r.key_files);
   k.finish();
 
   if (r.children)
@@ -186,7 +188,8 @@ void Loader::fill_node(Resolved& r, const Env& env, SceneNode& node, const std::
   if (has_active) node.set_active(active);
 }
 
-void Loader::read_behaviours(const json& v, SceneNode& node, const Place& place) {
+void Loader::read_behaviours(const json& v, SceneNode& node, const Place& node_place, const KeyFiles& key_files) {
+  const Place place{key_files.file_of("behaviours", node_place.file), node_place.node_path};
   if (v.is_array()) {
     for (size_t i = 0; i < v.size(); ++i) {
       const json& el = v[i];
@@ -196,29 +199,32 @@ void Loader::read_behaviours(const json& v, SceneNode& node, const Place& place)
         error(place, label, "expected {\"type\": class name, fields...}");
         continue;
       }
-      add_behaviour(type->get<std::string>(), el, node, place, "behaviours." + type->get<std::string>());
+      add_behaviour(type->get<std::string>(), el, node, place, key_files, "behaviours." + type->get<std::string>());
     }
   } else if (v.is_object()) {
     for (const auto& [cls, fields] : v.items()) {
       if (!fields.is_object() && !fields.is_null()) {
-        error(place, "behaviours." + cls, std::string("expected an object of fields, got ") + fields.type_name());
+        error({key_files.file_of("behaviours." + cls, node_place.file), node_place.node_path}, "behaviours." + cls,
+              std::string("expected an object of fields, got ") + fields.type_name());
         continue;
       }
-      add_behaviour(cls, fields.is_null() ? json::object() : fields, node, place, "behaviours." + cls);
+      add_behaviour(cls, fields.is_null() ? json::object() : fields, node, node_place, key_files, "behaviours." + cls);
     }
   } else {
     error(place, "behaviours", std::string("expected a list or an object of behaviours, got ") + v.type_name());
   }
 }
 
+// `place` names the node; each message names the file its field was written in.
 void Loader::add_behaviour(const std::string& cls, const json& fields, SceneNode& node, const Place& place,
-                           const std::string& label) {
+                           const KeyFiles& key_files, const std::string& label) {
+  auto at = [&](const std::string& field) { return Place{key_files.file_of(field, place.file), place.node_path}; };
   const Registry& reg = Registry::instance();
   const ClassInfo* info = reg.find(cls);
   if (!info) {
     std::vector<std::string> names;
     for (const ClassInfo* c : reg.all()) names.push_back(c->name);
-    error(place, label, "unknown behaviour class" + suggestion(cls, names) + "; registered: " + name_list(names));
+    error(at(label), label, "unknown behaviour class" + suggestion(cls, names) + "; registered: " + name_list(names));
     return;
   }
   std::unique_ptr<Behaviour> b = info->create();
@@ -229,11 +235,12 @@ void Loader::add_behaviour(const std::string& cls, const json& fields, SceneNode
     if (!f) {
       std::vector<std::string> names;
       for (const auto& fi : info->fields) names.push_back(fi.name);
-      error(place, label + "." + fname,
+      error(at(label + "." + fname), label + "." + fname,
             "unknown field of " + cls + suggestion(fname, names) + "; valid: " + name_list(names));
       continue;
     }
-    FieldCtx& ctx = contexts_.emplace_back(*this, place, label + "." + fname, &node);
+    std::string field = label + "." + fname;
+    FieldCtx& ctx = contexts_.emplace_back(*this, at(field), std::move(field), &node);
     f->read(*b, value, ctx);
   }
   node.add_behaviour(std::move(b));

@@ -1,4 +1,7 @@
 // Resources and the game section of scene files.
+#include <cstdio>
+#include <cstring>
+
 #include "host/scene/loader_impl.h"
 #include "host/scene/scene.h"
 
@@ -7,6 +10,20 @@ namespace lk::loader_detail {
 namespace {
 
 const json kEmpty = json::object();
+
+// True when the file starts as a TrueType or OpenType font (or a collection of them) does: a
+// font that cannot be read is only noticed in play, where its texts are not drawn.
+bool font_file_readable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char tag[4];
+  const bool read = std::fread(tag, 1, sizeof tag, f) == sizeof tag;
+  std::fclose(f);
+  if (!read) return false;
+  for (const char* known : {"\0\1\0\0", "true", "OTTO", "ttcf", "1\0\0\0"})
+    if (std::memcmp(tag, known, sizeof tag) == 0) return true;
+  return false;
+}
 
 bool file_path(ObjectReader& r, const json& def, std::string& out) {
   std::string raw;
@@ -118,6 +135,8 @@ void Loader::read_resources(const json& v, const std::string& file) {
           if (old->file != f.file) r.error("file", "a different font of this name is declared already");
           continue;
         }
+        if (opt_.read_picture_sizes && !font_file_readable(res.resolve(f.file)))
+          r.error("file", "cannot read \"" + f.file + "\" (missing, or not a TrueType or OpenType font)");
         res.add_font(std::move(f));
       }
   }

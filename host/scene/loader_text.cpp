@@ -59,7 +59,7 @@ bool too_deep(std::string_view text, int max_depth, size_t& where) {
 // the document parser does. The first syntax error stops the parse with its position and message.
 class DocumentBuilder {
  public:
-  DocumentBuilder(json& root, std::vector<std::string>& duplicates) : root_(root), duplicates_(duplicates) {}
+  DocumentBuilder(json& root, std::vector<DuplicateKey>& duplicates) : root_(root), duplicates_(duplicates) {}
   size_t error_position = 0;
   std::string error_message;
   bool failed = false;
@@ -78,7 +78,8 @@ class DocumentBuilder {
   bool key(json::string_t& k) {
     json::object_t& obj = *open_.back()->get_ptr<json::object_t*>();
     auto [it, added] = obj.try_emplace(k);
-    if (!added) duplicates_.push_back(k);
+    if (!added) duplicates_.push_back({k, keys_});  // the key's ordinal, made an offset after the parse
+    ++keys_;
     member_ = &it->second;
     return true;
   }
@@ -117,7 +118,8 @@ class DocumentBuilder {
     return member_;
   }
   json& root_;
-  std::vector<std::string>& duplicates_;
+  std::vector<DuplicateKey>& duplicates_;
+  size_t keys_ = 0;          // the object keys read so far
   std::vector<json*> open_;  // the open objects and arrays
   json* member_ = nullptr;   // the value of the object key just read
 };
@@ -128,8 +130,8 @@ class DocumentBuilder {
 // text again and gives the message.
 class FastParser {
  public:
-  FastParser(std::string_view text, std::vector<std::string>& duplicates)
-      : p_(text.data()), end_(text.data() + text.size()), duplicates_(duplicates) {}
+  FastParser(std::string_view text, std::vector<DuplicateKey>& duplicates)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), duplicates_(duplicates) {}
 
   bool parse(json& out) {
     if (*std::localeconv()->decimal_point != '.') return false;  // strtod would read numbers otherwise
@@ -282,11 +284,12 @@ class FastParser {
         if (p_ != end_ && *p_ == '}') return ++p_, true;
         while (true) {
           if (p_ == end_ || *p_ != '"') return false;
+          const size_t key_at = size_t(p_ - begin_);
           std::string key;
           if (!string(key) || !space() || p_ == end_ || *p_ != ':') return false;
           ++p_;
           auto [it, added] = obj.try_emplace(std::move(key));
-          if (!added) duplicates_.push_back(it->first);
+          if (!added) duplicates_.push_back({it->first, key_at});
           if (!space() || !value(it->second) || !space() || p_ == end_) return false;
           if (*p_ == '}') return ++p_, true;
           if (*p_ != ',') return false;
@@ -326,10 +329,46 @@ class FastParser {
     }
   }
 
+  const char* begin_;
   const char* p_;
   const char* end_;
-  std::vector<std::string>& duplicates_;
+  std::vector<DuplicateKey>& duplicates_;
 };
+
+// Skips blanks and comments from `i`.
+size_t skip_space(std::string_view text, size_t i) {
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      ++i;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const size_t close = text.find("*/", i + 2);
+      i = close == std::string_view::npos ? text.size() : close + 2;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// The offsets of the object keys of a well-formed text, in order: in JSON, the strings followed
+// by a colon. The document parser gives keys without their place; their ordinals map to these.
+std::vector<size_t> key_offsets(std::string_view text) {
+  std::vector<size_t> out;
+  for (size_t i = skip_space(text, 0); i < text.size(); i = skip_space(text, i)) {
+    if (text[i] != '"') {
+      ++i;
+      continue;
+    }
+    const size_t start = i++;
+    while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+    i = skip_space(text, i + 1);
+    if (i < text.size() && text[i] == ':') out.push_back(start);
+  }
+  return out;
+}
 
 // nlohmann's messages start with "[json.exception.parse_error.101] parse error at line 3,
 // column 5: "; the place is reported separately.
@@ -364,6 +403,10 @@ ParsedText parse_json_text(std::string_view text, int max_depth) {
                                       /*ignore_comments=*/true);
   if (parsed && !builder.failed) {
     out.ok = true;
+    if (!out.duplicate_keys.empty()) {
+      const std::vector<size_t> keys = key_offsets(text);
+      for (DuplicateKey& d : out.duplicate_keys) d.offset = d.offset < keys.size() ? keys[d.offset] : 0;
+    }
     return out;
   }
   // `position` counts the characters read, the offending one included.

@@ -263,6 +263,22 @@ TEST(LoaderBuild, IncludesWithVariablePathsAndOverrides) {
   EXPECT_EQ(at(scene, "rooms/bg1/pic").sprite()->picture, "wall") << "resources of later files are known everywhere";
 }
 
+TEST(LoaderBuild, TemplatesOfAFixedIncludeAreKnownBeforeTheInclude) {
+  // The include as a plain child, and in the body of one and of two nested repeats.
+  const std::string include = R"({"include": "cells.json", "name": "x"})";
+  const std::string repeat1 = R"({"repeat": {"count": 1, "as": "c"}, "node": )" + include + "}";
+  const std::string repeat2 = R"({"repeat": {"count": 1, "as": "r"}, "node": )" + repeat1 + "}";
+  for (const std::string& entry : {include, repeat1, repeat2}) {
+    SCOPED_TRACE(entry);
+    Scene scene;
+    const LoadResult r = load_files(
+        scene, {{"scene.json", scene_with(R"({"use": "cell"}, {"name": "grid", "children": [)" + entry + "]}")},
+                {"cells.json", R"({"templates": {"cell": {"tag": "from cells"}}, "root": {"name": "c"}})"}});
+    ASSERT_TRUE(r.ok) << r.error_text();
+    EXPECT_EQ(at(scene, "cell").tag, "from cells");
+  }
+}
+
 TEST(LoaderBuild, IncludesInOverridesAreRelativeToTheFileTheyAreWrittenIn) {
   const Files files = {
       {"scene.json", scene_with(R"({"include": "lib/lib.json"},

@@ -1,4 +1,8 @@
 // Bad scene files: each one is refused with a message that names its place, and nothing crashes.
+#include <filesystem>
+#include <fstream>
+
+#include "host/render/font.h"
 #include "loader_support.h"
 
 namespace lk::test {
@@ -17,6 +21,12 @@ std::string door_button(const std::string& binding) {
                     binding + "}}}");
 }
 
+// A template "door" declared in ui/lib.json and used as "d1" in scene.json with `site_keys`.
+Files door_from_lib(const std::string& door, const std::string& site_keys) {
+  return {{"scene.json", scene_with(R"({"include": "ui/lib.json"}, {"use": "door", "name": "d1", )" + site_keys + "}")},
+          {"ui/lib.json", R"({"templates": {"door": )" + door + R"(}, "root": {"name": "lib"}})"}};
+}
+
 std::vector<BadCase> bad_cases() {
   std::vector<BadCase> cases = {
       {"unknown node key, with the close spelling suggested",
@@ -28,6 +38,9 @@ std::vector<BadCase> bad_cases() {
       {"unknown component key",
        {{"scene.json", scene_with(R"({"name": "a", "sprite": {"colour": "#ffffff"}})")}},
        {"scene.json", "a", "sprite.colour", "did you mean \"color\""}},
+      {"colour components written as bytes",
+       {{"scene.json", scene_with(R"({"name": "a", "sprite": {"color": [255, 128, 0], "shape": {"kind": "rect"}}})")}},
+       {"scene.json", "a", "sprite.color", "colour components lie in 0 ... 1, got 255 (write \"#rrggbb\""}},
       {"unknown shape kind lists the kinds",
        {{"scene.json", scene_with(R"({"name": "a", "sprite": {"shape": {"kind": "circle"}}})")}},
        {"scene.json", "a", "sprite.shape.kind", "valid: none, rect, ellipse"}},
@@ -101,6 +114,31 @@ std::vector<BadCase> bad_cases() {
        {{"scene.json", scene_with(R"({"include": "lib.json"}, {"use": "lamp", "name": "l2"})")},
         {"lib.json", R"({"templates": {"lamp": {"sprite": {"colr": "#fff"}}}, "root": {"name": "lib"}})"}},
        {"lib.json", "l2", "sprite.colr", "did you mean \"color\""}},
+      // Fields merged from a template and its use site are blamed on the file that wrote them.
+      {"a typo in the template's sprite, the use site overriding another sprite key",
+       door_from_lib(R"({"sprite": {"colr": "#ffffff"}})", R"("sprite": {"sorting_order": 5})"),
+       {"ui/lib.json", "d1", "sprite.colr", "did you mean \"color\""}},
+      {"a typo in the template's behaviour, the use site setting another field",
+       door_from_lib(R"({"behaviours": {"LoaderDoor": {"lable": "x"}}})",
+                     R"("behaviours": {"LoaderDoor": {"val": 2}})"),
+       {"ui/lib.json", "d1", "behaviours.LoaderDoor.lable", "unknown field of LoaderDoor"}},
+      {"a typo in the use site's behaviour list, which replaces the template's behaviours",
+       door_from_lib(R"({"behaviours": {"LoaderDoor": {"lable": "x"}}})",
+                     R"("behaviours": [{"type": "LoaderDoor", "lable": "y"}])"),
+       {"scene.json", "d1", "behaviours.LoaderDoor.lable", "unknown field of LoaderDoor"}},
+      {"an unknown picture written at the use site",
+       door_from_lib(R"({"sprite": {"sorting_order": 1}})", R"("sprite": {"picture": "nope"})"),
+       {"scene.json", "d1", "sprite.picture", "unknown picture \"nope\""}},
+      {"an unknown font written at the use site",
+       door_from_lib(R"({"text": {"text": "Open"}})", R"("text": {"font": "nope"})"),
+       {"scene.json", "d1", "text.font", "unknown font \"nope\""}},
+      {"an unknown sound written in the template",
+       door_from_lib(R"({"audio": {"clip": "nope"}})", R"("audio": {"volume": 0.5})"),
+       {"ui/lib.json", "d1", "audio.clip", "unknown sound \"nope\""}},
+      {"an animation target written at the use site",
+       door_from_lib(R"({"animation": {"clips": [{"name": "a", "length": 1, "tracks": [{"property": "alpha"}]}]}})",
+                     R"("animation": {"clips": [{"name": "b", "length": 1, "tracks": [{"target": "nope"}]}]})"),
+       {"scene.json", "d1", "animation.clips[0].tracks[0].target", "has no child \"nope\""}},
       {"unknown template",
        {{"scene.json", scene_with(R"({"use": "lampp"})", R"("templates": {"lamp": {}})")}},
        {"scene.json", "/", "use", "did you mean \"lamp\""}},
@@ -204,6 +242,17 @@ TEST(LoaderErrors, MalformedJsonGivesLineAndColumn) {
   const LoadResult eof = load_files(scene2, {{"scene.json", "{\n  \"root\": {\n"}});
   ASSERT_FALSE(eof.ok);
   EXPECT_EQ(eof.errors[0].line, 3) << "an unexpected end is reported where the text ends";
+
+  // A key written twice is placed at its second writing, in the fast reader's texts and in the
+  // others (here a non-ASCII name).
+  for (const char* name : {"door", "d\xc3\xb6r"}) {
+    SCOPED_TRACE(name);
+    Scene scene3;
+    const LoadResult twice = load_files(scene3, {{"scene.json", scene_with(std::string(R"({"name": "a"},
+      {"name": ")") + name + R"(", "position": [1, 2], "position": [3, 4]})")}});
+    ASSERT_EQ(twice.errors.size(), 1u) << twice.error_text();
+    EXPECT_EQ(twice.errors[0].to_string(), "scene.json:2:44: position: the key is written twice in one object");
+  }
 }
 
 TEST(LoaderErrors, AllProblemsOfAFileAreCollected) {
@@ -232,6 +281,31 @@ TEST(LoaderErrors, ErrorCountIsCapped) {
   const LoadResult r = load_files(scene, {{"scene.json", scene_with(children)}}, opt);
   ASSERT_EQ(r.errors.size(), 11u);
   EXPECT_EQ(r.errors.back().message, "40 more errors are not shown");
+}
+
+TEST(LoaderErrors, DeclaredFontsMustBeFontFiles) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "loader_fonts";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "fonts");
+  std::ofstream(dir / "fonts/tagged.ttf", std::ios::binary) << std::string("\0\1\0\0rest", 8);
+  std::ofstream(dir / "fonts/note.ttf") << "not a font";
+  std::ofstream(dir / "fonts/short.otf") << "OT";
+  const bool real = fs::exists(kSystemDefaultFont);
+  if (real) fs::copy_file(kSystemDefaultFont, dir / "fonts/real.ttf");
+  LoadOptions opt;
+  opt.game_dir = dir.string();
+  Scene scene;
+  const LoadResult r = load_scene_from_string(scene, R"({"resources": {"fonts": {"tagged": "fonts/tagged.ttf",
+      "real": "fonts/real.ttf", "script": "fonts/script.ttf", "note": "fonts/note.ttf", "short": "fonts/short.otf"}},
+      "root": {"name": "Canvas", "children": [{"name": "t", "text": {"text": "Hi", "font": "script"}}]}})",
+                                              "scene.json", opt);
+  for (const char* bad : {"script", "note", "short"})
+    EXPECT_TRUE(has_error(r, {"scene.json", "", std::string("resources.fonts.") + bad + ".file",
+                              "(missing, or not a TrueType or OpenType font)"}));
+  EXPECT_TRUE(has_error(r, {"", "", "resources.fonts.script.file", "cannot read \"fonts/script.ttf\""}));
+  EXPECT_EQ(r.errors.size(), real ? 3u : 4u) << r.error_text();
+  fs::remove_all(dir);
 }
 
 TEST(LoaderErrors, MissingRootFileOnDisk) {

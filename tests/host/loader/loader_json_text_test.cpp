@@ -83,13 +83,27 @@ TEST(LoaderJsonText, NumbersStringsCommentsAndKeysWrittenTwice) {
       {"-12", {}},
       {"{\"caf\xc3\xa9\": \"na\xc3\xafve\"}", {}},  // UTF-8 text
       {"\xef\xbb\xbf{\"bom\": 1}", {}},
+      // Read by the library's parser (not ASCII): the second writing is still found in the text.
+      {"{\"caf\xc3\xa9\": 1, /* \"caf\xc3\xa9\": */ \"s\": \"\\\"x\\\":\", \"caf\xc3\xa9\": [{\"s\": 1, \"s\": 2}]}",
+       {"caf\xc3\xa9", "s"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const loader_detail::ParsedText got = parse_json_text(c.text, 64);
     ASSERT_TRUE(got.ok) << got.message;
     EXPECT_TRUE(same(got.value, json::parse(c.text, nullptr, false, true)));
-    EXPECT_EQ(got.duplicate_keys, c.twice);
+    ASSERT_EQ(got.duplicate_keys.size(), c.twice.size());
+    // Each is placed at the opening quote of its second writing, which no other key precedes.
+    const std::string text = c.text;
+    size_t from = 0;
+    for (size_t i = 0; i < c.twice.size(); ++i) {
+      const std::string quoted = "\"" + c.twice[i] + "\"";
+      EXPECT_EQ(got.duplicate_keys[i].key, c.twice[i]);
+      EXPECT_EQ(text.compare(got.duplicate_keys[i].offset, quoted.size(), quoted), 0) << i;
+      EXPECT_GT(got.duplicate_keys[i].offset, text.find(quoted)) << i << ": not the first writing";
+      EXPECT_GE(got.duplicate_keys[i].offset, from) << i << ": out of order";
+      from = got.duplicate_keys[i].offset;
+    }
   }
 }
 

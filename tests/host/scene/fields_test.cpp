@@ -51,6 +51,19 @@ TEST(FieldCodecs, ColoursAndVectors) {
   EXPECT_FALSE(parse_color("#ff00", c, err));
   EXPECT_FALSE(parse_color("#gg0000", c, err));
   EXPECT_TRUE(parse_color(nlohmann::json::array({0.5, 0.5, 0.5}), c, err));
+  // Components are fractions: the ends are in, anything past them (bytes above all) is refused.
+  const struct {
+    const char* json;
+    bool ok;
+  } components[] = {{"[0, 0, 0]", true},           {"[1, 1, 1, 1]", true},  {"[255, 128, 0]", false},
+                    {"[0.5, 0.5, 0.5, 2]", false}, {"[-0.1, 0, 0]", false}, {"[1.01, 0, 0]", false}};
+  for (const auto& k : components) {
+    err.clear();
+    EXPECT_EQ(parse_color(nlohmann::json::parse(k.json), c, err), k.ok) << k.json;
+    if (!k.ok) {
+      EXPECT_NE(err.find("0 ... 1"), std::string::npos) << err;
+    }
+  }
   Vec3 v;
   EXPECT_TRUE(FieldCodec<Vec3>::read(nlohmann::json::array({1, 2}), v, ctx));
   EXPECT_EQ(v, (Vec3{1, 2, 0}));
