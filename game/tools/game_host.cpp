@@ -13,6 +13,7 @@
 #include "host/io/data_dir.h"
 #include "host/io/save_writer.h"
 #include "host/scene/loader.h"
+#include "host/scene/reachable.h"
 #include "host/scene/registry.h"
 
 namespace lk {
@@ -23,33 +24,14 @@ using Quad = std::array<Vec2, 4>;
 
 // A node's collider in world space, moved by `shift`.
 Quad collider_quad(const SceneNode& n, const BoxCollider& c, Vec2 shift) {
-  const Affine2 m = n.world_transform();
-  const float hx = c.size.x * 0.5f, hy = c.size.y * 0.5f;
-  Quad q{m.apply({c.offset.x - hx, c.offset.y - hy}), m.apply({c.offset.x + hx, c.offset.y - hy}),
-         m.apply({c.offset.x + hx, c.offset.y + hy}), m.apply({c.offset.x - hx, c.offset.y + hy})};
+  Quad q;
+  collider_corners(c, n.world_transform(), q.data());
   for (Vec2& v : q) v = v + shift;
   return q;
 }
 
-// Separating-axis test, as the scene's trigger contacts do it (touching counts).
-bool overlap(const Quad& a, const Quad& b) {
-  for (const Quad* q : {&a, &b})
-    for (size_t i = 0; i < 2; ++i) {
-      const Vec2 e = (*q)[i + 1] - (*q)[i];
-      const Vec2 axis{-e.y, e.x};
-      if (axis.x == 0 && axis.y == 0) continue;
-      float amin = 1e30f, amax = -1e30f, bmin = 1e30f, bmax = -1e30f;
-      for (size_t k = 0; k < 4; ++k) {
-        const float pa = a[k].x * axis.x + a[k].y * axis.y, pb = b[k].x * axis.x + b[k].y * axis.y;
-        amin = std::min(amin, pa);
-        amax = std::max(amax, pa);
-        bmin = std::min(bmin, pb);
-        bmax = std::max(bmax, pb);
-      }
-      if (amax < bmin || bmax < amin) return false;
-    }
-  return true;
-}
+// As the scene's trigger contacts test it (touching counts).
+bool overlap(const Quad& a, const Quad& b) { return quads_overlap(a.data(), b.data()); }
 
 // Whether `n` or a shown node under it (other than the dragged item) has an enabled collider that
 // the dragged item's collider, where it is let go, overlaps: a trigger contact.

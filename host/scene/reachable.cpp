@@ -5,6 +5,38 @@
 
 namespace lk {
 
+// Corners of a node's collider in world space.
+void collider_corners(const BoxCollider& c, const Affine2& m, Vec2 out[4]) {
+  const float hx = c.size.x * 0.5f, hy = c.size.y * 0.5f;
+  out[0] = m.apply({c.offset.x - hx, c.offset.y - hy});
+  out[1] = m.apply({c.offset.x + hx, c.offset.y - hy});
+  out[2] = m.apply({c.offset.x + hx, c.offset.y + hy});
+  out[3] = m.apply({c.offset.x - hx, c.offset.y + hy});
+}
+
+// Separating-axis test of two convex quads.
+bool quads_overlap(const Vec2 a[4], const Vec2 b[4]) {
+  const Vec2* quads[2] = {a, b};
+  for (const Vec2* q : quads) {
+    for (int i = 0; i < 2; ++i) {
+      const Vec2 e = q[i + 1] - q[i];
+      const Vec2 axis{-e.y, e.x};
+      if (axis.x == 0 && axis.y == 0) continue;
+      float amin = 1e30f, amax = -1e30f, bmin = 1e30f, bmax = -1e30f;
+      for (int k = 0; k < 4; ++k) {
+        const float pa = a[k].x * axis.x + a[k].y * axis.y;
+        const float pb = b[k].x * axis.x + b[k].y * axis.y;
+        amin = std::min(amin, pa);
+        amax = std::max(amax, pa);
+        bmin = std::min(bmin, pb);
+        bmax = std::max(bmax, pb);
+      }
+      if (amax < bmin || bmax < amin) return false;
+    }
+  }
+  return true;
+}
+
 WorldBox collider_world_box(const SceneNode& n) {
   const BoxCollider& c = *n.collider();
   const Vec2 h{std::fabs(c.size.x) * 0.5f, std::fabs(c.size.y) * 0.5f};

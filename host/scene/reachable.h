@@ -18,6 +18,10 @@ struct WorldBox {
 
 // The collider's box in world units (axis-aligned around its rotated corners).
 WorldBox collider_world_box(const SceneNode& n);
+// The four corners of collider `c` under the world transform `m`, and the separating-axis test of
+// two such quads (touching counts): how trigger contacts are found.
+void collider_corners(const BoxCollider& c, const Affine2& m, Vec2 out[4]);
+bool quads_overlap(const Vec2 a[4], const Vec2 b[4]);
 
 // Reachable nodes in reading order: rows from the top of the screen down (centres within
 // `row_tolerance` world units of a row's first centre share the row), left to right in a row.

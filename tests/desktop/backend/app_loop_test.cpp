@@ -45,18 +45,23 @@ class CaptureThenQuit : public Behaviour {
   ScreenCapture::ListenerId listener_ = 0;
 };
 
+// A small unpaced window that goes on when other tests' windows on the same display take the
+// focus.
+DesktopConfig test_window(int width, int height) {
+  DesktopConfig config;
+  config.width = width;
+  config.height = height;
+  config.vsync = false;
+  config.pause_in_background = false;
+  return config;
+}
+
 TEST(DesktopAppLoop, CaptureComesBackInALaterFrameAndQuitEndsTheLoop) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display";
   DesktopPlatform platform;
   DesktopApp app(platform);
-  DesktopConfig config;
-  config.width = 320;
-  config.height = 200;
-  config.vsync = false;
-  // Other tests open windows on the same display and take the focus: this loop must not hold.
-  config.pause_in_background = false;
-  ASSERT_TRUE(app.open(config));
+  ASSERT_TRUE(app.open(test_window(320, 200)));
 
   Scene scene(&platform);
   SceneNode& box = scene.root().add_child("box");
@@ -101,12 +106,8 @@ TEST(DesktopAppLoop, AFirstFrameSteppedAheadIsNotSteppedAgain) {
   app.step_first_frame(scene);
   EXPECT_EQ(probe.frames, 1);
   EXPECT_EQ(probe.first_frames, 1);
-  DesktopConfig config;
-  config.width = 160;
-  config.height = 100;
-  config.vsync = false;
+  DesktopConfig config = test_window(160, 100);
   config.frames = 2;
-  config.pause_in_background = false;
   ASSERT_TRUE(app.open(config));
   EXPECT_EQ(app.run(scene), 0);
   EXPECT_EQ(probe.frames, 2);
@@ -125,13 +126,9 @@ TEST(DesktopAppLoop, AScreenshotRunEndedEarlyFails) {
   if (!display || !*display) GTEST_SKIP() << "no display";
   DesktopPlatform platform;
   DesktopApp app(platform);
-  DesktopConfig config;
-  config.width = 160;
-  config.height = 100;
-  config.vsync = false;
+  DesktopConfig config = test_window(160, 100);
   config.frames = 50;
   config.screenshot = ::testing::TempDir() + "/latchkey_early_quit.png";
-  config.pause_in_background = false;
   ASSERT_TRUE(app.open(config));
   Scene scene(&platform);
   scene.root().add_child("probe").add<QuitAtOnce>();

@@ -45,6 +45,14 @@ PlaythroughResult play_demo(const std::string& walk, const std::map<std::string,
 
 Feedback* feedback(Scene& s) { return Feedback::of(s.root()); }
 
+// From the title into the hall: the pop-up that slides in over the title is closed, then New game.
+constexpr const char* kToTheHall = R"(
+wait 1
+tap Game_Popup/close
+wait 0.6
+tap Title/Play_Page/Play
+)";
+
 std::string where(const SceneNode& n) {
   const Vec3 p = n.local_position;
   return std::to_string(p.x) + ", " + std::to_string(p.y);
@@ -85,11 +93,7 @@ TEST(ShippedFeedback, TheShutteredDoorAnswersAndTheHallsHotspotsAreOutlined) {
          return "";
        }},
   };
-  const PlaythroughResult r = play_demo(R"(
-wait 1
-tap Game_Popup/close
-wait 0.6
-tap Title/Play_Page/Play
+  const PlaythroughResult r = play_demo(std::string(kToTheHall) + R"(
 settle 0
 tap Bg1/shutter
 expect-shown feedback/caption
@@ -135,11 +139,7 @@ TEST(ShippedFeedback, ItemTargetsAreOutlinedOnlyWhenNothingCoversThem) {
          return "";
        }},
   };
-  const PlaythroughResult r = play_demo(R"(
-wait 1
-tap Game_Popup/close
-wait 0.6
-tap Title/Play_Page/Play
+  const PlaythroughResult r = play_demo(std::string(kToTheHall) + R"(
 tap inventory/right_arw
 wait 1
 shot room
@@ -220,11 +220,7 @@ shot still
 }
 
 TEST(ShippedHints, TheMenuOpensTheNextStageFirstOnTheDesktop) {
-  const PlaythroughResult r = play_demo(R"(
-wait 1
-tap Game_Popup/close
-wait 0.6
-tap Title/Play_Page/Play
+  const PlaythroughResult r = play_demo(std::string(kToTheHall) + R"(
 tap Menu/setting_btn
 wait 0.3
 tap Menu/Walkthrough
