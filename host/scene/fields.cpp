@@ -1,5 +1,6 @@
 #include "host/scene/fields.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace lk {
@@ -33,9 +34,13 @@ bool parse_color(const nlohmann::json& v, Color& out, std::string& error) {
       if (!v[i].is_number()) return error = "colour components must be numbers", false;
       c[i] = v[i].get<float>();
       // [255, 128, 0] would draw as white: components are fractions, not bytes.
-      if (!(c[i] >= 0 && c[i] <= 1))
-        return error = "colour components lie in 0 ... 1, got " + v[i].dump() + " (write \"#rrggbb\" for 0 ... 255)",
+      if (!(c[i] >= 0 && c[i] <= 1)) {
+        char got[32];  // printf, not the JSON writer, which the web build does not otherwise carry
+        std::snprintf(got, sizeof got, "%g", double(c[i]));
+        return error =
+                   std::string("colour components lie in 0 ... 1, got ") + got + " (write \"#rrggbb\" for 0 ... 255)",
                false;
+      }
     }
     out = {c[0], c[1], c[2], c[3]};
     return true;
