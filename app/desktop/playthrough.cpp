@@ -65,7 +65,7 @@ constexpr const char* kUsage =
 
 int run_playthrough_command(const std::vector<std::string>& args) {
   std::vector<std::string> files;
-  bool verbose = false;
+  bool verbose = false, shot_size_given = false;
   std::string shots;
   int shot_w = 1280, shot_h = 720;
   lk::PlaythroughOptions opt;
@@ -84,6 +84,7 @@ int run_playthrough_command(const std::vector<std::string>& args) {
         std::fputs("latchkey playthrough: --shot-size wants WIDTHxHEIGHT (16 ... 4096), e.g. 720x1280\n", stderr);
         return 2;
       }
+      shot_size_given = true;
     } else if (args[i] == "--keys")
       opt.keys_only = true;
     else if (args[i] == "--data-dir" && i + 1 < args.size())
@@ -106,6 +107,11 @@ int run_playthrough_command(const std::vector<std::string>& args) {
       return 2;
     } else
       files.push_back(args[i]);
+  }
+  if (shot_size_given && shots.empty()) {
+    // A size for pictures that are never written is a mistake in the command, not a choice.
+    std::fputs("latchkey playthrough: --shot-size needs --shots DIR\n", stderr);
+    return 2;
   }
   if (files.size() != 2) {
     std::fputs(kUsage, stderr);

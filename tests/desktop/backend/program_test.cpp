@@ -125,12 +125,12 @@ TEST_F(ProgramTest, BadArgumentsAndMissingGamesFailWithoutAWindow) {
 }
 
 // A walkthrough that cannot do anything is refused, not passed: a folder (which opens as a stream
-// that reads nothing) and a file without steps.
+// that reads nothing) and a file without steps; so is a picture size without a folder for them.
 TEST_F(ProgramTest, APlaythroughOfNothingIsRefused) {
   const std::string game = quoted(std::string(LATCHKEY_SOURCE_DIR) + "/games/demo");
-  auto playthrough = [&](const fs::path& walk) {
-    const std::string cmd = quoted(program().string()) + " playthrough " + game + " " + quoted(walk.string()) + " > " +
-                            quoted((dir_ / "out.log").string()) + " 2>&1";
+  auto playthrough = [&](const fs::path& walk, const std::string& options = "") {
+    const std::string cmd = quoted(program().string()) + " playthrough " + game + " " + quoted(walk.string()) +
+                            options + " > " + quoted((dir_ / "out.log").string()) + " 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
@@ -140,6 +140,9 @@ TEST_F(ProgramTest, APlaythroughOfNothingIsRefused) {
   std::fclose(std::fopen(empty.c_str(), "wb"));
   EXPECT_EQ(playthrough(empty), 2);
   EXPECT_NE(log().find("no steps"), std::string::npos) << log();
+  // A picture size with no pictures to write is a mistake in the command.
+  EXPECT_EQ(playthrough(std::string(LATCHKEY_SOURCE_DIR) + "/games/demo/walkthrough.txt", " --shot-size 720x1280"), 2);
+  EXPECT_NE(log().find("--shot-size needs --shots"), std::string::npos) << log();
 }
 
 // A crash during `explore --record` leaves every action before it in the record: the lines that
