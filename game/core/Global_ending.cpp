@@ -2,7 +2,6 @@
 #include <string>
 
 #include "game/core/Global.h"
-#include "game/core/parse.h"
 #include "game/core/show.h"
 #include "game/inventory/HitScript.h"
 #include "game/inventory/Inventory_Script.h"
@@ -72,9 +71,7 @@ void Global::finish_interrupted_ending() {
       invoke(this, &Global::final_target_complete, 2.0f, NodeRef(n), h->char_scale);
       return;
     }
-    if (lk::Zoom_Touch* z = n->get<lk::Zoom_Touch>(); z && z->char_scale != 0 && n->name().size() > 4) {
-      const IntParse k = parse_int(std::string_view(n->name()).substr(4));
-      if (!k.ok() || !flag_index_ok(k.value) || !code_arr[size_t(k.value)]) continue;
+    if (lk::Zoom_Touch* z = n->get<lk::Zoom_Touch>(); z && z->char_scale != 0 && lk::Zoom_Touch::solved_in_save(*n)) {
       log_info("the last run ended during the ending: it plays again");
       lock_input_for_ending();
       invoke(z, &lk::Zoom_Touch::game_complete_fun, 3.0f, NodeRef(n));

@@ -62,14 +62,17 @@ void Zoom_Touch::restore_remote_looks(Scene& scene) {
     stack.pop_back();
     for (size_t i = 0; i < n->child_count(); ++i) stack.push_back(n->child(i));
     const Zoom_Touch* zt = n->get<Zoom_Touch>();
-    if (!zt || (zt->hide_arr.empty() && zt->show_arr.empty())) continue;
-    const std::string& name = n->name();
-    if (name.size() <= 4) continue;
-    const IntParse k = parse_int(std::string_view(name).substr(4));
-    if (!k.ok() || !G::flag_index_ok(k.value) || !G::code_arr[size_t(k.value)]) continue;
+    if (!zt || (zt->hide_arr.empty() && zt->show_arr.empty()) || !solved_in_save(*n)) continue;
     for (const NodeRef& r : zt->hide_arr) set_shown(r.get(), false);
     for (const NodeRef& r : zt->show_arr) set_shown(r.get(), true);
   }
+}
+
+bool Zoom_Touch::solved_in_save(const SceneNode& n) {
+  const std::string& name = n.name();
+  if (name.size() <= 4) return false;
+  const IntParse k = parse_int(std::string_view(name).substr(4));
+  return k.ok() && G::flag_index_ok(k.value) && G::code_arr[size_t(k.value)];
 }
 
 void Zoom_Touch::on_enter(const PointerEvent&) {

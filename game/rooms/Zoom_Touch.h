@@ -56,6 +56,8 @@ class Zoom_Touch : public Behaviour {
   // not shown yet: a solved view may change another room (a shutter over the front door), and
   // that room must look solved after a reload before the spot's own room was ever visited.
   static void restore_remote_looks(Scene& scene);
+  // Whether the saved game marks the view of the spot `n` ("spot" + number) as solved.
+  static bool solved_in_save(const SceneNode& n);
 
   // Closes the open view after its puzzle was solved and gives current_zoom_mc its solved look.
   void hide_show_fun();
