@@ -44,6 +44,8 @@ void SceneNode::propagate_activity(bool parent_active) {
     deliver_created_activated();
   } else {
     for (size_t i = 0; i < behaviours_.size(); ++i) {
+      // A callback above may have shown the node again: the rest stay activated.
+      if (active_in_hierarchy_) break;
       Behaviour* b = behaviours_[i].get();
       if (b->activated_ && !b->destroyed_) {
         b->activated_ = false;

@@ -508,6 +508,7 @@ void Scene::destroy_now(SceneNode& n) {
         if (b->created_) b->on_destroy();
         b->destroyed_ = true;
       }
+  end_contacts_of(all);
   tweens_.kill(n.handle());
   if (SceneNode* p = n.parent_) {
     const Handle h = n.handle();
@@ -519,6 +520,36 @@ void Scene::destroy_now(SceneNode& n) {
         tree_changed_ = colliders_changed_ = updates_changed_ = true;
         break;  // `dead` frees the subtree here
       }
+  }
+}
+
+// Contacts with a node about to be freed end now: the next trigger pass could no longer name it,
+// so the side that stays would never hear the leave.
+void Scene::end_contacts_of(const std::vector<SceneNode*>& dying) {
+  if (contacts_.empty()) return;
+  auto dies = [&](Handle h) {
+    SceneNode* n = node_slots().get(h);
+    return n && std::find(dying.begin(), dying.end(), n) != dying.end();
+  };
+  std::vector<std::pair<Handle, Handle>> leaves;  // (survivor, dying)
+  for (size_t i = 0; i < contacts_.size();) {
+    const Contact c = contacts_[i];
+    const bool da = dies(c.a), db = dies(c.b);
+    if (!da && !db) {
+      ++i;
+      continue;
+    }
+    contacts_.erase(contacts_.begin() + long(i));
+    if (da != db) leaves.push_back(da ? std::pair{c.b, c.a} : std::pair{c.a, c.b});
+  }
+  std::vector<Behaviour*> scratch;
+  for (const auto& [stays, goes] : leaves) {
+    SceneNode* s = node_slots().get(stays);
+    SceneNode* g = node_slots().get(goes);
+    if (!s || !g || !s->active_in_hierarchy_) continue;
+    for_each_live_behaviour(*s, scratch, [&](Behaviour& x) {
+      if (node_slots().get(goes)) x.on_trigger_leave(*g);
+    });
   }
 }
 
@@ -602,8 +633,6 @@ SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
   // Copy the tree first, then behaviours, so references can be re-pointed into the copy.
   NodeMap map;
   std::unique_ptr<SceneNode> top = copy_subtree(templ, map);
-  NodeMap by_source = map;
-  const NodeRemap remap = remap_into_copy(by_source);
   for (auto& [from, to] : map) {
     for (const auto& b : from->behaviours_) {
       if (b->destroyed_) continue;
@@ -614,13 +643,18 @@ SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
       }
       std::unique_ptr<Behaviour> nb = info->clone(*b);
       info->set_class_info(*nb);
-      for (const FieldInfo& f : info->fields)
-        if (f.remap) f.remap(*nb, remap);
       nb->node_ = to;
       if (runs_frames(*nb)) to->mark_walk_kinds(SceneNode::kWalkBehaviour);
       to->behaviours_.push_back(std::move(nb));
     }
   }
+  // References once every behaviour is copied: one may point at a behaviour of a later node.
+  NodeMap by_source = map;
+  const NodeRemap remap = remap_into_copy(by_source);
+  for (auto& [from, to] : map)
+    for (const auto& nb : to->behaviours_)
+      for (const FieldInfo& f : nb->class_info()->fields)
+        if (f.remap) f.remap(*nb, remap);
   return parent->adopt(std::move(top));
 }
 

@@ -147,6 +147,7 @@ class Scene {
   void update_triggers();
   void flush_destroyed();
   void destroy_now(SceneNode& n);
+  void end_contacts_of(const std::vector<SceneNode*>& dying);
   // The enabled colliders of collider_paths_ with their worlds, and every collider's settings
   // in trigger_now_ (after compute_path_worlds).
   void collect_colliders(std::vector<SceneNode*>& out);

@@ -252,6 +252,44 @@ TEST_F(InputTest, TriggersWhileDraggingOneColliderOverTwoOthers) {
   EXPECT_EQ(only(take(), "tleave"), V{"t2:tleave item"}) << "a contact ends when a collider goes inactive";
 }
 
+// The side that stays hears the contact end however the other side is freed: at once, by a
+// delayed destroy (freed after the trigger pass) or from inside the enter call itself.
+TEST(TriggerContacts, TheSideThatStaysHearsTheOtherSideDestroyed) {
+  struct Killer : Behaviour {
+    bool on_enter = false;
+    void on_trigger_enter(SceneNode& o) override {
+      if (on_enter) scene().destroy(o);
+    }
+  };
+  struct Case {
+    const char* how;
+    bool on_enter;
+    float delay;
+  };
+  for (const Case& c :
+       {Case{"destroy now", false, 0}, Case{"delayed destroy", false, 0.1f}, Case{"destroy on enter", true, 0}}) {
+    journal().clear();
+    HeadlessHost host;
+    Scene& s = host.scene();
+    SceneNode& target = s.root().add_child("target");
+    target.add_collider().size = {100, 100};
+    add_recorder(target, "target");
+    target.add<Killer>().on_enter = c.on_enter;
+    SceneNode& item = s.root().add_child("item");
+    item.add_collider().size = {50, 50};
+    item.collider()->trigger = true;
+    host.start();
+    host.step(2);
+    if (!c.on_enter) s.destroy(item, c.delay);
+    host.step(20);
+    EXPECT_EQ(s.find("item"), nullptr) << c.how;
+    V heard;
+    for (const std::string& e : journal())
+      if (e.rfind("target:t", 0) == 0) heard.push_back(e);
+    EXPECT_EQ(heard, (V{"target:tenter item", "target:tleave item"})) << c.how;
+  }
+}
+
 TEST_F(InputTest, KeysWentDownThisFrameOnly) {
   struct KeyWatch : Behaviour {
     void on_frame() override {

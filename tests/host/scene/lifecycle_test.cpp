@@ -131,6 +131,39 @@ TEST_F(Lifecycle, TemplateCopyRepointsReferencesIntoTheCopy) {
   EXPECT_EQ(copy.find("second")->get<Holder>()->target.get(), &outside);
 }
 
+TEST_F(Lifecycle, TemplateCopyRepointsBehaviourReferencesToLaterNodes) {
+  struct Pointer : Behaviour {
+    BehaviourRef<Recorder> rec;
+    static void bind(Binder<Pointer>& b) { b.field("rec", &Pointer::rec); }
+  };
+  register_class<Pointer>("TestPointer");
+  SceneNode& templ = scene().root().add_child("templ");
+  Recorder& inner = add_recorder(templ.add_child("inner"), "inner");
+  templ.add<Pointer>().rec = &inner;
+  host.start();
+  SceneNode& copy = scene().instantiate(templ);
+  EXPECT_EQ(copy.get<Pointer>()->rec.get(), copy.find("inner")->get<Recorder>());
+}
+
+TEST_F(Lifecycle, ANodeShownAgainInsideItsDeactivationKeepsItsBehavioursActive) {
+  struct Stubborn : Behaviour {
+    void on_deactivate() override { node().set_active(true); }
+  };
+  SceneNode& n = scene().root().add_child("n");
+  n.add<Stubborn>();
+  add_recorder(n, "b");
+  add_recorder(n.add_child("child"), "c");
+  host.start();
+  host.step();
+  take();
+  n.set_active(false);
+  ASSERT_TRUE(n.active_in_hierarchy());
+  EXPECT_EQ(take(), V{}) << "b and the child were never told the node went away";
+  scene().destroy(n);
+  host.step();
+  EXPECT_EQ(take(), (V{"b:deactivate", "c:deactivate", "b:destroy", "c:destroy"}));
+}
+
 TEST_F(Lifecycle, ComponentsAreGetOrAdd) {
   SceneNode& n = scene().root().add_child("n");
   n.add_collider().size = {3, 4};
