@@ -224,6 +224,9 @@ class Global : public Behaviour {
   void skip_ad_alert_show();
   void ad_alert_hide();
   void popup_open();
+  // The completion screen the open pop-up hides (its buttons would take taps through the
+  // pop-up's backdrop), shown again when the pop-up closes; empty when it hides none.
+  static inline std::string popup_covered_screen;
   // The ad controller file task, from its first location (the second is tried on failure).
   void check_website();
   void check_website_from(int val);

@@ -17,7 +17,10 @@ void Global::bind_ads(Binder<Global>& b) {
       .op("gd_ads_calling", &Global::gd_ads_calling);
   b.field("ad_controller_url", &Global::ad_controller_url)
       .field("ad_controller_portal_url", &Global::ad_controller_portal_url);
-  b.reset([] { gd_repeat_started = false; });
+  b.reset([] {
+    gd_repeat_started = false;
+    popup_covered_screen.clear();
+  });
 }
 
 void Global::skip_adfun() {
@@ -26,7 +29,8 @@ void Global::skip_adfun() {
 }
 
 void Global::skip_ad_alert_show() {
-  if (scene().platform_id() == PlatformId::Android || ad_alert_val) return;
+  // The notice says a skip plays an advertisement: only the web page plays one (skip_adfun).
+  if (scene().platform_id() != PlatformId::WebPage || ad_alert_val) return;
   SceneNode* alert = scene().find("inventory/ad_alert");
   if (!alert || !alert->active_self()) return;
   ad_alert_val = true;

@@ -31,8 +31,11 @@ void Global::popup_open() {
   }
   Scene& s = scene();
   for (const char* screen : {"GameComplete", "AndroidComplete"})
-    if (SceneNode* c = s.find(screen); c && c->active_self())
+    if (SceneNode* c = s.find(screen); c && c->active_self()) {
       if (SceneNode* b = c->find_child("pop_up_btn")) b->set_active(false);
+      c->set_active(false);
+      popup_covered_screen = screen;
+    }
   set_path_shown(s, "Title", false);
   set_path_shown(s, "Bg" + std::to_string(current_bg), false);
   set_path_shown(s, "inventory", false);

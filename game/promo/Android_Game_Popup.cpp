@@ -1,5 +1,7 @@
 #include "game/promo/Android_Game_Popup.h"
 
+#include <utility>
+
 #include "game/core/Global.h"
 #include "game/core/show.h"
 #include "game/promo/ButtonExtension.h"
@@ -271,7 +273,12 @@ void Android_Game_Popup::popup_close_fun() {
   Scene& s = scene();
   auto show = [&](std::string_view path, bool on) { set_path_shown(s, path, on); };
   // Once play has started the title never comes back, even before the first room's first frame.
-  if (!lk::Global::Bg_Entered && !lk::Global::play_started) {
+  if (!lk::Global::popup_covered_screen.empty()) {
+    // The completion screen the pop-up hid comes back with its button.
+    const std::string screen = std::exchange(lk::Global::popup_covered_screen, std::string());
+    show(screen, true);
+    show(screen + "/pop_up_btn", true);
+  } else if (!lk::Global::Bg_Entered && !lk::Global::play_started) {
     show("Title", true);
   } else {
     SceneNode* gc = s.find("GameComplete");

@@ -142,12 +142,28 @@ TEST_F(WebDialogs, SkipNoticeSlidesInOncePerRunAndSkipPlaysThePortalAd) {
   EXPECT_TRUE(log_contains("gd...playing"));
 }
 
-TEST_F(Dialogs, SkipNoticeAndSkipAdNeverOnAndroid) {
-  boot();
+// Only the web page plays an ad for a skip, so only there does the notice say so.
+void expect_no_skip_notice_or_ad(Global* global, HeadlessHost& host, RecordingPageBridge& page) {
   global->skip_ad_alert_show();
   EXPECT_FALSE(Global::ad_alert_val);
+  EXPECT_NE(host.node("inventory/ad_alert").local_position.y, 4.1f);
   global->skip_adfun();
   EXPECT_TRUE(page.calls.empty());
+}
+
+TEST_F(Dialogs, SkipNoticeAndSkipAdNeverOnAndroid) {
+  boot();
+  expect_no_skip_notice_or_ad(global, host, page);
+}
+
+class DesktopDialogs : public AdsFixture {
+ protected:
+  DesktopDialogs() : AdsFixture(PlatformId::Other) {}
+};
+
+TEST_F(DesktopDialogs, NoSkipNoticeWhereASkipPlaysNoAd) {
+  boot();
+  expect_no_skip_notice_or_ad(global, host, page);
 }
 
 }  // namespace

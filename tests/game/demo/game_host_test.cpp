@@ -6,6 +6,9 @@
 #include <fstream>
 
 #include "game/core/save_record.h"
+#include "game/tools/playthrough.h"
+#include "host/backend/headless/headless.h"
+#include "host/io/file_read.h"
 #include "host/services/page_bridge.h"
 #include "mini_game.h"
 #include "tests/game/shipped_game.h"
@@ -103,12 +106,39 @@ TEST(GameHost, AGameSavedDuringItsEndingResumesIntoTheEnding) {
   game.wait(0.5f);
   EXPECT_FALSE(game.shown("Bg2"));
   game.wait(6);
+  // The promoted-games pop-up has come up over the completion screen by now.
+  EXPECT_EQ(Global::popup_covered_screen, "GameComplete");
+  ASSERT_EQ(game.tap("Game_Popup/close"), "");
   EXPECT_TRUE(game.shown("GameComplete"));
   Global::SaveData d;
   std::string why;
   ASSERT_TRUE(game.read_save(d, why)) << why;
   EXPECT_FALSE(d.resume);
   std::filesystem::remove_all(dir);
+  set_log_echo(true);
+}
+
+// The promoted-games pop-up comes up over the completion screen 2 s after it opens: the screen's
+// buttons must take no tap through the pop-up's backdrop, and come back when it closes.
+TEST(GameHost, TheCompletionScreenTakesNoTapUnderThePopup) {
+  set_log_echo(false);
+  std::string walk = read_file(shipped_game_dir() + "/walkthrough.txt").bytes;
+  walk = walk.substr(0, walk.find("drag item:1 Bg1/board1"));
+  walk +=
+      "drag item:1 Bg1/board1\nwait 6.5\nexpect-shown GameComplete\nwait 3\nshot up\n"
+      "press @-180,-300\nrelease\nshot after\ntap Game_Popup/close\nexpect-shown GameComplete\n";
+  std::vector<std::string> opened;
+  float popup_y = -1;
+  PlaythroughOptions o;
+  o.on_shot = [&](Scene& s, const std::string& name) -> std::string {
+    if (name == "up") popup_y = s.find("Game_Popup")->local_position.y;
+    if (name == "after") opened = static_cast<HeadlessPlatform*>(s.platform())->opened_urls;
+    return "";
+  };
+  const PlaythroughResult r = run_playthrough(shipped_game_dir(), parse_walkthrough(walk, "w"), "w", o);
+  ASSERT_TRUE(r.ok) << r.failure;
+  EXPECT_EQ(popup_y, 0) << "the pop-up covers the screen";
+  EXPECT_TRUE(opened.empty()) << "a tap on the pop-up's backdrop opened " << opened[0];
   set_log_echo(true);
 }
 
