@@ -52,6 +52,26 @@
     lastError: ''
   };
   var finishFlush = null;  // ends the flush in flight (also when IndexedDB aborts it)
+  // IDBFS stores only the files whose modified time differs from the stored one, and those times
+  // come from Date.now(): a flush in the same clock step as the one before (two saves in a frame,
+  // a browser that rounds its clock) would store nothing, its new generation included, and still
+  // succeed. So every flush first gives all files a time above any IndexedDB holds for them.
+  var lastStamp = 0;  // the highest modified time IndexedDB may hold for a file of the folder
+
+  function eachFile(dir, visit) {
+    Module.FS.readdir(dir).forEach(function (name) {
+      if (name === '.' || name === '..') return;
+      var path = dir + '/' + name, stat = Module.FS.stat(path);
+      if (Module.FS.isDir(stat.mode)) eachFile(path, visit);
+      else if (Module.FS.isFile(stat.mode)) visit(path, stat);
+    });
+  }
+  function stampFiles() {
+    var stamp = lastStamp = Math.max(Date.now(), lastStamp + 1);
+    try {
+      eachFile(storage.folder, function (path) { Module.FS.utime(path, stamp, stamp); });
+    } catch (e) { /* the files keep their own times */ }
+  }
 
   function generationPath() { return storage.folder + '/' + GENERATION_FILE; }
   function readLocalGeneration() {
@@ -153,6 +173,7 @@
         try {
           Module.FS.writeFile(generationPath(), String(next));
         } catch (e) { /* stored without it; the next flush writes it */ }
+        stampFiles();
         var ended = false;
         var complete = function (err) {
           release();
@@ -293,9 +314,16 @@
       storage.ready = true;
       storage.loaded = ok;
       storage.folder = folder;
-      if (ok) storage.generation = readLocalGeneration();
-      else tellOnce('load', 'Your saved progress could not be read from the browser\'s storage, so progress ' +
-        'made now is not saved. Reload the page to try again.');
+      if (ok) {
+        storage.generation = readLocalGeneration();
+        // The filled files carry the times IndexedDB holds for them.
+        try {
+          eachFile(folder, function (path, stat) { lastStamp = Math.max(lastStamp, stat.mtime.getTime()); });
+        } catch (e) { /* the first flush stamps with the clock */ }
+      } else {
+        tellOnce('load', 'Your saved progress could not be read from the browser\'s storage, so progress ' +
+          'made now is not saved. Reload the page to try again.');
+      }
       setProgress(1, 'Starting…');
     },
     onFirstFrame: function () {

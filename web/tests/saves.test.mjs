@@ -1,5 +1,5 @@
-// Saves of the web build in headless Chromium: many reloads in a row, a full IndexedDB, and two
-// tabs of the same game.
+// Saves of the web build in headless Chromium: many reloads in a row, a clock that stands still, a
+// full IndexedDB, and two tabs of the same game.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openGame, startServer } from './harness.mjs';
@@ -46,6 +46,30 @@ describe('saves in the browser, under pressure', () => {
         assert.equal(await page.evaluate(() => latchkeyTest.saveSummary()), saved(item), `reload ${round}`);
         assert.equal(await page.evaluate(() => latchkeyTest.nodeActive('Title/Play_Page/Resume')), 1, `reload ${round}`);
       }
+    } finally {
+      await browser.close();
+    }
+  });
+
+  // Files written within one step of the browser's clock get the same modified time: the game
+  // can save twice in a frame, and some browsers round the clock to tens of milliseconds. Here the
+  // clock stands still, for saves in separate flushes and for two in one frame.
+  test('saves made while the clock stands still all reach IndexedDB', async () => {
+    const browser = await launch();
+    try {
+      const page = await browser.context.newPage();
+      await page.addInitScript(() => { const now = Date.now(); Date.now = () => now; });
+      await openGame(page, server.url);
+      await ready(page);
+      for (const items of [[2], [3], [4, 5]]) {
+        await page.evaluate((list) => list.forEach((i) => latchkeyTest.saveItem(i)), items);
+        await page.waitForFunction(() => !latchkeyTest.storage.inFlight, null, { timeout: 10000 });
+      }
+      const s = await storage(page);
+      assert.deepEqual([s.superseded, s.durable], [0, s.requested], await page.evaluate(() => latchkeyTest.notice()));
+      await page.reload();
+      await ready(page);
+      assert.equal(await page.evaluate(() => latchkeyTest.saveSummary()), saved(5));
     } finally {
       await browser.close();
     }
