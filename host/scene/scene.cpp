@@ -543,7 +543,8 @@ void Scene::end_contacts_of(const std::vector<SceneNode*>& dying) {
     if (da != db) leaves.push_back(da ? std::pair{c.b, c.a} : std::pair{c.a, c.b});
   }
   std::vector<Behaviour*> scratch;
-  for (const auto& [stays, goes] : leaves) {
+  for (const auto& leave : leaves) {
+    const Handle stays = leave.first, goes = leave.second;
     SceneNode* s = node_slots().get(stays);
     SceneNode* g = node_slots().get(goes);
     if (!s || !g || !s->active_in_hierarchy_) continue;
