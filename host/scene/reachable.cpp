@@ -57,6 +57,7 @@ std::vector<SceneNode*> reachable_nodes(Scene& scene, float row_tolerance, bool 
   struct Found {
     SceneNode* n;
     Vec2 c;
+    size_t order;  // of discovery: equal places keep it
   };
   std::vector<Found> found;
   std::vector<SceneNode*> stack{&scene.root()};
@@ -67,19 +68,28 @@ std::vector<SceneNode*> reachable_nodes(Scene& scene, float row_tolerance, bool 
     const BoxCollider* c = n->collider();
     if (c && c->enabled && !c->blocker && (with_triggers || !c->trigger)) {
       const Vec2 centre = n->local_to_world(c->offset);
-      if (scene.ray_test(centre, !with_triggers) == n) found.push_back({n, centre});
+      if (scene.ray_test(centre, !with_triggers) == n) found.push_back({n, centre, found.size()});
     }
     for (auto& child : n->children()) stack.push_back(child.get());
   }
-  // Top row first (y is up), then left to right; a stable order for equal positions.
-  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.c.y > b.c.y; });
+  // Top row first (y is up), then left to right within a row; equal places in the order found.
+  // One comparator for both sorts, with the discovery order as the last key, gives the order two
+  // stable sorts would (one sort instantiation is less code for the web page to load).
+  struct ByPlace {
+    bool across;
+    bool operator()(const Found& a, const Found& b) const {
+      if (across && a.c.x != b.c.x) return a.c.x < b.c.x;
+      if (a.c.y != b.c.y) return a.c.y > b.c.y;
+      return a.order < b.order;
+    }
+  };
+  std::sort(found.begin(), found.end(), ByPlace{false});
   std::vector<SceneNode*> out;
   out.reserve(found.size());
   for (size_t i = 0; i < found.size();) {
     size_t j = i;
     while (j < found.size() && found[i].c.y - found[j].c.y <= row_tolerance) ++j;
-    std::stable_sort(found.begin() + static_cast<long>(i), found.begin() + static_cast<long>(j),
-                     [](const Found& a, const Found& b) { return a.c.x < b.c.x; });
+    std::sort(found.begin() + static_cast<long>(i), found.begin() + static_cast<long>(j), ByPlace{true});
     for (size_t k = i; k < j; ++k) out.push_back(found[k].n);
     i = j;
   }
