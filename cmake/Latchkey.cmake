@@ -31,7 +31,9 @@ if(EMSCRIPTEN)
   file(GLOB_RECURSE LK_WEB_GAME_OGG CONFIGURE_DEPENDS ${LATCHKEY_WEB_GAME}/*.ogg)
   file(GLOB_RECURSE LK_WEB_GAME_JPEG CONFIGURE_DEPENDS ${LATCHKEY_WEB_GAME}/*.jpg ${LATCHKEY_WEB_GAME}/*.jpeg)
   target_compile_definitions(latchkey_options INTERFACE JSON_NOEXCEPTION=1)
-  target_compile_options(latchkey_options INTERFACE -fno-exceptions)
+  # No exceptions and no run-time type information: the code uses neither (behaviours carry a
+  # type tag of their own), and the page saves the type names of every class and callback.
+  target_compile_options(latchkey_options INTERFACE -fno-exceptions -fno-rtti)
   # The page is downloaded before it runs: its release build is optimised for size, across all
   # files at link time (about a quarter less to download than -O3).
   target_compile_options(latchkey_options INTERFACE $<$<CONFIG:Release>:-Oz -flto>)

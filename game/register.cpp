@@ -21,7 +21,7 @@ void register_game_classes() {
   // The one connection between areas that is not a class: a number lock's buttons are generic
   // buttons (rooms), and their releases reach the lock (puzzles) through this hook.
   Click_fun::set_number_lock_click([](Behaviour& lock, SceneNode& button) {
-    if (auto* nl = dynamic_cast<NumberLock*>(&lock))
+    if (auto* nl = behaviour_as<NumberLock>(&lock))
       nl->click_fun(button);
     else
       log_warning(button.path() + ": the lock is not a NumberLock");

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <typeinfo>
+#include <type_traits>
 
 #include "host/math.h"
 #include "host/scene/handle.h"
@@ -28,6 +28,16 @@ class Scene;
 inline SlotTable<Behaviour>& behaviour_slots() {
   static SlotTable<Behaviour> slots;
   return slots;
+}
+
+// A class's identity without run-time type information (the web build is compiled without it):
+// the address of one variable per class.
+using TypeTag = const void*;
+template <class T>
+inline char kTypeTagOf = 0;  // not const: never merged with another class's
+template <class T>
+TypeTag type_tag() {
+  return &kTypeTagOf<T>;
 }
 
 struct PointerEvent {
@@ -66,6 +76,8 @@ class Behaviour {
   Scene& scene() const;
   Handle handle() const { return handle_; }
   const ClassInfo* class_info() const { return class_info_; }
+  // The class the behaviour was made as (SceneNode::add, or the registry's create and clone).
+  TypeTag type_tag() const { return type_tag_; }
   const std::string& class_name() const;
   bool is_active() const { return node_ && node_->active_in_hierarchy(); }
   bool created() const { return created_; }
@@ -82,6 +94,7 @@ class Behaviour {
   SceneNode* node_ = nullptr;
   Handle handle_;
   const ClassInfo* class_info_ = nullptr;
+  TypeTag type_tag_ = nullptr;
   bool created_ = false;
   bool activated_ = false;  // last delivered state (activated vs deactivated)
   bool first_frame_done_ = false;
@@ -100,17 +113,28 @@ struct BehaviourRef {
   explicit operator bool() const { return get() != nullptr; }
 };
 
+// `b` as a T when it was made as exactly that class, else null.
+template <class T>
+T* behaviour_as(Behaviour* b) {
+  if constexpr (std::is_same_v<T, Behaviour>)
+    return b;
+  else
+    return b && b->type_tag() == type_tag<T>() ? static_cast<T*>(b) : nullptr;
+}
+
 template <class T>
 T* SceneNode::get() const {
   for (auto& b : behaviours_)
-    if (auto* t = dynamic_cast<T*>(b.get()); t && !b->destroyed()) return t;
+    if (T* t = behaviour_as<T>(b.get()); t && !b->destroyed()) return t;
   return nullptr;
 }
 
 template <class T>
 T& SceneNode::add() {
   if (T* t = get<T>()) return *t;
-  return static_cast<T&>(add_behaviour(std::make_unique<T>()));
+  auto b = std::make_unique<T>();
+  b->type_tag_ = type_tag<T>();
+  return static_cast<T&>(add_behaviour(std::move(b)));
 }
 
 }  // namespace lk

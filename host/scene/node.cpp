@@ -298,7 +298,7 @@ Animation& SceneNode::add_animation() {
 Behaviour& SceneNode::add_behaviour(std::unique_ptr<Behaviour> b) {
   Behaviour* raw = b.get();
   raw->node_ = this;
-  if (!raw->class_info_) raw->class_info_ = Registry::instance().find(std::type_index(typeid(*raw)));
+  if (!raw->class_info_ && raw->type_tag_) raw->class_info_ = Registry::instance().find_type(raw->type_tag_);
   behaviours_.push_back(std::move(b));
   if (runs_frames(*raw)) {
     mark_walk_kinds(kWalkBehaviour);

@@ -66,7 +66,7 @@ Registry& Registry::instance() {
   return r;
 }
 
-ClassInfo& Registry::add(std::string name, std::type_index type) {
+ClassInfo& Registry::add(std::string name, TypeTag type) {
   auto info = std::make_unique<ClassInfo>();
   info->name = std::move(name);
   info->type = type;
@@ -87,7 +87,7 @@ const ClassInfo* Registry::find(std::string_view name) const {
   return it == by_name_.end() ? nullptr : it->second;
 }
 
-const ClassInfo* Registry::find(std::type_index type) const {
+const ClassInfo* Registry::find_type(TypeTag type) const {
   auto it = by_type_.find(type);
   return it == by_type_.end() ? nullptr : it->second;
 }

@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -103,7 +102,7 @@ struct OpInfo {
 
 struct ClassInfo {
   std::string name;
-  std::type_index type = typeid(void);
+  TypeTag type = nullptr;
   std::unique_ptr<Behaviour> (*create)() = nullptr;
   std::unique_ptr<Behaviour> (*clone)(const Behaviour&) = nullptr;
   std::vector<FieldInfo> fields;
@@ -118,7 +117,10 @@ struct ClassInfo {
   const StateInfo* state(std::string_view n) const;
   std::string field_names() const;  // "a, b, c" for error messages
   std::string op_names() const;
-  void set_class_info(Behaviour& b) const { b.class_info_ = this; }
+  void set_class_info(Behaviour& b) const {
+    b.class_info_ = this;
+    b.type_tag_ = type;
+  }
   // Used by Binder (out of line, so that a class's bind() stays a short list of calls).
   void add_field(std::string_view field_name, std::string (*type_name)(), FieldPlace at,
                  bool (*read)(void*, const nlohmann::json&, FieldContext&), nlohmann::json (*write)(const void*),
@@ -157,12 +159,12 @@ void call(const MemberBytes& m, Behaviour& b) {
 class Registry {
  public:
   static Registry& instance();
-  ClassInfo& add(std::string name, std::type_index type);
+  ClassInfo& add(std::string name, TypeTag type);
   // Makes `info`'s name resolve to it again (tests register stand-ins under a game class's name;
   // the most recent registration call decides which class a scene's name means).
   void claim_name(const ClassInfo& info);
   const ClassInfo* find(std::string_view name) const;
-  const ClassInfo* find(std::type_index type) const;
+  const ClassInfo* find_type(TypeTag type) const;
   std::vector<const ClassInfo*> all() const;
   std::string class_names() const;
   // Restores every registered class's class-wide state (tests call it between cases).
@@ -173,7 +175,7 @@ class Registry {
  private:
   std::vector<std::unique_ptr<ClassInfo>> classes_;
   std::unordered_map<std::string, ClassInfo*> by_name_;
-  std::unordered_map<std::type_index, ClassInfo*> by_type_;
+  std::unordered_map<TypeTag, ClassInfo*> by_type_;
 };
 
 // Name lookup for member functions of class C with signature void(A...).
@@ -233,11 +235,11 @@ class Binder {
 template <class C>
 const ClassInfo& register_class(std::string name) {
   Registry& r = Registry::instance();
-  if (const ClassInfo* existing = r.find(std::type_index(typeid(C)))) {
+  if (const ClassInfo* existing = r.find_type(type_tag<C>())) {
     r.claim_name(*existing);
     return *existing;
   }
-  ClassInfo& info = r.add(std::move(name), typeid(C));
+  ClassInfo& info = r.add(std::move(name), type_tag<C>());
   info.create = []() -> std::unique_ptr<Behaviour> { return std::unique_ptr<Behaviour>(new C()); };
   info.clone = [](const Behaviour& b) -> std::unique_ptr<Behaviour> {
     return std::unique_ptr<Behaviour>(new C(static_cast<const C&>(b)));

@@ -151,10 +151,10 @@ TEST(Registry, TheLatestRegistrationDecidesWhatANameMeans) {
   register_class<RealService>("TestService");
   EXPECT_NE(Registry::instance().find("TestService")->field("id"), nullptr);
   register_class<StandIn>("TestService");  // a test's recording stand-in
-  EXPECT_EQ(Registry::instance().find("TestService")->type, std::type_index(typeid(StandIn)));
+  EXPECT_EQ(Registry::instance().find("TestService")->type, type_tag<StandIn>());
   register_class<RealService>("TestService");  // the game's list registers the real class again
-  EXPECT_EQ(Registry::instance().find("TestService")->type, std::type_index(typeid(RealService)));
-  EXPECT_EQ(Registry::instance().find(std::type_index(typeid(StandIn)))->name, "TestService");
+  EXPECT_EQ(Registry::instance().find("TestService")->type, type_tag<RealService>());
+  EXPECT_EQ(Registry::instance().find_type(type_tag<StandIn>())->name, "TestService");
 }
 
 }  // namespace
