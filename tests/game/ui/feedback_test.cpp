@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "game/core/Global.h"
 #include "game/register.h"
@@ -20,6 +22,7 @@
 #include "game/ui/Tap_Caption.h"
 #include "host/backend/headless/headless.h"
 #include "host/log.h"
+#include "host/render/text_layout.h"
 #include "host/scene/registry.h"
 #include "host/scene/scene.h"
 #include "host/services/announcer.h"
@@ -44,6 +47,13 @@ PlaythroughResult play_demo(const std::string& walk, const std::map<std::string,
 }
 
 Feedback* feedback(Scene& s) { return Feedback::of(s.root()); }
+
+std::string shipped_file(const std::string& name) {
+  std::ifstream in(shipped_game_dir() + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // From the title into the hall: the pop-up that slides in over the title is closed, then New game.
 constexpr const char* kToTheHall = R"(
@@ -245,6 +255,60 @@ expect-text Hints/panel/title The painting
 )",
                                         {});
   EXPECT_TRUE(r.ok) << r.failure;
+}
+
+// Along the shipped walkthrough the panel always offers the stage the player is at: never one
+// already behind them, and no later stage is done first. Every stage ends done, and each one,
+// with all its hints shown, fits the panel's text box.
+TEST(ShippedHints, TheStagesFollowTheWalkthroughToTheEnd) {
+  std::vector<Hints_Panel::Stage> stages;
+  std::string err;
+  ASSERT_TRUE(Hints_Panel::parse(shipped_file("hints.json"), stages, err)) << err;
+  struct Offer {
+    const char* title;
+    const char* mentions;  // a phrase its hints must hold ("" for none)
+  };
+  // The stage the panel offers at some shots of the walkthrough.
+  const std::map<std::string, Offer> offered{
+      {"hints", {"The hall cupboard", ""}},
+      {"view8_painting", {"The painting", "the lit window low in the tower"}},
+      {"room5_workshop_done", {"The front door", ""}},
+  };
+  size_t checked = 0;
+  auto title = [&](size_t i) { return i < stages.size() ? "\"" + stages[i].title + "\"" : std::string("all done"); };
+  const ScopedLogEcho quiet(false);
+  PlaythroughOptions o;
+  o.on_shot = [&](Scene& s, const std::string& name) -> std::string {
+    const size_t at = Hints_Panel::next_stage(stages);
+    for (size_t i = at + 1; i < stages.size(); ++i)
+      if (Hints_Panel::done(stages[i].done)) return title(i) + " is done while the panel offers " + title(at);
+    if (name == "hints") {
+      const Text* box = s.find("Hints/panel/text")->text();
+      std::string overflow;
+      for (const Hints_Panel::Stage& st : stages) {
+        std::string body;
+        for (const std::string& h : st.hints) body += (body.empty() ? "" : "\n\n") + h;
+        const float height = measure_text(nullptr, body, box->font_size, box->box.x).y;
+        if (height > box->box.y) overflow += " \"" + st.title + "\" (" + std::to_string(int(height)) + ")";
+      }
+      if (!overflow.empty())
+        return "hints taller than the panel's box of " + std::to_string(int(box->box.y)) + ":" + overflow;
+    }
+    if (name == "completion") return at == stages.size() ? "" : title(at) + " is never done";
+    const auto it = offered.find(name);
+    if (it == offered.end()) return "";
+    ++checked;
+    if (title(at) != "\"" + std::string(it->second.title) + "\"")
+      return "the panel offers " + title(at) + ", not \"" + it->second.title + "\"";
+    std::string all;
+    for (const std::string& h : stages[at].hints) all += h + " ";
+    return all.find(it->second.mentions) != std::string::npos ? ""
+                                                              : title(at) + " does not name " + it->second.mentions;
+  };
+  const PlaythroughResult r = run_playthrough(
+      shipped_game_dir(), parse_walkthrough(shipped_file("walkthrough.txt"), "walkthrough.txt"), "walkthrough.txt", o);
+  EXPECT_TRUE(r.ok) << r.failure;
+  EXPECT_EQ(checked, offered.size());
 }
 
 TEST(HintsFile, StagesAndTheirTermsAreChecked) {
