@@ -272,6 +272,10 @@ TEST(ShippedHints, TheStagesFollowTheWalkthroughToTheEnd) {
   const std::map<std::string, Offer> offered{
       {"hints", {"The hall cupboard", ""}},
       {"view8_painting", {"The painting", "the lit window low in the tower"}},
+      {"room6_conservatory", {"The seed tray", ""}},
+      {"view21_carousel", {"The pot carousel", ""}},
+      {"room4_cellar_done", {"The torn photograph", ""}},
+      {"view12_crates", {"The crates", ""}},
       {"room5_workshop_done", {"The front door", ""}},
   };
   size_t checked = 0;
