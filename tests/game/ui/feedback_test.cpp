@@ -1,6 +1,7 @@
 // Feedback on the shipped game, played through the walkthrough runner: the caption and shake of
 // a locked door, the show-hotspots outlines, the glint of an object, the wrong entry of the
-// clock's dial and the desktop's hints panel. Checks that need the tree run at "shot" points.
+// clock's dial, the cellar's boarded cover, the workshop's ladder and the desktop's hints panel.
+// Checks that need the tree run at "shot" points.
 // A small room built in code covers the long press, a tap caption and the press feel.
 #include "game/ui/Feedback.h"
 
@@ -53,6 +54,15 @@ std::string shipped_file(const std::string& name) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The shipped walkthrough with `steps` put in after the line `after`; with `cut` the walk ends
+// there instead of going on.
+std::string walkthrough_with(std::string walk, const std::string& after, const std::string& steps, bool cut = false) {
+  const size_t at = walk.find("\n" + after + "\n");
+  if (at == std::string::npos) return "no line " + after + " in the walkthrough\n";
+  const size_t end = at + after.size() + 2;
+  return walk.substr(0, end) + steps + (cut ? std::string() : walk.substr(end));
 }
 
 // From the title into the hall: the pop-up that slides in over the title is closed, then New game.
@@ -159,6 +169,24 @@ expect-shown dialog
 shot dialog
 )",
                                         checks);
+  EXPECT_TRUE(r.ok) << r.failure;
+}
+
+// The boarded cover in the lit cellar answers a tap; the workshop's ladder takes a tap down to
+// the foot of the ladder as drawn.
+TEST(ShippedFeedback, TheCellarCoverAndTheWholeWorkshopLadderAnswer) {
+  std::string walk = walkthrough_with(shipped_file("walkthrough.txt"), "shot room4_cellar", R"(tap Bg4/barrels/cover
+expect-text feedback/caption/text Boarded up tight.
+wait 2
+)");
+  walk = walkthrough_with(walk, "shot room5_workshop_done", R"(press @-425,-320
+release
+expect-shown Bg4
+)",
+                          true);
+  const ScopedLogEcho quiet(false);
+  const PlaythroughResult r =
+      run_playthrough(shipped_game_dir(), parse_walkthrough(walk, "w.txt"), "w.txt", PlaythroughOptions{});
   EXPECT_TRUE(r.ok) << r.failure;
 }
 
