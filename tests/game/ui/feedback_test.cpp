@@ -1,15 +1,18 @@
 // Feedback on the shipped game, played through the walkthrough runner: the caption and shake of
 // a locked door, the show-hotspots outlines, the glint of an object, the wrong entry of the
-// clock's dial and the desktop's hints panel. Checks that need the tree run at "shot" points.
+// clock's dial, the cellar's boarded cover, the workshop's ladder and the desktop's hints panel.
+// Checks that need the tree run at "shot" points.
 // A small room built in code covers the long press, a tap caption and the press feel.
 #include "game/ui/Feedback.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "game/core/Global.h"
 #include "game/register.h"
@@ -20,6 +23,7 @@
 #include "game/ui/Tap_Caption.h"
 #include "host/backend/headless/headless.h"
 #include "host/log.h"
+#include "host/render/text_layout.h"
 #include "host/scene/registry.h"
 #include "host/scene/scene.h"
 #include "host/services/announcer.h"
@@ -44,6 +48,22 @@ PlaythroughResult play_demo(const std::string& walk, const std::map<std::string,
 }
 
 Feedback* feedback(Scene& s) { return Feedback::of(s.root()); }
+
+std::string shipped_file(const std::string& name) {
+  std::ifstream in(shipped_game_dir() + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The shipped walkthrough with `steps` put in after the line `after`; with `cut` the walk ends
+// there instead of going on.
+std::string walkthrough_with(std::string walk, const std::string& after, const std::string& steps, bool cut = false) {
+  const size_t at = walk.find("\n" + after + "\n");
+  if (at == std::string::npos) return "no line " + after + " in the walkthrough\n";
+  const size_t end = at + after.size() + 2;
+  return walk.substr(0, end) + steps + (cut ? std::string() : walk.substr(end));
+}
 
 // From the title into the hall: the pop-up that slides in over the title is closed, then New game.
 constexpr const char* kToTheHall = R"(
@@ -152,6 +172,24 @@ shot dialog
   EXPECT_TRUE(r.ok) << r.failure;
 }
 
+// The boarded cover in the lit cellar answers a tap; the workshop's ladder takes a tap down to
+// the foot of the ladder as drawn.
+TEST(ShippedFeedback, TheCellarCoverAndTheWholeWorkshopLadderAnswer) {
+  std::string walk = walkthrough_with(shipped_file("walkthrough.txt"), "shot room4_cellar", R"(tap Bg4/barrels/cover
+expect-text feedback/caption/text Boarded up tight.
+wait 2
+)");
+  walk = walkthrough_with(walk, "shot room5_workshop_done", R"(press @-425,-320
+release
+expect-shown Bg4
+)",
+                          true);
+  const ScopedLogEcho quiet(false);
+  const PlaythroughResult r =
+      run_playthrough(shipped_game_dir(), parse_walkthrough(walk, "w.txt"), "w.txt", PlaythroughOptions{});
+  EXPECT_TRUE(r.ok) << r.failure;
+}
+
 // The route to the clock's dial (its clue is the satchel's note), then a wrong number.
 constexpr const char* kToTheDial = R"(
 wait 1
@@ -245,6 +283,64 @@ expect-text Hints/panel/title The painting
 )",
                                         {});
   EXPECT_TRUE(r.ok) << r.failure;
+}
+
+// Along the shipped walkthrough the panel always offers the stage the player is at: never one
+// already behind them, and no later stage is done first. Every stage ends done, and each one,
+// with all its hints shown, fits the panel's text box.
+TEST(ShippedHints, TheStagesFollowTheWalkthroughToTheEnd) {
+  std::vector<Hints_Panel::Stage> stages;
+  std::string err;
+  ASSERT_TRUE(Hints_Panel::parse(shipped_file("hints.json"), stages, err)) << err;
+  struct Offer {
+    const char* title;
+    const char* mentions;  // a phrase its hints must hold ("" for none)
+  };
+  // The stage the panel offers at some shots of the walkthrough.
+  const std::map<std::string, Offer> offered{
+      {"hints", {"The hall cupboard", ""}},
+      {"view8_painting", {"The painting", "the lit window low in the tower"}},
+      {"room6_conservatory", {"The seed tray", ""}},
+      {"view21_carousel", {"The pot carousel", ""}},
+      {"room4_cellar_done", {"The torn photograph", ""}},
+      {"view12_crates", {"The crates", ""}},
+      {"room5_workshop_done", {"The front door", ""}},
+  };
+  size_t checked = 0;
+  auto title = [&](size_t i) { return i < stages.size() ? "\"" + stages[i].title + "\"" : std::string("all done"); };
+  const ScopedLogEcho quiet(false);
+  PlaythroughOptions o;
+  o.on_shot = [&](Scene& s, const std::string& name) -> std::string {
+    const size_t at = Hints_Panel::next_stage(stages);
+    for (size_t i = at + 1; i < stages.size(); ++i)
+      if (Hints_Panel::done(stages[i].done)) return title(i) + " is done while the panel offers " + title(at);
+    if (name == "hints") {
+      const Text* box = s.find("Hints/panel/text")->text();
+      std::string overflow;
+      for (const Hints_Panel::Stage& st : stages) {
+        std::string body;
+        for (const std::string& h : st.hints) body += (body.empty() ? "" : "\n\n") + h;
+        const float height = measure_text(nullptr, body, box->font_size, box->box.x).y;
+        if (height > box->box.y) overflow += " \"" + st.title + "\" (" + std::to_string(int(height)) + ")";
+      }
+      if (!overflow.empty())
+        return "hints taller than the panel's box of " + std::to_string(int(box->box.y)) + ":" + overflow;
+    }
+    if (name == "completion") return at == stages.size() ? "" : title(at) + " is never done";
+    const auto it = offered.find(name);
+    if (it == offered.end()) return "";
+    ++checked;
+    if (title(at) != "\"" + std::string(it->second.title) + "\"")
+      return "the panel offers " + title(at) + ", not \"" + it->second.title + "\"";
+    std::string all;
+    for (const std::string& h : stages[at].hints) all += h + " ";
+    return all.find(it->second.mentions) != std::string::npos ? ""
+                                                              : title(at) + " does not name " + it->second.mentions;
+  };
+  const PlaythroughResult r = run_playthrough(
+      shipped_game_dir(), parse_walkthrough(shipped_file("walkthrough.txt"), "walkthrough.txt"), "walkthrough.txt", o);
+  EXPECT_TRUE(r.ok) << r.failure;
+  EXPECT_EQ(checked, offered.size());
 }
 
 TEST(HintsFile, StagesAndTheirTermsAreChecked) {
