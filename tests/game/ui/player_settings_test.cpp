@@ -189,10 +189,34 @@ TEST(PlayerSettings, AScaledTextShrinksBackIntoItsBox) {
   // Fallback metrics: 1.2 em lines, 0.55 em per character.
   const Vec2 box{290, 60};
   EXPECT_FLOAT_EQ(fit_font_size(nullptr, "Sounds: on", 45, 30, box), 45);  // one line of 54 px fits
-  const float fs = fit_font_size(nullptr, "A much longer label that wraps", 45, 30, box);
-  EXPECT_LT(fs, 45);
-  EXPECT_GE(fs, 30);
-  EXPECT_FLOAT_EQ(fit_font_size(nullptr, "x", 45, 30, {0, 0}), 45);  // no box: as wanted
+  EXPECT_FLOAT_EQ(fit_font_size(nullptr, "x", 45, 30, {0, 0}), 45);        // no box: as wanted
+  // Whatever the scale, a text with a box keeps inside it: back toward its own size, below it
+  // when even that is too big, and a box without a height keeps the lines of the text's own size.
+  struct Case {
+    const char* text;
+    float wanted, own;
+    Vec2 box;
+    float lo, hi;  // the size found lies in [lo, hi]
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"A much longer label that wraps", 45, 30, {290, 80}, 30, 44, 2},    // two lines at 30 fit
+      {"A much longer label that wraps", 45, 30, box, 24, 25, 2},          // not even at 30: below it
+      {"A much longer label that wraps", 30, 30, box, 24, 25, 2},          // unscaled and too long
+      {"Play online", 30, 20, {130, 0}, 20, 22.4f, 1},                     // one line at 20: one line
+      {"Far too long a sentence for this", 30, 30, {100, 20}, 18, 18, 0},  // no smaller than 0.6x
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.wanted) + " in " + std::to_string(c.box.y));
+    const float fs = fit_font_size(nullptr, c.text, c.wanted, c.own, c.box);
+    EXPECT_GE(fs, c.lo);
+    EXPECT_LE(fs, c.hi);
+    if (c.lines == 0) continue;
+    TextLayout l;
+    layout_text(nullptr, c.text, {fs, TextAlign::Center, c.box}, l);
+    EXPECT_EQ(l.lines.size(), c.lines);
+    EXPECT_LE(l.size.x, c.box.x);
+  }
   // A word that fits the box's width at its own size is not broken by the larger one, box height
   // or not: "Walkthrough" is 181.5 px at 30 and 226.9 px at 37.5.
   for (const Vec2 word_box : {Vec2{190, 110}, Vec2{190, 0}}) {
