@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "game/tools/game_host.h"
+#include "game/ui/Tap_Caption.h"
 #include "host/io/file_read.h"
 #include "host/render/draw_list.h"
 #include "host/render/text_layout.h"
@@ -183,6 +184,56 @@ TEST(Translations, TheLanguageFolderIsReadByNameAndExtension) {
                                                 "lang/nl.json:0: larger than 1 MiB"}));
   EXPECT_TRUE(Translations().load((dir / "none").string()).empty());
   fs::remove_all(dir);
+}
+
+// The shipped game's labels have boxes, so a larger text size shrinks them back inside: those of
+// buttons and of the caption's pill within the shape they sit on, the title's and the completion
+// screen's within the screen. Every caption a tap brings up fits the pill, wrapped, at its size.
+TEST(PlayerSettings, ButtonsTheCaptionAndTheScreensWordsHaveBoxesTheyKeepInside) {
+  set_log_echo(false);
+  GameHost game(shipped_game_dir());
+  ASSERT_EQ(game.start(), "");
+  const struct {
+    const char* text;
+    const char* on;  // the node whose sprite the box lies within ("" for the screen)
+  } labels[] = {
+      {"Title/Play_Page/Play", "Title/Play_Page/Play"},
+      {"Hints/panel/More", "Hints/panel/More"},
+      {"Menu/Walkthrough/label", "Menu/Walkthrough"},
+      {"Menu/sfx_sound/on", "Menu/sfx_sound"},
+      {"feedback/caption/text", "feedback/caption"},
+      {"GameComplete/more_games", "GameComplete/more_games"},
+      {"GameComplete/game1/name", "GameComplete/game1/frame"},
+      {"Title/name", ""},
+      {"Title/tagline", ""},
+      {"GameComplete/art/title", ""},
+      {"GameComplete/art/sub", ""},
+      {"GameComplete/score_label", ""},
+      {"GameComplete/Score", ""},
+  };
+  for (const auto& l : labels) {
+    const SceneNode* n = game.find(l.text);
+    ASSERT_TRUE(n && n->text()) << l.text;
+    const Vec2 box = n->text()->box;
+    EXPECT_TRUE(box.x > 0 && box.y > 0) << l.text << " has no box";
+    const SceneNode* on = *l.on ? game.find(l.on) : nullptr;
+    const Vec2 room = on ? on->sprite()->size : game.scene().viewport().reference;
+    EXPECT_LE(box.x, room.x) << l.text;
+    EXPECT_LE(box.y, room.y) << l.text;
+  }
+  const Text& caption = *game.find("feedback/caption/text")->text();
+  std::vector<SceneNode*> nodes{&game.scene().root()};
+  for (size_t i = 0; i < nodes.size(); ++i)
+    for (auto& c : nodes[i]->children()) nodes.push_back(c.get());
+  size_t captions = 0;
+  for (const SceneNode* n : nodes) {
+    const Tap_Caption* tc = n->get<Tap_Caption>();
+    if (!tc || tc->text.empty()) continue;
+    ++captions;
+    EXPECT_LE(measure_text(nullptr, tc->text, caption.font_size, caption.box.x).y, caption.box.y) << tc->text;
+  }
+  EXPECT_GT(captions, 3u);
+  set_log_echo(true);
 }
 
 TEST(PlayerSettings, AScaledTextShrinksBackIntoItsBox) {
