@@ -92,12 +92,17 @@ TEST(PlayerSettings, TheLanguageFollowsTheSystemUntilThePlayerChoosesOne) {
   Player_Settings* ps = game.find("player_settings")->get<Player_Settings>();
   ASSERT_TRUE(ps);
   EXPECT_EQ(ps->language(), "fr");
-  EXPECT_EQ(text("Menu/language/label"), "Language: system (fr)");
+  EXPECT_EQ(text("Menu/language/label"), "Langue : système (fr)");
   ps->next_language();  // the game's own texts
   EXPECT_EQ(text("Title/Play_Page/Play"), "New game");
+  EXPECT_EQ(text("Menu/language/label"), "Language: original");
   ps->next_language();  // de
   EXPECT_EQ(text("Title/Play_Page/Play"), "Neues Spiel");
   EXPECT_EQ(text("Title/Play_Page/Resume"), "Weiterspielen");
+  // The menu's own labels, built by the settings, speak the language too.
+  EXPECT_EQ(text("Menu/text_size/label"), "Textgröße: 1x");
+  EXPECT_EQ(text("Menu/colours/label"), "Sichere Farben: aus");
+  EXPECT_EQ(text("Menu/language/label"), "Sprache: de");
   ASSERT_EQ(game.restart(), "");
   EXPECT_EQ(text("Title/Play_Page/Play"), "Neues Spiel");  // the choice is kept
   set_log_echo(true);
