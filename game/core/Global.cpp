@@ -16,6 +16,19 @@
 
 namespace lk {
 
+namespace {
+
+// Android matches the screen's height. Elsewhere a window wider than the reference matches the
+// height too, so the reference area's top and bottom controls stay on screen and the sides gain
+// room; any other window matches the width.
+void fit_canvas(Scene& s) {
+  Viewport& v = s.viewport();
+  const bool wider = float(v.width) * v.reference.y > float(v.height) * v.reference.x;
+  v.match = s.platform_id() == PlatformId::Android || wider ? 1.f : 0.f;
+}
+
+}  // namespace
+
 void Global::bind(Binder<Global>& b) {
   b.field("walkthrough", &Global::walkthrough)
       .field("youtube", &Global::youtube)
@@ -131,7 +144,7 @@ void Global::apply_progress(const SaveData& d) {
 void Global::on_first_frame() {
   Scene& s = scene();
   const PlatformId pid = s.platform_id();
-  s.viewport().match = pid == PlatformId::Android ? 1.f : 0.f;
+  fit_canvas(s);
 
   box_node_ = s.find("Box");
   inventory_ = s.find("inventory");
@@ -190,6 +203,7 @@ void Global::on_first_frame() {
 }
 
 void Global::on_frame() {
+  fit_canvas(scene());  // the window may have changed size since the last frame
   // Per-frame updates run before tweens, so during a press animation of "zoom_close" the tween's
   // value is what is drawn; the forced scale holds again from the frame after it ends.
   if (zoom || inner_open) {

@@ -75,13 +75,23 @@ void Player_Settings::apply() {
   const std::string wanted = language_choice_.empty() ? (pl ? pl->language() : std::string()) : language_choice_;
   translations_.apply(scene(), language_choice_ == "original" ? std::string() : translations_.pick(wanted));
   const std::string& now = translations_.applied();
+  // The labels' words in the language shown, from keys of the language files ("menu.language"
+  // holds "Language:" with its colon); English where the language has no such key.
+  const TranslationTable* table = translations_.table(now);
+  const auto word = [table](const char* key, const char* own) {
+    const auto it = table ? table->find(key) : TranslationTable::const_iterator();
+    return table && it != table->end() ? it->second : std::string(own);
+  };
+  const std::string original = word("menu.original", "original");
   show_text(language_label,
-            "Language: " + (language_choice_.empty() ? "system (" + (now.empty() ? "original" : now) + ")"
-                                                     : (now.empty() ? std::string("original") : now)));
+            word("menu.language", "Language:") + " " +
+                (language_choice_.empty() ? word("menu.system", "system") + " (" + (now.empty() ? original : now) + ")"
+                                          : (now.empty() ? original : now)));
   scene().set_text_scale(kScales[text_step_]);
   scene().set_safe_colours(safe_colours_);
-  show_text(text_label, std::string("Text size: ") + kScaleNames[text_step_]);
-  show_text(colour_label, std::string("Safe colours: ") + (safe_colours_ ? "on" : "off"));
+  show_text(text_label, word("menu.text_size", "Text size:") + " " + kScaleNames[text_step_]);
+  show_text(colour_label, word("menu.safe_colours", "Safe colours:") + " " +
+                              word(safe_colours_ ? "menu.on" : "menu.off", safe_colours_ ? "on" : "off"));
 }
 
 // A missing file means the defaults; a file that cannot be read is reported and the defaults

@@ -155,18 +155,24 @@ void layout_text(const Font* font, std::string_view utf8, const TextStyle& style
   out.size = {widest, block};
 }
 
-float fit_font_size(const Font* font, std::string_view utf8, float wanted, float smallest, Vec2 box) {
-  if (!(box.x > 0 || box.y > 0) || !(wanted > smallest)) return wanted;
+float fit_font_size(const Font* font, std::string_view utf8, float wanted, float own, Vec2 box) {
+  if (!(box.x > 0 || box.y > 0)) return wanted;
   thread_local TextLayout layout;
   const float wrap = box.x > 0 ? box.x : 0;
-  layout_text(font, utf8, {smallest, TextAlign::Left, {wrap, 0}}, layout);
-  const uint32_t breaks_at_smallest = layout.broken_words;
+  layout_text(font, utf8, {own, TextAlign::Left, {wrap, 0}}, layout);
+  const uint32_t breaks_at_own = layout.broken_words;
+  const size_t lines_at_own = layout.lines.size();  // what a box without a height holds
   const auto fits = [&](float size) {
     layout_text(font, utf8, {size, TextAlign::Left, {wrap, 0}}, layout);
-    return !(box.y > 0 && layout.size.y > box.y) && layout.broken_words <= breaks_at_smallest;
+    const bool tall = box.y > 0 ? layout.size.y > box.y + 0.01f : layout.lines.size() > lines_at_own;
+    return !tall && layout.broken_words <= breaks_at_own;
   };
+  const float floor = std::min(wanted, own) * kSmallestFit;
   float size = wanted;
-  while (size > smallest && !fits(size)) size = std::max(smallest, size * 0.95f);
+  while (size > floor && !fits(size)) {
+    const float next = size * 0.95f;
+    size = size > own && next < own ? own : std::max(floor, next);
+  }
   return size;
 }
 

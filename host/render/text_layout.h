@@ -60,10 +60,13 @@ struct TextLayout {
 void decode_utf8(std::string_view text, std::vector<uint32_t>& out);
 
 void layout_text(const Font* font, std::string_view utf8, const TextStyle& style, TextLayout& out);
-// The largest size from `wanted` down to `smallest` (5 % steps) at which the text's block fits the
-// box height (when box.y > 0) and, wrapped at box.x, breaks no more words between characters than
-// at `smallest`; `wanted` when there is no box or it fits.
-float fit_font_size(const Font* font, std::string_view utf8, float wanted, float smallest, Vec2 box);
+// The largest size from `wanted` down (5 % steps, through `own`, the text's size in the scene) at
+// which the text, wrapped at box.x, fits the box height and breaks no more words between
+// characters than at `own`. A box without a height (box.y 0) holds as many lines as the text
+// needs at `own`, so a larger text shrinks back rather than wrap onto more lines. Not below
+// kSmallestFit of the smaller of `wanted` and `own`; `wanted` when there is no box or it fits.
+inline constexpr float kSmallestFit = 0.6f;
+float fit_font_size(const Font* font, std::string_view utf8, float wanted, float own, Vec2 box);
 // Size of the laid-out block (widest line, lines × line height).
 Vec2 measure_text(const Font* font, std::string_view utf8, float font_size, float wrap_width = 0);
 

@@ -944,8 +944,9 @@ void Gles2Renderer::draw_text(Scene& scene, const DrawItem& it, float vp_scale) 
       run.base_font_size != it.base_font_size || run.box_w != it.rect.w || run.box_h != it.rect.h ||
       run.align != it.align || run.fitted == 0) {
     run = {font, std::string(it.text), it.font_size, it.base_font_size, it.rect.w, it.rect.h, it.align};
-    // A text scaled up by the player keeps inside its box: it shrinks back toward its own size.
-    run.fitted = it.base_font_size > 0 && it.font_size > it.base_font_size
+    // A text keeps inside its box: scaled up by the player it shrinks back toward its own size,
+    // and one too long for the box at its own size shrinks below it.
+    run.fitted = it.base_font_size > 0
                      ? fit_font_size(font, it.text, it.font_size, it.base_font_size, {it.rect.w, it.rect.h})
                      : it.font_size;
     layout_text(font, it.text, {run.fitted, it.align, {it.rect.w, it.rect.h}}, layout_);

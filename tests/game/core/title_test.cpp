@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
+#include "host/scene/reachable.h"
 #include "host/services/software_cursor.h"
+#include "tests/game/shipped_game.h"
 
 namespace lk::test {
 namespace {
@@ -89,6 +91,41 @@ TEST_F(TitleScreen, EveryRunDrawsANewScoreInRange) {
     scores.insert(Global::Score);
   }
   EXPECT_GT(scores.size(), 1u);
+}
+
+// The shipped game in windows of several shapes: a window wider than the reference matches its
+// height, any other its width, so the controls along every edge stay on screen (the pop-up's
+// close button over the title, then the menu button, the bar's arrows and the room arrow).
+TEST(CanvasFit, TheControlsAtTheScreenEdgesStayInsideEveryWindowShape) {
+  set_log_echo(false);
+  struct Shape {
+    int w, h;
+    float match;
+  };
+  for (const Shape shape : {Shape{2560, 1080, 1}, Shape{800, 600, 0}, Shape{720, 1280, 0}}) {
+    SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h));
+    GameHost game(shipped_game_dir());
+    ASSERT_EQ(game.start(), "");
+    Viewport& v = game.scene().viewport();
+    v.width = shape.w;
+    v.height = shape.h;
+    const auto inside = [&](const char* path) {
+      const SceneNode* n = game.find(path);
+      if (!n || !n->collider()) return std::string(path) + ": no collider";
+      const Vec2 half = v.canvas_size() * 0.5f;
+      const WorldBox b = collider_world_box(*n);
+      if (b.min.x >= -half.x && b.max.x <= half.x && b.min.y >= -half.y && b.max.y <= half.y) return std::string();
+      return std::string(path) + " reaches past the screen";
+    };
+    game.wait(1);
+    EXPECT_FLOAT_EQ(v.match, shape.match);
+    EXPECT_EQ(inside("Game_Popup/close"), "");
+    ASSERT_EQ(to_first_room(game), "");
+    for (const char* path :
+         {"Menu/setting_btn", "inventory/i_btn/ipanel_up", "inventory/i_btn/ipanel_down", "inventory/right_arw"})
+      EXPECT_EQ(inside(path), "");
+  }
+  set_log_echo(true);
 }
 
 class AndroidTitle : public CoreFixture {

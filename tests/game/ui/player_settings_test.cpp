@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "game/tools/game_host.h"
+#include "game/ui/Tap_Caption.h"
 #include "host/io/file_read.h"
 #include "host/render/draw_list.h"
 #include "host/render/text_layout.h"
@@ -91,12 +92,17 @@ TEST(PlayerSettings, TheLanguageFollowsTheSystemUntilThePlayerChoosesOne) {
   Player_Settings* ps = game.find("player_settings")->get<Player_Settings>();
   ASSERT_TRUE(ps);
   EXPECT_EQ(ps->language(), "fr");
-  EXPECT_EQ(text("Menu/language/label"), "Language: system (fr)");
+  EXPECT_EQ(text("Menu/language/label"), "Langue : système (fr)");
   ps->next_language();  // the game's own texts
   EXPECT_EQ(text("Title/Play_Page/Play"), "New game");
+  EXPECT_EQ(text("Menu/language/label"), "Language: original");
   ps->next_language();  // de
   EXPECT_EQ(text("Title/Play_Page/Play"), "Neues Spiel");
   EXPECT_EQ(text("Title/Play_Page/Resume"), "Weiterspielen");
+  // The menu's own labels, built by the settings, speak the language too.
+  EXPECT_EQ(text("Menu/text_size/label"), "Textgröße: 1x");
+  EXPECT_EQ(text("Menu/colours/label"), "Sichere Farben: aus");
+  EXPECT_EQ(text("Menu/language/label"), "Sprache: de");
   ASSERT_EQ(game.restart(), "");
   EXPECT_EQ(text("Title/Play_Page/Play"), "Neues Spiel");  // the choice is kept
   set_log_echo(true);
@@ -185,14 +191,88 @@ TEST(Translations, TheLanguageFolderIsReadByNameAndExtension) {
   fs::remove_all(dir);
 }
 
+// The shipped game's labels have boxes, so a larger text size shrinks them back inside: those of
+// buttons and of the caption's pill within the shape they sit on, the title's and the completion
+// screen's within the screen. Every caption a tap brings up fits the pill, wrapped, at its size.
+TEST(PlayerSettings, ButtonsTheCaptionAndTheScreensWordsHaveBoxesTheyKeepInside) {
+  set_log_echo(false);
+  GameHost game(shipped_game_dir());
+  ASSERT_EQ(game.start(), "");
+  const struct {
+    const char* text;
+    const char* on;  // the node whose sprite the box lies within ("" for the screen)
+  } labels[] = {
+      {"Title/Play_Page/Play", "Title/Play_Page/Play"},
+      {"Hints/panel/More", "Hints/panel/More"},
+      {"Menu/Walkthrough/label", "Menu/Walkthrough"},
+      {"Menu/sfx_sound/on", "Menu/sfx_sound"},
+      {"feedback/caption/text", "feedback/caption"},
+      {"GameComplete/more_games", "GameComplete/more_games"},
+      {"GameComplete/game1/name", "GameComplete/game1/frame"},
+      {"Title/name", ""},
+      {"Title/tagline", ""},
+      {"GameComplete/art/title", ""},
+      {"GameComplete/art/sub", ""},
+      {"GameComplete/score_label", ""},
+      {"GameComplete/Score", ""},
+  };
+  for (const auto& l : labels) {
+    const SceneNode* n = game.find(l.text);
+    ASSERT_TRUE(n && n->text()) << l.text;
+    const Vec2 box = n->text()->box;
+    EXPECT_TRUE(box.x > 0 && box.y > 0) << l.text << " has no box";
+    const SceneNode* on = *l.on ? game.find(l.on) : nullptr;
+    const Vec2 room = on ? on->sprite()->size : game.scene().viewport().reference;
+    EXPECT_LE(box.x, room.x) << l.text;
+    EXPECT_LE(box.y, room.y) << l.text;
+  }
+  const Text& caption = *game.find("feedback/caption/text")->text();
+  std::vector<SceneNode*> nodes{&game.scene().root()};
+  for (size_t i = 0; i < nodes.size(); ++i)
+    for (auto& c : nodes[i]->children()) nodes.push_back(c.get());
+  size_t captions = 0;
+  for (const SceneNode* n : nodes) {
+    const Tap_Caption* tc = n->get<Tap_Caption>();
+    if (!tc || tc->text.empty()) continue;
+    ++captions;
+    EXPECT_LE(measure_text(nullptr, tc->text, caption.font_size, caption.box.x).y, caption.box.y) << tc->text;
+  }
+  EXPECT_GT(captions, 3u);
+  set_log_echo(true);
+}
+
 TEST(PlayerSettings, AScaledTextShrinksBackIntoItsBox) {
   // Fallback metrics: 1.2 em lines, 0.55 em per character.
   const Vec2 box{290, 60};
   EXPECT_FLOAT_EQ(fit_font_size(nullptr, "Sounds: on", 45, 30, box), 45);  // one line of 54 px fits
-  const float fs = fit_font_size(nullptr, "A much longer label that wraps", 45, 30, box);
-  EXPECT_LT(fs, 45);
-  EXPECT_GE(fs, 30);
-  EXPECT_FLOAT_EQ(fit_font_size(nullptr, "x", 45, 30, {0, 0}), 45);  // no box: as wanted
+  EXPECT_FLOAT_EQ(fit_font_size(nullptr, "x", 45, 30, {0, 0}), 45);        // no box: as wanted
+  // Whatever the scale, a text with a box keeps inside it: back toward its own size, below it
+  // when even that is too big, and a box without a height keeps the lines of the text's own size.
+  struct Case {
+    const char* text;
+    float wanted, own;
+    Vec2 box;
+    float lo, hi;  // the size found lies in [lo, hi]
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"A much longer label that wraps", 45, 30, {290, 80}, 30, 44, 2},    // two lines at 30 fit
+      {"A much longer label that wraps", 45, 30, box, 24, 25, 2},          // not even at 30: below it
+      {"A much longer label that wraps", 30, 30, box, 24, 25, 2},          // unscaled and too long
+      {"Play online", 30, 20, {130, 0}, 20, 22.4f, 1},                     // one line at 20: one line
+      {"Far too long a sentence for this", 30, 30, {100, 20}, 18, 18, 0},  // no smaller than 0.6x
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.wanted) + " in " + std::to_string(c.box.y));
+    const float fs = fit_font_size(nullptr, c.text, c.wanted, c.own, c.box);
+    EXPECT_GE(fs, c.lo);
+    EXPECT_LE(fs, c.hi);
+    if (c.lines == 0) continue;
+    TextLayout l;
+    layout_text(nullptr, c.text, {fs, TextAlign::Center, c.box}, l);
+    EXPECT_EQ(l.lines.size(), c.lines);
+    EXPECT_LE(l.size.x, c.box.x);
+  }
   // A word that fits the box's width at its own size is not broken by the larger one, box height
   // or not: "Walkthrough" is 181.5 px at 30 and 226.9 px at 37.5.
   for (const Vec2 word_box : {Vec2{190, 110}, Vec2{190, 0}}) {
