@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/desktop/commands.h"
+#include "host/backend/headless/headless.h"
 #include "host/log.h"
 #include "host/render/gl/gles2_renderer.h"
 #include "host/render/gl/offscreen_gl.h"
@@ -145,6 +146,12 @@ int run_playthrough_command(const std::vector<std::string>& args) {
   if (!shots.empty()) {
     writer = std::make_unique<ShotWriter>(shots, shot_w, shot_h);
     opt.on_shot = [w = writer.get()](lk::Scene& s, const std::string& name) { return w->shoot(s, name); };
+    // The whole run sees the window size of the shots: the canvas fit (and what it puts on
+    // screen) follows the window from the first frame, not only from the first shot.
+    opt.on_start = [shot_w, shot_h](lk::HeadlessHost& h) {
+      h.scene().viewport().width = shot_w;
+      h.scene().viewport().height = shot_h;
+    };
   }
   const lk::PlaythroughResult r = lk::run_playthrough(files[0], walk, files[1], opt);
   lk::set_log_echo(true);

@@ -145,6 +145,31 @@ TEST_F(ProgramTest, APlaythroughOfNothingIsRefused) {
   EXPECT_NE(log().find("--shot-size needs --shots"), std::string::npos) << log();
 }
 
+// Shots at a window wider than the game's canvas show the canvas between side bars from the
+// first shot on: the canvas fit follows the shots' window size for the whole run.
+TEST_F(ProgramTest, AWideShotShowsTheCanvasBetweenBarsFromTheFirstShot) {
+  const fs::path walk = dir_ / "title.txt";
+  std::FILE* f = std::fopen(walk.c_str(), "wb");
+  std::fputs("wait 1\nshot title\n", f);
+  std::fclose(f);
+  const std::string cmd = quoted(program().string()) + " playthrough " +
+                          quoted(std::string(LATCHKEY_SOURCE_DIR) + "/games/demo") + " " + quoted(walk.string()) +
+                          " --shots " + quoted((dir_ / "shots").string()) + " --shot-size 2560x1080 > " +
+                          quoted((dir_ / "out.log").string()) + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << log();
+  const DecodeResult d = decode_image_file((dir_ / "shots" / "title.png").string());
+  ASSERT_TRUE(d.ok()) << d.message;
+  ASSERT_EQ(d.image.width, 2560);
+  // The left bar is one colour from below the banner to the bottom; the title's art is not.
+  std::set<uint32_t> colours;
+  for (int y = 120; y < 1080; y += 37)
+    for (int x = 0; x < 300; x += 29) {
+      const size_t i = (size_t(y) * 2560 + size_t(x)) * 4;
+      colours.insert(uint32_t(d.image.rgba[i]) << 16 | uint32_t(d.image.rgba[i + 1]) << 8 | d.image.rgba[i + 2]);
+    }
+  EXPECT_EQ(colours.size(), 1u) << "the canvas is not fitted between bars in the first shot";
+}
+
 // A crash during `explore --record` leaves every action before it in the record: the lines that
 // lead to a crash are the ones a maker needs to replay it.
 TEST_F(ProgramTest, AnExploreRecordKeepsEveryActionUpToACrash) {
