@@ -34,6 +34,8 @@ bool EngineDialogs::show(DialogRequest request, std::function<void(DialogAnswer)
   for (int i = 0; i < 3 && focus_ < 0; ++i)
     if (drawn(i)) focus_ = i;
   if (!scene_) return true;
+  // The dialog is modal: a press held when it opens ends now, so its release acts on nothing.
+  scene_->input().pointer_cancel();
 
   SceneNode& layer = overlay::make_layer(*scene_, "dialog", overlay::kDialogOrder, {0, 0, 0, 0.55f});
   layer_ = &layer;

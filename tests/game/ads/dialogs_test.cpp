@@ -97,12 +97,26 @@ TEST_F(Dialogs, BackKeyOpensOneExitDialogAndItsButtonsWork) {
 }
 
 TEST_F(Dialogs, TheDialogLayerIsModalForThePointer) {
+  struct Presses : Behaviour {
+    std::vector<std::string> heard;
+    void on_release(const PointerEvent&) override { heard.push_back("release"); }
+    void on_cancel() override { heard.push_back("cancel"); }
+  };
   boot();
   SceneNode& under = host.scene().root().add_child("under");
   under.add_collider().size = {200, 200};
   under.add_sprite().size = {200, 200};
+  Presses& presses = under.add<Presses>();
+  // A press held when the dialog opens (the back key while a finger is down) ends as a cancel:
+  // its release must not act under the dialog.
+  host.pointer_down({0, 0});
+  host.step();
   emp->Quit_fun();
   EXPECT_NE(host.scene().ray_test({0, 0}), &under);
+  host.step();
+  host.pointer_up({0, 0});
+  host.step();
+  EXPECT_EQ(presses.heard, std::vector<std::string>{"cancel"});
   dialogs.answer(DialogAnswer::Decline);
   host.step();
   EXPECT_EQ(host.scene().ray_test({0, 0}), &under);
