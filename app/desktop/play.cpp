@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -249,12 +250,15 @@ int run_play(const std::string& program, const std::vector<std::string>& args) {
   // over where the player was; a game that does not load shows its errors over the running one.
   std::unique_ptr<Scene> previous;
   std::string signature = opt.watch ? folder_signature(game_dir) : "";
-  double next_look = 0;
+  // The folder is looked at twice a second of wall time: each reloaded scene's clock starts again
+  // near 0, so the running scene's clock cannot time the looks.
+  std::chrono::steady_clock::time_point next_look{};
   if (opt.watch)
     app.set_scene_source([&](Scene& running) -> Scene* {
       previous.reset();  // the scene replaced last time has stopped running
-      if (running.clock().unscaled_time < next_look) return nullptr;
-      next_look = running.clock().unscaled_time + 0.5;
+      const auto clock_now = std::chrono::steady_clock::now();
+      if (clock_now < next_look) return nullptr;
+      next_look = clock_now + std::chrono::milliseconds(500);
       std::string now = folder_signature(game_dir);
       if (now == signature) return nullptr;
       signature = std::move(now);

@@ -5,6 +5,8 @@
 
 #include "game/core/Global.h"
 #include "game/core/parse.h"
+#include "game/inventory/box_add.h"
+#include "game/rooms/Container_Zoom.h"
 #include "host/scene/registry.h"
 #include "host/scene/scene.h"
 
@@ -44,6 +46,7 @@ PlaceInGame place_of(Scene& scene) {
       if (c->active_self() && c->name().rfind("zoom", 0) == 0 && c->name().size() > 4 &&
           c->name().find_first_not_of("0123456789", 4) == std::string::npos)
         if (const IntParse n = parse_int(c->name().substr(4)); n.ok()) p.view = n.value;
+  if (p.playing && Global::inner_open) p.inner = Global::current_inner_num;
   return p;
 }
 
@@ -57,6 +60,14 @@ bool shown_room(Scene& s) {
   for (auto& c : s.root().children())
     if (c->active_self() && c->name().rfind("Bg", 0) == 0) return true;
   return false;
+}
+
+void tap_at(Scene& s, const SceneNode& n) {
+  const Vec2 px = s.viewport().world_to_screen(n.local_to_world(n.collider()->offset));
+  s.input().pointer_down(px);
+  s.frame(1.f / 60.f);
+  s.input().pointer_up(px);
+  run(s, 1.0f);
 }
 
 SceneNode* find_spot(SceneNode& n, int view) {
@@ -102,13 +113,20 @@ std::string restore_place(Scene& scene, const PlaceInGame& place) {
     if (!spot) {
       missing += "no spot opens view " + std::to_string(place.view) + "; ";
     } else {
-      const Vec2 at = spot->local_to_world(spot->collider()->offset);
-      const Vec2 px = scene.viewport().world_to_screen(at);
-      scene.input().pointer_down(px);
-      scene.frame(1.f / 60.f);
-      scene.input().pointer_up(px);
-      run(scene, 1.0f);
+      tap_at(scene, *spot);
     }
+  }
+  if (place.inner > 0) {
+    // Opened as the player opens it: a tap on the container's item in the bar.
+    const Global* g = scene.root_behaviour<Global>();
+    const int k = place.inner;
+    const int item =
+        k <= 10 && !Container_Zoom::inner_vals[size_t(k)].empty() ? Container_Zoom::inner_vals[size_t(k)][0] : 0;
+    SceneNode* box = g && item > 0 ? box_add::box_of_item(g->Boxes.get(), item) : nullptr;
+    SceneNode* picture = box ? box_add::shown_picture(*box) : nullptr;
+    if (picture && picture->collider()) tap_at(scene, *picture);
+    if (!Global::inner_open || Global::current_inner_num != place.inner)
+      missing += "the container view inner" + std::to_string(place.inner) + " did not open again; ";
   }
   return missing;
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "game/core/Global.h"
-#include "game/inventory/HitScript.h"
 #include "game/inventory/Object_Collect.h"
 #include "host/input/input.h"
 #include "host/platform.h"
@@ -39,6 +38,11 @@ bool on_current_screen(const SceneNode& n) {
     if (!p->parent() && numbered(a->name(), "Bg")) return !view_open;
   }
   return false;
+}
+
+// The room, view and container view shown now, as one number.
+int screen_now() {
+  return (G::current_bg * 64 + (G::zoom ? G::current_zoom : 0)) * 64 + (G::inner_open ? G::current_inner_num : 0);
 }
 
 bool inside(const SceneNode& n, const std::vector<NodeRef>& roots) {
@@ -87,6 +91,8 @@ void Feedback::on_frame() {
   Scene& s = scene();
   Input& in = s.input();
   if (in.key_went_down(Key::ShowHotspots)) show_hotspots();
+  // Outlines belong to the screen they were drawn for.
+  if (!outlined_.empty() && screen_now() != outlined_screen_) hide_hotspots();
 
   // A still press held long enough shows the hotspots once; moving (a drag) cancels it.
   const double now = s.clock().unscaled_time;
@@ -116,6 +122,7 @@ void Feedback::on_frame() {
 void Feedback::show_hotspots() {
   if (!G::play_started || G::menu_open) return;
   hide_hotspots();
+  outlined_screen_ = screen_now();
   SceneNode& into = layer("outlines");
   for (SceneNode* n : hotspots()) {
     const WorldBox box = collider_world_box(*n);
@@ -237,7 +244,8 @@ std::vector<SceneNode*> Feedback::hotspots() {
   for (SceneNode* n : reachable_nodes(scene()))
     if (on_current_screen(*n) && !inside(*n, no_outline)) out.push_back(n);
   // Targets that take an item carry trigger colliders, which taps pass through; they are still
-  // where the player must act, so they are outlined too.
+  // where the player must act, so they are outlined too, and so is any other trigger that answers
+  // a tap (the clock's gear sockets, which say what they lack).
   std::vector<SceneNode*> stack{&scene().root()};
   while (!stack.empty()) {
     SceneNode* n = stack.back();
@@ -245,7 +253,7 @@ std::vector<SceneNode*> Feedback::hotspots() {
     if (!n->active_in_hierarchy()) continue;
     for (size_t i = n->child_count(); i-- > 0;) stack.push_back(n->child(i));
     const BoxCollider* c = n->collider();
-    if (!c || !c->enabled || !c->trigger || !n->get<HitScript>() || !on_current_screen(*n) || inside(*n, no_outline))
+    if (!c || !c->enabled || !c->trigger || n->behaviours().empty() || !on_current_screen(*n) || inside(*n, no_outline))
       continue;
     // Not when something else is on top of it there (a dialog's or an ad's backdrop, the menu).
     SceneNode* top = scene().ray_test(collider_world_box(*n).centre());

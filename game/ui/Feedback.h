@@ -6,8 +6,8 @@
 // - wrong(): a puzzle's wrong entry shakes the view (and shows wrong_text when set) before the
 //   lock resets; miss() flashes a cross where a tap found nothing (find-the-difference).
 // - show_hotspots(): outlines every tappable spot, object and door of the current room or view
-//   (host reachable_nodes) for outline_time seconds. Triggered by the show-hotspots key (H on a
-//   keyboard, a two-finger tap on a touch screen) or a still press held for long_press seconds.
+//   (host reachable_nodes) for outline_time seconds, or until the room or view changes. Triggered by the show-hotspots
+//   key (H on a keyboard, a two-finger tap on a touch screen) or a still press held for long_press seconds.
 // - every glint_every seconds one collectible object of the current room or view glints.
 #pragma once
 
@@ -78,6 +78,7 @@ class Feedback : public Behaviour {
   };
   std::vector<Shake> shakes_;
   std::vector<NodeRef> outlined_;
+  int outlined_screen_ = 0;  // the room and view the outlines were made for (screen_now())
   double next_glint_ = 0;
   size_t glint_turn_ = 0;
   double press_time_ = 0;

@@ -9,9 +9,11 @@
 namespace lk {
 namespace {
 
-constexpr int kRingOrder = 32000;  // above engine dialogs and ads
-constexpr int kPathSteps = 10;     // frames of pointer movement for a key drag
-constexpr float kRingMargin = 6;   // canvas units around the collider box
+constexpr int kRingOrder = 32000;   // above engine dialogs and ads
+constexpr int kPathSteps = 10;      // frames of pointer movement for a key drag
+constexpr float kRingMargin = 6;    // canvas units around the collider box
+constexpr size_t kPressesKept = 8;  // key presses a lost ring may go back to
+constexpr int kRetryFrames = 6;     // a lost ring with nowhere to go looks again this often
 
 bool is_focus_key(Key k) {
   return k == Key::Tab || k == Key::Shift || k == Key::Left || k == Key::Right || k == Key::Up || k == Key::Down ||
@@ -37,8 +39,16 @@ SceneNode& add_outline(SceneNode& ring, const char* name, Color c, float width, 
 
 }  // namespace
 
+const Text* control_text(const SceneNode& n) {
+  if (const Text* t = n.text(); t && !t->text.empty()) return t;
+  for (const auto& c : n.children())
+    if (const Text* t = c->text(); t && !t->text.empty() && c->active_self()) return t;
+  return nullptr;
+}
+
 std::string KeyFocus::readable_name(const SceneNode& n) {
   if (!n.label.empty()) return n.label;
+  if (const Text* t = control_text(n)) return t->text;
   std::string out;
   const std::string& s = n.name();
   for (size_t i = 0; i < s.size(); ++i) {
@@ -75,11 +85,25 @@ void KeyFocus::detach() {
   focus_ = ring_ = carried_ = {};
   carrying_ = pressed_by_key_ = release_pending_ = back_pressed_ = release_after_path_ = used_ = false;
   path_.clear();
+  pressed_.clear();
+  before_press_.clear();
+  retry_in_ = 0;
 }
 
 SceneNode* KeyFocus::focused() const {
   SceneNode* n = focus_.get();
   return n && n->active_in_hierarchy() && !n->pending_destroy() ? n : nullptr;
+}
+
+// What order() would list `n` in, tested for `n` alone (one ray test).
+bool KeyFocus::reachable(const SceneNode& n) const {
+  if (!n.active_in_hierarchy() || n.pending_destroy()) return false;
+  const BoxCollider* c = n.collider();
+  if (!c || !c->enabled || c->blocker) return false;
+  const Vec2 at = centre(n);
+  const Vec2 half = scene_->viewport().canvas_size() * 0.5f;
+  if (at.x < -half.x || at.x > half.x || at.y < -half.y || at.y > half.y) return false;
+  return scene_->ray_test(at) == &n;
 }
 
 std::vector<SceneNode*> KeyFocus::order() const {
@@ -143,7 +167,15 @@ void KeyFocus::activate() {
   press(*f);
 }
 
-void KeyFocus::press(const SceneNode& n) {
+void KeyFocus::press(SceneNode& n) {
+  // Remembered so that the ring can come back here when the screen this press opens goes away.
+  const NodeRef me(&n);
+  pressed_.erase(std::remove_if(pressed_.begin(), pressed_.end(), [&](const NodeRef& r) { return !r || r == me; }),
+                 pressed_.end());
+  if (pressed_.size() >= kPressesKept) pressed_.erase(pressed_.begin());
+  pressed_.push_back(me);
+  before_press_.clear();
+  for (SceneNode* s : order()) before_press_.emplace_back(s);
   press_at_ = centre(n);
   scene_->input().pointer_down(scene_->viewport().world_to_screen(press_at_));
   pressed_by_key_ = true;
@@ -196,12 +228,13 @@ void KeyFocus::before_input(Scene& scene) {
   }
   // A layer that opened with a default control (a dialog) moves a ring in use onto it.
   if (SceneNode* hint = scene.focus_hint();
-      hint && used_ && hint != focus_.get() && hint->active_in_hierarchy() && !busy() && !carrying_)
+      hint && used_ && hint != focus_.get() && !busy() && !carrying_ && reachable(*hint))
     set_focus(hint);
   if (carrying_ && !scene.pressed_node() && path_.empty() && !release_after_path_) {
     carrying_ = false;  // the game dropped the press (the item went inactive)
     carried_ = {};
   }
+  if (used_ && !busy() && !carrying_) keep_on_screen();
 
   std::vector<InputEvent> events = in.take_events();
   for (const InputEvent& e : events) {
@@ -261,11 +294,33 @@ void KeyFocus::before_input(Scene& scene) {
   place_ring();
 }
 
+void KeyFocus::keep_on_screen() {
+  SceneNode* f = focus_.get();
+  if (f && reachable(*f)) {
+    retry_in_ = 0;
+    return;
+  }
+  if (retry_in_ > 0 && --retry_in_ > 0) return;
+  SceneNode* to = nullptr;
+  for (auto it = pressed_.rbegin(); it != pressed_.rend() && !to; ++it)
+    if (SceneNode* p = it->get(); p && p != f && reachable(*p)) to = p;
+  if (SceneNode* hint = scene_->focus_hint(); !to && hint && hint != f && reachable(*hint)) to = hint;
+  if (!to) {
+    const std::vector<SceneNode*> list = order();
+    for (SceneNode* n : list)
+      if (!to && std::find(before_press_.begin(), before_press_.end(), NodeRef(n)) == before_press_.end()) to = n;
+    if (!to && !list.empty()) to = list.front();
+  }
+  if (to) return set_focus(to);
+  retry_in_ = kRetryFrames;  // nothing to go to yet (a fade covers the screen)
+}
+
 void KeyFocus::place_ring() {
   SceneNode* ring = ring_.get();
   if (!ring) return;
   SceneNode* f = focused();
-  const bool show = f && f->collider();
+  // While carrying, the picture in the pointer covers the target it is brought to.
+  const bool show = f && f->collider() && (carrying_ || busy() || reachable(*f));
   if (ring->active_self() != show) ring->set_active(show);
   if (!show) return;
   const WorldBox b = collider_world_box(*f);

@@ -13,8 +13,14 @@
 //
 // While attached, the keys it uses (Tab, Shift, arrows, Enter, Space) do not reach the game;
 // engine dialogs are answered through the ring like everything else: the ring starts on the
-// dialog's focused button (the scene's focus hint) and returns where it was when it closes. The
-// ring is two outlines, dark around light, so it shows on any background without relying on hue.
+// dialog's focused button (the scene's focus hint) and returns where it was when it closes.
+//
+// The ring is only ever drawn on something a tap would reach. When the screen changes under it
+// (a view closes, a panel opens over the focused button, the node goes away), it moves on by
+// itself and the move is announced: to the latest node pressed with the keys that is reachable
+// again (the spot that opened a view that just closed), else to the focus hint, else to the first
+// stop that came with the new screen, else to the first stop. The ring is two outlines, dark
+// around light, so it shows on any background without relying on hue.
 #pragma once
 
 #include <functional>
@@ -28,6 +34,9 @@ namespace lk {
 
 class Scene;
 class SceneNode;
+
+// The words a control shows: its own text, else its first shown text child (null when none).
+const Text* control_text(const SceneNode& n);
 
 class KeyFocus {
  public:
@@ -46,8 +55,9 @@ class KeyFocus {
   // ring goes away.
   std::function<void(SceneNode*)> on_focus_change;
 
-  // The readable name of a node: its `label` when scene data gave one, otherwise its name with
-  // digits and underscores turned into words ("zoom_close" -> "zoom close").
+  // The readable name of a node: its `label` when scene data gave one, else the words of its own
+  // text or of a text child (a button reads as what it says), otherwise its name with digits and
+  // underscores turned into words ("zoom_close" -> "zoom close").
   static std::string readable_name(const SceneNode& n);
 
   // Runs at the start of each frame, before input dispatch (installed by attach).
@@ -57,10 +67,12 @@ class KeyFocus {
   void move(int step);
   void activate();
   void cancel_carry();
-  void press(const SceneNode& n);
+  void press(SceneNode& n);
   SceneNode* back_button() const;
   bool busy() const { return pressed_by_key_ || release_pending_ || !path_.empty() || release_after_path_; }
   void set_focus(SceneNode* n);
+  bool reachable(const SceneNode& n) const;
+  void keep_on_screen();
   void place_ring();
   Vec2 centre(const SceneNode& n) const;
 
@@ -73,8 +85,11 @@ class KeyFocus {
   std::vector<Vec2> path_;        // pointer moves still to send, one per frame
   bool release_after_path_ = false;
   bool shift_ = false;
-  bool back_pressed_ = false;  // Escape pressed the "Back" node
-  bool used_ = false;          // the ring has been shown: it follows the scene's focus hint
+  bool back_pressed_ = false;          // Escape pressed the "Back" node
+  bool used_ = false;                  // the ring has been shown: it follows the scene's focus hint
+  std::vector<NodeRef> pressed_;       // nodes pressed with the keys, latest last (a few)
+  std::vector<NodeRef> before_press_;  // the stops when the latest of them was pressed
+  int retry_in_ = 0;                   // frames until a lost ring looks for a stop again
 };
 
 }  // namespace lk

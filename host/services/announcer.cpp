@@ -21,7 +21,9 @@ void find_captions(SceneNode& n, std::vector<SceneNode*>& out) {
 void Announcer::attach(Scene& scene, KeyFocus* keys, EngineDialogs* dialogs) {
   scene_ = &scene;
   dialogs_ = dialogs;
+  keys_ = keys;
   captions_.clear();
+  focused_ = {};
   dialog_was_open_ = false;
   if (keys)
     keys->on_focus_change = [this](SceneNode* n) {
@@ -40,6 +42,14 @@ void Announcer::check_dialog() {
   dialog_was_open_ = open;
 }
 
+void Announcer::check_focused_words() {
+  SceneNode* f = keys_ ? keys_->focused() : nullptr;
+  const Text* t = f ? control_text(*f) : nullptr;
+  std::string words = t ? t->text : std::string();
+  if (f && focused_.node.get() == f && words != focused_.text) say(words);
+  focused_ = {f, std::move(words)};
+}
+
 void Announcer::say(const std::string& text) {
   if (text.empty()) return;
   said_.push_back(text);
@@ -50,6 +60,7 @@ void Announcer::say(const std::string& text) {
 void Announcer::poll() {
   if (!scene_) return;
   check_dialog();
+  check_focused_words();
   if (++frames_ < kPollFrames) return;
   frames_ = 0;
   std::vector<SceneNode*> now;

@@ -1,6 +1,7 @@
-// What a screen reader should say: the name of the thing the keyboard focus moves to, the title
-// and message of an engine dialog when it opens, and every caption the game shows (a shown text
-// node tagged "Caption", each time its text appears or changes). The platform speaks it: the
+// What a screen reader should say: the name of the thing the keyboard focus moves to, the words
+// of the focused control when they change under the ring (a setting button's new value), the
+// title and message of an engine dialog when it opens, and every caption the game shows (a shown
+// text node tagged "Caption", each time its text appears or changes). The platform speaks it: the
 // web page writes it into an ARIA live region; the desktop has no reader bridge yet and the
 // headless host records it.
 #pragma once
@@ -33,7 +34,9 @@ class Announcer {
 
  private:
   void check_dialog();  // says a dialog once when it opens
+  void check_focused_words();
   Scene* scene_ = nullptr;
+  KeyFocus* keys_ = nullptr;
   EngineDialogs* dialogs_ = nullptr;
   bool dialog_was_open_ = false;
   int frames_ = 0;
@@ -42,6 +45,7 @@ class Announcer {
     std::string text;
   };
   std::vector<Shown> captions_;
+  Shown focused_;  // the focused control and its words as last seen
   std::vector<std::string> said_;
 };
 

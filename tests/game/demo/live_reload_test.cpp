@@ -53,6 +53,45 @@ TEST(LiveReload, AFreshGameGoesBackToTheRoomAndViewOnTheSameSave) {
   set_log_echo(true);
 }
 
+// A container view opened from the bar (the satchel) is opened again the same way.
+TEST(LiveReload, AContainerViewOpenFromTheBarIsOpenedAgain) {
+  set_log_echo(false);
+  const std::string data = (std::filesystem::temp_directory_path() / "latchkey_reload_inner_test").string();
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  GameHostOptions o;
+  o.data_dir = data;
+  PlaceInGame place;
+  {
+    GameHost game(shipped_game_dir(), o);
+    ASSERT_EQ(game.start(), "");
+    ASSERT_EQ(to_first_room(game), "");
+    for (const char* tap : {"Bg1/door3", "Bg1/door3/object/obj2", "inventory/right_arw"}) {
+      ASSERT_EQ(game.tap(tap), "") << tap;
+      game.wait(1.2f);
+    }
+    ASSERT_EQ(game.drag("item:2", "Bg2/board7"), "");
+    game.wait(1);
+    ASSERT_EQ(game.tap("Bg2/board7/object/obj9"), "");
+    game.wait(1.2f);
+    ASSERT_EQ(game.tap("item:9"), "");
+    game.wait(1);
+    ASSERT_TRUE(game.shown("zoom_container/inner1"));
+    place = place_of(game.scene());
+    EXPECT_EQ(place.inner, 1);
+  }
+  GameHost again(shipped_game_dir(), o);
+  ASSERT_EQ(again.start(), "");
+  EXPECT_EQ(restore_place(again.scene(), place), "");
+  EXPECT_TRUE(again.shown("zoom_container/inner1"));
+  // Without its item in the bar the view cannot open, and the reload says so.
+  PlaceInGame other = place;
+  other.inner = 2;
+  EXPECT_NE(restore_place(again.scene(), other).find("inner2"), std::string::npos);
+  std::filesystem::remove_all(data);
+  set_log_echo(true);
+}
+
 // Room and view numbers come from node names, which a maker may spell any way: one too large for
 // a number is no room, not an exception that ends the program.
 void write_wav(const std::string& path, float seconds) {

@@ -190,6 +190,36 @@ expect-shown Bg4
   EXPECT_TRUE(r.ok) << r.failure;
 }
 
+// Outlines belong to the screen they were drawn for: a new room or an opened view takes them away.
+TEST(ShippedFeedback, HotspotOutlinesLeaveWithTheirRoomOrView) {
+  set_log_echo(false);
+  GameHost g(shipped_game_dir());
+  ASSERT_EQ(g.start(), "");
+  ASSERT_EQ(to_first_room(g), "");
+  Feedback* f = feedback(g.scene());
+  const std::vector<std::pair<const char*, const char*>> moves{{"inventory/right_arw", "Bg2"},
+                                                               {"Bg2/desk/spot1", "zoom_container/zoom1"}};
+  for (const auto& [tap, shown] : moves) {
+    g.host().tap_key(Key::ShowHotspots);
+    g.host().step();
+    ASSERT_FALSE(f->outlined().empty()) << "before " << tap;
+    ASSERT_EQ(g.tap(tap), "");
+    g.wait(0.5f);
+    ASSERT_TRUE(g.shown(shown));
+    EXPECT_TRUE(f->outlined().empty()) << "outlines of the last screen over " << shown;
+  }
+  // The kitchen clock's gear sockets answer taps through trigger colliders: they are outlined.
+  ASSERT_EQ(g.tap("zoom_container/zoom_close"), "");
+  g.wait(0.5f);
+  ASSERT_EQ(g.tap("inventory/right_arw"), "");
+  g.wait(1);
+  ASSERT_TRUE(g.shown("Bg3"));
+  std::set<std::string> spots;
+  for (SceneNode* n : f->hotspots()) spots.insert(n->path());
+  EXPECT_TRUE(spots.count("Bg3/board13/panel/7") && spots.count("Bg3/board13/panel/8"));
+  set_log_echo(true);
+}
+
 // The route to the clock's dial (its clue is the satchel's note), then a wrong number.
 constexpr const char* kToTheDial = R"(
 wait 1

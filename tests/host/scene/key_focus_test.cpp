@@ -97,13 +97,51 @@ TEST_F(KeyFocusTest, AHiddenFocusIsSkippedAndTheRingFollows) {
   ASSERT_EQ(focused(), "b");
   host.node("b").set_active(false);
   host.step();
-  EXPECT_EQ(focused(), "-");
-  EXPECT_FALSE(host.node("key_focus_ring").active_self());
-  key(Key::Tab);
+  // The ring does not vanish with its node: it goes to the first stop.
   EXPECT_EQ(focused(), "a");
+  EXPECT_TRUE(host.node("key_focus_ring").active_self());
   host.node("a").local_position = {-100, 50, 0};
   host.step();
   EXPECT_NEAR(host.node("key_focus_ring").world_position().x, -100, 0.01);
+  key(Key::Tab);
+  EXPECT_EQ(focused(), "c");
+}
+
+// A layer opened by a key press covers the focused node: the ring goes to what the layer brought
+// (not to a stop it covers, nor to one that was there before), and is announced there; when the
+// layer goes, the ring returns to the node whose press opened it.
+TEST_F(KeyFocusTest, TheRingLeavesACoveredNodeAndComesBackToTheOneThatOpenedTheLayer) {
+  std::vector<std::string> seen;
+  focus.on_focus_change = [&](SceneNode* n) { seen.push_back(n ? n->name() : "-"); };
+  SceneNode& layer = host.scene().root().add_child("layer");
+  SceneNode& shade = layer.add_child("shade");
+  shade.add_collider() = {{800, 300}, {0, 0}, false, true, true};  // a backdrop over a and b
+  shade.local_position = {0, 200, 0};
+  shade.add_sprite().sorting_order = 10;
+  SceneNode& ok = layer.add_child("ok");
+  ok.local_position = {0, 150, 0};
+  ok.add_collider().size = {80, 40};
+  ok.add_sprite().sorting_order = 11;
+  layer.set_active(false);
+  host.step();
+  key(Key::Tab);
+  key(Key::Tab);
+  ASSERT_EQ(focused(), "b");
+  key(Key::Enter);
+  host.step(2);
+  ASSERT_EQ(count("b:press"), 1);
+  layer.set_active(true);  // what the press opened
+  host.step();
+  EXPECT_EQ(focused(), "ok");
+  layer.set_active(false);
+  host.step();
+  EXPECT_EQ(focused(), "b");
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "ok", "b"}));
+  // With nothing new on the screen, a lost ring goes to the first stop.
+  layer.set_active(true);
+  ok.set_active(false);
+  host.step();
+  EXPECT_EQ(focused(), "c");
 }
 
 TEST_F(KeyFocusTest, ACarriedPictureIsDroppedOnTheChosenTargetOrPutBack) {

@@ -42,5 +42,27 @@ TEST(Announcer, SaysTheFocusDialogsAndCaptionsOnce) {
                                               "Exit. Leave the game?", "Yes"}));
 }
 
+// A setting button keeps the focus while its value changes: the new words are read, once.
+TEST(Announcer, TheFocusedControlIsReadAgainWhenItsWordsChange) {
+  HeadlessHost host;
+  Scene& scene = host.scene();
+  SceneNode& button = scene.root().add_child("text_size");
+  button.label = "Text size";
+  button.add_collider().size = {50, 50};
+  Text& words = button.add_child("label").add_text();
+  words.text = "Text size: 1x";
+  host.start();
+  KeyFocus keys;
+  keys.attach(scene);
+  Announcer a;
+  a.attach(scene, &keys, nullptr);
+  host.add_frame_hook([&] { a.poll(); });
+  host.tap_key(Key::Tab);
+  host.step(2);
+  words.text = "Text size: 1.25x";
+  host.step(2);
+  EXPECT_EQ(a.said(), (std::vector<std::string>{"Text size", "Text size: 1.25x"}));
+}
+
 }  // namespace
 }  // namespace lk::test
