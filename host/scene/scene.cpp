@@ -629,6 +629,15 @@ NodeRemap remap_into_copy(std::vector<std::pair<const SceneNode*, SceneNode*>>& 
 
 }  // namespace
 
+void Scene::remap_copied_references(const NodeMap& map) {
+  NodeMap by_source = map;
+  const NodeRemap remap = remap_into_copy(by_source);
+  for (const auto& [from, to] : map)
+    for (const auto& nb : to->behaviours_)
+      for (const FieldInfo& f : nb->class_info()->fields)
+        if (f.remap) f.remap(*nb, remap);
+}
+
 SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
   if (!parent) parent = templ.parent_ ? templ.parent_ : root_.get();
   // Copy the tree first, then behaviours, so references can be re-pointed into the copy.
@@ -650,12 +659,7 @@ SceneNode& Scene::instantiate(const SceneNode& templ, SceneNode* parent) {
     }
   }
   // References once every behaviour is copied: one may point at a behaviour of a later node.
-  NodeMap by_source = map;
-  const NodeRemap remap = remap_into_copy(by_source);
-  for (auto& [from, to] : map)
-    for (const auto& nb : to->behaviours_)
-      for (const FieldInfo& f : nb->class_info()->fields)
-        if (f.remap) f.remap(*nb, remap);
+  remap_copied_references(map);
   return parent->adopt(std::move(top));
 }
 
@@ -689,12 +693,7 @@ bool Scene::copy_unstarted(const Scene& loaded) {
       info->set_class_info(*nb);
       to->add_behaviour(std::move(nb));
     }
-  NodeMap by_source = map;
-  const NodeRemap remap = remap_into_copy(by_source);
-  for (auto& [src, to] : map)
-    for (const auto& nb : to->behaviours_)
-      for (const FieldInfo& f : nb->class_info()->fields)
-        if (f.remap) f.remap(*nb, remap);
+  remap_copied_references(map);
   tree_changed_ = colliders_changed_ = updates_changed_ = true;
   return true;
 }

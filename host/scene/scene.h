@@ -163,6 +163,8 @@ class Scene {
   static std::unique_ptr<SceneNode> copy_subtree(const SceneNode& from, NodeMap& map);
   // Copies `from`'s contents and, below it, its subtree into `to` (which has no children yet).
   static void copy_into(const SceneNode& from, SceneNode& to, NodeMap& map);
+  // Re-points the copied behaviours' references into the copy (once every behaviour is copied).
+  static void remap_copied_references(const NodeMap& map);
 
   std::unique_ptr<SceneNode> root_;
   Platform* platform_ = nullptr;
