@@ -204,12 +204,13 @@ describe('keyboard and screen reader', () => {
       await closePopup(page);
       const region = page.locator('#announcer');
       assert.equal(await region.getAttribute('aria-live'), 'polite');
-      for (let i = 0; i < 12 && (await page.evaluate(() => latchkeyTest.focused())) !== 'play'; ++i) {
+      // The play button reads as its words.
+      for (let i = 0; i < 12 && (await page.evaluate(() => latchkeyTest.focused())) !== 'New game'; ++i) {
         await page.keyboard.press('Tab');
         await page.waitForFunction(() => latchkeyTest.focused() !== '', null, { timeout: 5000 });
       }
-      assert.equal(await page.evaluate(() => latchkeyTest.focused()), 'play');
-      await page.waitForFunction(() => document.getElementById('announcer').textContent === 'play', null,
+      assert.equal(await page.evaluate(() => latchkeyTest.focused()), 'New game');
+      await page.waitForFunction(() => document.getElementById('announcer').textContent === 'New game', null,
                                  { timeout: 5000 });
       await page.keyboard.press('Enter');
       await waitActive(page, 'Bg1', 1, 5000);
