@@ -234,7 +234,9 @@ void KeyFocus::before_input(Scene& scene) {
     carrying_ = false;  // the game dropped the press (the item went inactive)
     carried_ = {};
   }
-  if (used_ && !busy() && !carrying_) keep_on_screen();
+  // Not while a press is held: a picture dragged with the pointer passes over the focused node
+  // and covers it for a moment.
+  if (used_ && !busy() && !carrying_ && !scene.pressed_node()) keep_on_screen();
 
   std::vector<InputEvent> events = in.take_events();
   for (const InputEvent& e : events) {

@@ -122,5 +122,39 @@ TEST(KeyPlay, ASettingChangedWithTheKeysIsReadWithItsNewValue) {
   set_log_echo(true);
 }
 
+// A picture dragged with the pointer passes over the key-focused spot: the ring stays there.
+TEST(KeyPlay, AMouseDragOverTheFocusedSpotLeavesTheRingThere) {
+  const ScopedLogEcho quiet(false);
+  GameHost g(shipped_game_dir());
+  ASSERT_EQ(g.start(), "");
+  ASSERT_EQ(to_first_room(g), "");
+  ASSERT_EQ(g.tap("Bg1/door3"), "");
+  g.wait(0.5f);
+  ASSERT_EQ(g.tap("Bg1/door3/object/obj2"), "");  // the coin, into the bar
+  g.wait(1.5f);
+  SceneNode* spot = g.find("Bg1/spot8");
+  for (int i = 0; i < 60 && g.keys().focused() != spot; ++i) g.host().tap_key(Key::Tab);
+  ASSERT_EQ(g.keys().focused(), spot);
+  SceneNode* coin = nullptr;
+  for (SceneNode* n : g.keys().order())
+    if (KeyFocus::readable_name(*n) == "Old coin") coin = n;
+  ASSERT_TRUE(coin);
+  Scene& s = g.scene();
+  auto px = [&](SceneNode* n) { return s.viewport().world_to_screen(n->local_to_world(n->collider()->offset)); };
+  const Vec2 from = px(coin), to = px(spot);
+  s.input().pointer_down(from);
+  g.host().step();
+  for (int i = 1; i <= 30; ++i) {
+    s.input().pointer_move(from + (to - from) * (float(i) / 30.f));
+    g.host().step();
+  }
+  EXPECT_EQ(g.keys().focused(), spot) << "over the spot";
+  s.input().pointer_move(from);  // taken back to the bar and let go there
+  g.host().step();
+  s.input().pointer_up(from);
+  g.host().step(10);
+  EXPECT_EQ(g.keys().focused(), spot) << "after the drag";
+}
+
 }  // namespace
 }  // namespace lk::test
