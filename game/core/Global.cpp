@@ -144,7 +144,6 @@ void Global::apply_progress(const SaveData& d) {
 void Global::on_first_frame() {
   Scene& s = scene();
   const PlatformId pid = s.platform_id();
-  fit_canvas(s);
 
   box_node_ = s.find("Box");
   inventory_ = s.find("inventory");
@@ -203,7 +202,7 @@ void Global::on_first_frame() {
 }
 
 void Global::on_frame() {
-  fit_canvas(scene());  // the window may have changed size since the last frame
+  fit_canvas(scene());  // every frame from the first: the window may change size
   // Per-frame updates run before tweens, so during a press animation of "zoom_close" the tween's
   // value is what is drawn; the forced scale holds again from the frame after it ends.
   if (zoom || inner_open) {

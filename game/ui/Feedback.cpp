@@ -256,10 +256,8 @@ std::vector<SceneNode*> Feedback::hotspots() {
     if (!c || !c->enabled || !c->trigger || n->behaviours().empty() || !on_current_screen(*n) || inside(*n, no_outline))
       continue;
     // Not when something else is on top of it there (a dialog's or an ad's backdrop, the menu).
-    SceneNode* top = scene().ray_test(collider_world_box(*n).centre());
-    bool mine = false;
-    for (const SceneNode* a = top; a && !mine; a = a->parent()) mine = a == n;
-    if (mine) out.push_back(n);
+    if (const SceneNode* top = scene().ray_test(collider_world_box(*n).centre()); top && top->is_descendant_of(n))
+      out.push_back(n);
   }
   return out;
 }

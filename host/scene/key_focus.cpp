@@ -20,12 +20,6 @@ bool is_focus_key(Key k) {
          k == Key::Enter || k == Key::Space;
 }
 
-bool inside(const SceneNode* n, const SceneNode* root) {
-  for (; n; n = n->parent())
-    if (n == root) return true;
-  return false;
-}
-
 SceneNode& add_outline(SceneNode& ring, const char* name, Color c, float width, int order) {
   SceneNode& n = ring.add_child(name);
   Sprite& s = n.add_sprite();
@@ -101,24 +95,22 @@ bool KeyFocus::reachable(const SceneNode& n) const {
   const BoxCollider* c = n.collider();
   if (!c || !c->enabled || c->blocker) return false;
   const Vec2 at = centre(n);
+  return on_screen(at) && scene_->ray_test(at) == &n;
+}
+
+bool KeyFocus::on_screen(Vec2 at) const {
   const Vec2 half = scene_->viewport().canvas_size() * 0.5f;
-  if (at.x < -half.x || at.x > half.x || at.y < -half.y || at.y > half.y) return false;
-  return scene_->ray_test(at) == &n;
+  return at.x >= -half.x && at.x <= half.x && at.y >= -half.y && at.y <= half.y;
 }
 
 std::vector<SceneNode*> KeyFocus::order() const {
   std::vector<SceneNode*> all = reachable_nodes(*scene_, 30.0f, true);
   // Only what is on the screen: a panel slid out of view keeps its colliders.
-  const Vec2 half = scene_->viewport().canvas_size() * 0.5f;
-  all.erase(std::remove_if(all.begin(), all.end(),
-                           [&](SceneNode* n) {
-                             const Vec2 c = centre(*n);
-                             return c.x < -half.x || c.x > half.x || c.y < -half.y || c.y > half.y;
-                           }),
-            all.end());
+  all.erase(std::remove_if(all.begin(), all.end(), [&](SceneNode* n) { return !on_screen(centre(*n)); }), all.end());
   SceneNode* carried = carrying_ ? carried_.get() : nullptr;
   if (carried)
-    all.erase(std::remove_if(all.begin(), all.end(), [&](SceneNode* n) { return inside(n, carried); }), all.end());
+    all.erase(std::remove_if(all.begin(), all.end(), [&](SceneNode* n) { return n->is_descendant_of(carried); }),
+              all.end());
   return all;
 }
 

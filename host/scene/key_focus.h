@@ -72,6 +72,7 @@ class KeyFocus {
   bool busy() const { return pressed_by_key_ || release_pending_ || !path_.empty() || release_after_path_; }
   void set_focus(SceneNode* n);
   bool reachable(const SceneNode& n) const;
+  bool on_screen(Vec2 world) const;  // inside the canvas shown
   void keep_on_screen();
   void place_ring();
   Vec2 centre(const SceneNode& n) const;

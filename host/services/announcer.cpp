@@ -45,9 +45,12 @@ void Announcer::check_dialog() {
 void Announcer::check_focused_words() {
   SceneNode* f = keys_ ? keys_->focused() : nullptr;
   const Text* t = f ? control_text(*f) : nullptr;
-  std::string words = t ? t->text : std::string();
-  if (f && focused_.node.get() == f && words != focused_.text) say(words);
-  focused_ = {f, std::move(words)};
+  static const std::string no_words;
+  const std::string& words = t ? t->text : no_words;
+  const bool same_node = focused_.node.get() == f;
+  if (same_node && words == focused_.text) return;  // the usual frame: nothing to copy
+  if (f && same_node) say(words);
+  focused_ = {f, words};
 }
 
 void Announcer::say(const std::string& text) {
